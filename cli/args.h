@@ -1,0 +1,53 @@
+// The console tool's command line and run parameters.
+//
+// How this works: Vist_COM PORT MODE[:num:count].  With no port or no mode
+// the tool shows its usage text; with more than three arguments it refuses.
+// The mode argument is the mode letter alone, or fields split at runs of
+// ':' (a leading ':' skipped): the one-letter mode, then num and count read
+// as atoi reads them.  'W' selects the write session, anything else the
+// read session.  Arguments that do not fit (a mode of several letters, an
+// argument of 100 characters or more, a port name over 15 characters or
+// not naming a serial port) are refused before anything is opened.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Exit statuses of the console tool.
+enum ExitStatus : int {
+    EXIT_OK = 0,            // the run did its job; usage text; too many arguments
+    EXIT_BAD_ARGS = 1,      // arguments refused; no argument vector at all
+    EXIT_PORT = 2,          // the port could not be opened or failed
+    EXIT_NO_ANSWER = 3,     // the instrument stopped answering
+    EXIT_FILE = 4,          // the session's file could not be opened
+    EXIT_HANDSHAKE = 5,     // a handshake reply failed the checksum check
+    EXIT_BAD_FRAMES = 6,    // frames failed the checksum check in the session
+    EXIT_SKIPPED_LINES = 7  // lines of the file could not be sent
+};
+
+constexpr size_t MODE_ARG_SIZE = 100;
+constexpr int32_t DEFAULT_NUM = 1;
+constexpr int32_t DEFAULT_COUNT = 999;
+
+struct RunParams {
+    char port[24];       // the port argument as typed (at most 15 characters)
+    char mode;           // mode letter; 0 for an empty mode argument
+    int32_t num;         // 1-based first record
+    int32_t count;       // number of records
+    char file[100];      // session file name
+    char device[256];    // the device path the port argument names
+};
+
+enum class ArgsAction { Usage, TooMany, NoArgv, Run, Refused };
+
+struct ArgsResult {
+    ArgsAction action;
+    char why[256];       // UTF-8 reason when refused
+};
+
+// Reads the command line into `p`.
+ArgsResult ParseArgs(int argc, const char* const* argv, RunParams* p);
+
+// Splits the mode argument into mode, num and count.  Returns false (with
+// a reason in `why`) when it does not fit the grammar.
+bool ParseMode(const char* arg, RunParams* p, char* why, size_t why_size);

@@ -1,0 +1,80 @@
+// The console on POSIX systems.
+//
+// How this works: there is no code page to switch.  The texts go out as
+// UTF-8 when the locale's character set is UTF-8, and as CP1251 bytes
+// otherwise (the encoding the tool speaks everywhere).  The pause prints a
+// prompt and waits for one key on the terminal, with the terminal set to
+// non-canonical mode for the wait; without a terminal on standard input it
+// returns at once.
+#include <errno.h>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue/codepage.h"
+#include "console.h"
+
+namespace {
+
+bool utf8_console = false;
+
+void Emit(FILE* out, const char* utf8) {
+    if (utf8_console) {
+        std::fputs(utf8, out);
+    } else {
+        static char cp[4096];
+        Utf8ToCp1251(utf8, cp, sizeof cp);
+        std::fputs(cp, out);
+    }
+    std::fflush(out);
+}
+
+}  // namespace
+
+void ConsoleSetup() {
+    // Only the character set is taken from the environment; numbers keep
+    // the "C" conventions.
+    std::setlocale(LC_CTYPE, "");
+    utf8_console = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+void ConsolePrintf(const char* fmt, ...) {
+    char text[4000];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    Emit(stdout, text);
+}
+
+void ConsoleWrite(const char* bytes) {
+    std::fputs(bytes, stdout);
+    std::fflush(stdout);
+}
+
+void ConsoleError(const char* text) { Emit(stderr, text); }
+
+void ConsolePause() {
+    std::fflush(stdout);
+    if (!isatty(STDIN_FILENO)) return;
+    ConsolePrintf("Для продолжения нажмите любую клавишу . . . ");
+    termios saved;
+    bool raw = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (raw) {
+        termios t = saved;
+        t.c_lflag &= ~(ICANON | ECHO);
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    }
+    char c;
+    while (read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
+    }
+    if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    ConsolePrintf("\n");
+}

@@ -1,0 +1,88 @@
+// The console of the command-line tool on Windows.
+//
+// How this works: the tool's texts are UTF-8 and the console shows CP1251.
+// ConsoleSetup switches the console to code page 1251 with "chcp", or, in
+// the build that reproduces the Russian-locale behaviour
+// (VIST_RUSSIAN_LOCALE=1), sets the C library's "rus" locale and leaves the
+// code page as it is.  Every text is formatted into a fixed buffer, cut at
+// a whole character when it is too long, converted to CP1251 and written
+// at once.
+#ifndef VIST_RUSSIAN_LOCALE
+#define VIST_RUSSIAN_LOCALE 0
+#endif
+
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "catalogue/codepage.h"
+#include "cli/console.h"
+
+namespace {
+
+// Longest formatted text in bytes, the zero byte included.
+constexpr size_t TEXT_MAX = 4000;
+
+// Length of the longest prefix of `text[0..len)` that does not end in part
+// of a UTF-8 character; only the bytes before `len` are looked at.
+size_t WholeUtf8(const char* text, size_t len) {
+    size_t lead = len;
+    while (lead > 0 &&
+           (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0) return len;
+    --lead;
+    unsigned char c = static_cast<unsigned char>(text[lead]);
+    size_t need = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3
+                : (c & 0xF8) == 0xF0 ? 4 : 1;
+    return len - lead < need ? lead : len;
+}
+
+// Converts UTF-8 `text` to CP1251 and writes it to `out`; the conversion
+// cuts what does not fit in TEXT_MAX.
+void WriteConverted(const char* text, FILE* out) {
+    // CP1251 never needs more bytes than UTF-8 for the same text.
+    char converted[TEXT_MAX];
+    size_t n = Utf8ToCp1251(text, converted, sizeof converted);
+    std::fwrite(converted, 1, n, out);
+    std::fflush(out);
+}
+
+}  // namespace
+
+void ConsoleSetup() {
+    if (VIST_RUSSIAN_LOCALE)
+        std::setlocale(LC_ALL, "rus");
+    else
+        std::system("chcp 1251 > nul");
+}
+
+void ConsolePrintf(const char* fmt, ...) {
+    char text[TEXT_MAX];
+    va_list args;
+    va_start(args, fmt);
+    int n = std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    if (n < 0) return;
+    if (static_cast<size_t>(n) >= sizeof text)
+        text[WholeUtf8(text, sizeof text - 1)] = '\0';
+    WriteConverted(text, stdout);
+}
+
+void ConsoleWrite(const char* bytes) {
+    if (bytes == nullptr) return;
+    std::fputs(bytes, stdout);
+    std::fflush(stdout);
+}
+
+void ConsolePause() {
+    std::fflush(stdout);
+    std::system("PAUSE");
+}
+
+void ConsoleError(const char* text) {
+    if (text == nullptr) return;
+    std::fflush(stdout);
+    WriteConverted(text, stderr);
+}

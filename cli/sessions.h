@@ -1,0 +1,29 @@
+// The console tool's run: handshake, the read and write sessions, and the
+// texts that report them.
+//
+// How this works: RunTool is the whole program.  It sets up the console,
+// reads the arguments, opens the port, identifies the instrument and runs
+// one session.  The read session asks for `count` records from `num` and
+// writes each as a line of the catalogue file; a damaged record is
+// reported, counted in Bad_KC, paused for, and still written and
+// acknowledged.  The write session sends the file's lines as write frames;
+// a damaged reply is reported and paused for, and the next line follows.
+// Every reply is awaited for at most TTY_READ_ATTEMPTS read attempts; an
+// instrument that stops answering ends the run.  The exit status tells what
+// happened (see ExitStatus in args.h).
+#pragma once
+
+#include <cstdint>
+
+#include "args.h"
+#include "devlink/tty.h"
+
+// Frames that failed the checksum check in this run.
+extern unsigned Bad_KC;
+
+// Runs the read session on the open `port`.  Returns an ExitStatus.
+int ReadSession(TTY& port, const RunParams& p);
+// Runs the write session on the open `port`.  Returns an ExitStatus.
+int WriteSession(TTY& port, const RunParams& p);
+// The whole program.  Returns the exit status.
+int RunTool(int argc, const char* const* argv);

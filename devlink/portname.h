@@ -1,0 +1,25 @@
+// From the port a user names to the device path that TTY::Connect opens.
+//
+// How this works: on Windows a port argument such as COM5 becomes the path
+// \\.\COM5.  On Linux a path (/dev/ttyUSB0, /dev/pts/3) is taken as it is,
+// and a COMn name is looked up in the override list first: the environment
+// variable VIST_PORTS, then the file named by VIST_PORTS_FILE or, when that
+// is unset, /etc/vistemar/ports; each holds entries COMn=/dev/... separated
+// by blanks, commas, semicolons or line ends.  Without an override COMn is
+// /dev/ttyS(n-1).  A name that is neither is refused before anything opens.
+#pragma once
+
+#include <cstddef>
+
+// The longest port argument accepted, in characters.
+constexpr size_t PORT_ARG_MAX = 15;
+
+// Resolves `arg` into `path` (capacity `path_size`).  Returns true on
+// success; otherwise writes a readable reason (UTF-8) into `why`.
+bool ResolvePortPath(const char* arg, char* path, size_t path_size,
+                     char* why, size_t why_size);
+
+// Parses a COMn name in any mix of cases ("COM3", "com10").  Returns n, or
+// -1 when `name` is not COM followed by one or more digits and nothing else
+// (or the number does not fit in an int).
+int ParseComName(const char* name);

@@ -1,0 +1,74 @@
+// The serial port through which a program talks to the instrument.
+//
+// How this works: each program owns one process-wide TTY.  Connect opens a
+// device exclusively and sets it raw at 115200 8N1 with no flow control and
+// DTR/RTS held off; nothing is ever flushed.  Write delivers every byte or
+// fails.  Read waits up to TTY_READ_ATTEMPTS attempts of about 150 ms each
+// for the first byte of a reply, then keeps reading until the line has been
+// quiet for TTY_QUIET_GAP_MS, so that a reply sent in one burst (and handed
+// over by a USB bridge in 64-byte packets) comes back whole from one call.
+// A reply that never starts is not an error: Read returns TTY_NO_REPLY.
+// Every port failure closes the port and throws TTYException, which carries
+// the system's reason captured where the failure happened.
+//
+// The platform parts live in tty_posix.cpp (termios) and tty_win.cpp (Win32);
+// CMake compiles exactly one of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int32_t TTY_READ_SIZE = 2000;
+constexpr int TTY_READ_ATTEMPTS = 25;
+constexpr int TTY_TIMEOUT_MS = 150;
+// Quiet time that ends a reply once its first bytes have arrived.  A USB
+// bridge at 115200 baud hands over 64-byte packets about 5.6 ms apart; see
+// the README's benchmark for how this value was chosen.
+constexpr int TTY_QUIET_GAP_MS = 8;
+// No read ever returns a negative count, so this cannot be mistaken for one.
+constexpr int32_t TTY_NO_REPLY = -1;
+
+// Recommended driver queue sizes (Windows SetupComm).
+constexpr uint32_t TTY_QUEUE_GUI = 15000;
+constexpr uint32_t TTY_QUEUE_CLI = 1500;
+
+struct TTYException {
+    // The system's reason for the failure (errno text or the Win32 message),
+    // and the operation that failed.  Fixed buffers: throwing never allocates.
+    char op[32];
+    char reason[160];
+};
+
+// Fills a TTYException; `reason` may be null.  Texts are cut to fit.
+TTYException MakeTTYException(const char* op, const char* reason);
+
+struct TTY {
+    // Platform handle: a file descriptor on POSIX, a HANDLE on Windows,
+    // kept as an integer of pointer width.  TTY_INVALID_HANDLE while closed.
+    intptr_t handle;
+
+    TTY();
+    virtual ~TTY();
+    TTY(const TTY&) = delete;
+    TTY& operator=(const TTY&) = delete;
+
+    // Opens `path` at `baud`.  Closes any open port first.  On failure prints
+    // "Error <path>\n" if the device cannot be opened, and throws.
+    void Connect(const char* path, uint32_t baud);
+    // Closes the port if open.  Never throws.
+    void Disconnect();
+    // Writes all `count` bytes or closes the port and throws.
+    void Write(const uint8_t* data, uint32_t count);
+    // Reads one reply into `buffer` (at least TTY_READ_SIZE bytes).  Returns
+    // the byte count 1..TTY_READ_SIZE, or TTY_NO_REPLY after
+    // TTY_READ_ATTEMPTS silent attempts (the buffer is then untouched).
+    int32_t Read(uint8_t* buffer);
+    // True while a port is open.
+    bool IsOpen() const;
+};
+
+constexpr intptr_t TTY_INVALID_HANDLE = -1;
+
+// Driver queue size that Connect asks for (Windows only; POSIX ignores it).
+// Each program sets its own value before the first Connect.
+extern uint32_t TTY_QueueSize;

@@ -1,0 +1,163 @@
+// The serial port on POSIX systems: termios.
+//
+// How this works: the device is opened with O_NOCTTY and O_NONBLOCK, taken
+// exclusively (TIOCEXCL for other openers, flock for other programs that
+// respect locks, root included), and set raw: 115200 baud, 8 data bits, no
+// parity, one stop bit, no hardware or software flow control, HUPCL off.
+// DTR and RTS are dropped; a pseudo-terminal has no modem lines, so that
+// request may fail and is ignored.  Reads wait with poll(): up to 25
+// attempts of 150 ms for the first byte, then more bytes until the line has
+// been quiet for TTY_QUIET_GAP_MS.  A hang-up (a USB bridge unplugged, the
+// far end of a pseudo-terminal closed) is a port failure.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "tty.h"
+
+namespace {
+
+int Fd(const TTY& t) { return static_cast<int>(t.handle); }
+
+// Closes the port and returns the exception to throw, with errno's text.
+TTYException Fail(TTY& t, const char* op, int err) {
+    t.Disconnect();
+    return MakeTTYException(op, std::strerror(err));
+}
+
+// Reports a device that cannot be taken and returns the exception to throw.
+TTYException OpenFailed(TTY& t, const char* path, const char* op, int err) {
+    t.Disconnect();
+    std::printf("Error %s\n", path);
+    std::fflush(stdout);
+    return MakeTTYException(op, std::strerror(err));
+}
+
+long NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+// Sets the line raw at `baud` (only 115200 and the common rates).  Returns
+// 0 or an errno value.
+int Configure(int fd, uint32_t baud) {
+    termios tio;
+    if (tcgetattr(fd, &tio) != 0) return errno;
+    cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    speed_t speed = baud == 9600 ? B9600 : baud == 57600 ? B57600 : B115200;
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    if (tcsetattr(fd, TCSANOW, &tio) != 0) return errno;
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd, TIOCMBIC, &lines);   // no modem lines on a pseudo-terminal
+    return 0;
+}
+
+// Waits up to `ms` for input.  Returns 1 when bytes wait, 0 on time-out,
+// -1 with errno set on an error or a hang-up (errno EIO).
+int WaitInput(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    for (;;) {
+        int r = poll(&p, 1, ms);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) return 0;
+        if (p.revents & POLLIN) return 1;
+        errno = (p.revents & POLLNVAL) ? EBADF : EIO;
+        return -1;
+    }
+}
+
+// Reads what is queued into buffer+have.  Returns bytes read (>0), or -1
+// with errno set (EIO for a hang-up).
+long ReadQueued(int fd, uint8_t* at, size_t room) {
+    for (;;) {
+        ssize_t r = read(fd, at, room);
+        if (r > 0) return r;
+        if (r == 0) { errno = EIO; return -1; }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) return 0;
+        return -1;
+    }
+}
+
+}  // namespace
+
+TTY::TTY() : handle(TTY_INVALID_HANDLE) {}
+
+TTY::~TTY() { Disconnect(); }
+
+bool TTY::IsOpen() const { return handle != TTY_INVALID_HANDLE; }
+
+void TTY::Disconnect() {
+    if (!IsOpen()) return;
+    close(Fd(*this));
+    handle = TTY_INVALID_HANDLE;
+}
+
+void TTY::Connect(const char* path, uint32_t baud) {
+    Disconnect();
+    int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw OpenFailed(*this, path, "open", errno);
+    handle = fd;
+    if (!isatty(fd)) throw OpenFailed(*this, path, "open", ENOTTY);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        throw OpenFailed(*this, path, "lock", errno == EWOULDBLOCK ? EBUSY : errno);
+    ioctl(fd, TIOCEXCL);
+    if (int err = Configure(fd, baud)) throw Fail(*this, "configure", err);
+}
+
+void TTY::Write(const uint8_t* data, uint32_t count) {
+    if (!IsOpen()) throw MakeTTYException("write", "port not open");
+    uint32_t done = 0;
+    long deadline = NowMs() + TTY_TIMEOUT_MS;
+    while (done < count) {
+        ssize_t r = write(Fd(*this), data + done, count - done);
+        if (r > 0) { done += static_cast<uint32_t>(r); continue; }
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno != EAGAIN) throw Fail(*this, "write", errno);
+        long left = deadline - NowMs();
+        if (left <= 0) throw Fail(*this, "write", ETIMEDOUT);
+        pollfd p{Fd(*this), POLLOUT, 0};
+        if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR)
+            throw Fail(*this, "write", errno);
+    }
+}
+
+int32_t TTY::Read(uint8_t* buffer) {
+    if (!IsOpen()) throw MakeTTYException("read", "port not open");
+    const int fd = Fd(*this);
+    for (int attempt = 0; attempt < TTY_READ_ATTEMPTS; ++attempt) {
+        int w = WaitInput(fd, TTY_TIMEOUT_MS);
+        if (w < 0) throw Fail(*this, "read", errno);
+        if (w == 0) continue;
+        size_t have = 0;
+        // The reply has started: gather it until the line goes quiet.
+        while (have < static_cast<size_t>(TTY_READ_SIZE)) {
+            long r = ReadQueued(fd, buffer + have, TTY_READ_SIZE - have);
+            if (r < 0) throw Fail(*this, "read", errno);
+            have += static_cast<size_t>(r);
+            if (have >= static_cast<size_t>(TTY_READ_SIZE)) break;
+            w = WaitInput(fd, TTY_QUIET_GAP_MS);
+            if (w < 0) throw Fail(*this, "read", errno);
+            if (w == 0) break;
+        }
+        if (have > 0) return static_cast<int32_t>(have);
+    }
+    return TTY_NO_REPLY;
+}

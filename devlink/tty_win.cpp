@@ -1,0 +1,191 @@
+// The serial port on Windows: Win32 communications functions.
+//
+// How this works: the port is opened with CreateFileA, exclusively and
+// without overlapped I/O.  Connect asks the driver for TTY_QueueSize-byte
+// queues and sets 150 ms read and write time-outs, then the line: 8N1 at
+// the requested rate, binary, no hardware or software flow control, DTR
+// and RTS held off.  Nothing is flushed or purged.  A read waits up to 25
+// attempts of one ReadFile each (the 150 ms time-out) for the first bytes
+// of a reply, then polls the driver queue with ClearCommError and takes
+// exactly the queued bytes until the line has been quiet for
+// TTY_QUIET_GAP_MS.  Asking ReadFile for no more than is queued matters:
+// under Wine such a read otherwise waits out the whole time-out.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "tty.h"
+
+namespace {
+
+HANDLE Handle(const TTY& t) { return reinterpret_cast<HANDLE>(t.handle); }
+
+// Writes the system's text for `err` into `out`, without its line end.
+void SystemText(DWORD err, char* out, size_t size) {
+    char text[512];
+    DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        err, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text,
+        nullptr);
+    if (n == 0 || n >= sizeof text) {
+        std::snprintf(out, size, "system error %lu",
+                      static_cast<unsigned long>(err));
+        return;
+    }
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
+    text[n] = '\0';
+    std::snprintf(out, size, "%s", text);
+}
+
+// Builds the exception for `op` from GetLastError's text.
+TTYException LastError(const char* op) {
+    DWORD err = GetLastError();
+    char reason[sizeof(TTYException{}.reason)];
+    SystemText(err, reason, sizeof reason);
+    return MakeTTYException(op, reason);
+}
+
+// Closes the port and returns the exception to throw for `op`.
+TTYException Fail(TTY& t, const char* op) {
+    TTYException e = LastError(op);
+    t.Disconnect();
+    return e;
+}
+
+// Sets the time-outs: a read returns what has arrived, waiting up to
+// TTY_TIMEOUT_MS for the first byte; a write takes up to TTY_TIMEOUT_MS.
+BOOL SetTimeouts(HANDLE h) {
+    COMMTIMEOUTS to;
+    to.ReadIntervalTimeout = MAXDWORD;
+    to.ReadTotalTimeoutMultiplier = 0;
+    to.ReadTotalTimeoutConstant = TTY_TIMEOUT_MS;
+    to.WriteTotalTimeoutMultiplier = 0;
+    to.WriteTotalTimeoutConstant = TTY_TIMEOUT_MS;
+    return SetCommTimeouts(h, &to);
+}
+
+// Sets the line to 8N1 at `baud`, no flow control, DTR and RTS off.
+// Fields not named here keep what the driver reports.
+BOOL SetLine(HANDLE h, uint32_t baud) {
+    DCB dcb;
+    std::memset(&dcb, 0, sizeof dcb);
+    dcb.DCBlength = sizeof(DCB);
+    GetCommState(h, &dcb);   // a failure leaves the zeroed fields
+    dcb.BaudRate = baud;
+    dcb.fBinary = 1;
+    dcb.fParity = 0;
+    dcb.fOutxCtsFlow = 0;
+    dcb.fOutxDsrFlow = 0;
+    dcb.fDtrControl = DTR_CONTROL_DISABLE;
+    dcb.fOutX = 0;
+    dcb.fInX = 0;
+    dcb.fErrorChar = 0;
+    dcb.fNull = 0;
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    dcb.fAbortOnError = 1;
+    dcb.XonLim = 128;
+    dcb.XoffLim = 128;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.XonChar = 0;
+    dcb.XoffChar = static_cast<char>(0xFF);
+    return SetCommState(h, &dcb);
+}
+
+// Milliseconds from a steady clock finer than the system tick.
+double NowMs() {
+    static LARGE_INTEGER freq = {};
+    if (freq.QuadPart == 0) QueryPerformanceFrequency(&freq);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) * 1000.0 /
+           static_cast<double>(freq.QuadPart);
+}
+
+// Once a reply has started (`have` bytes in `buffer`), takes what the
+// driver queues until the line has been quiet for TTY_QUIET_GAP_MS or the
+// buffer is full.  Returns the new total; closes the port and throws on a
+// failure.
+DWORD Gather(TTY& t, uint8_t* buffer, DWORD have) {
+    const DWORD size = static_cast<DWORD>(TTY_READ_SIZE);
+    double quiet_since = NowMs();
+    while (have < size) {
+        DWORD errors = 0;
+        COMSTAT stat;
+        if (!ClearCommError(Handle(t), &errors, &stat)) throw Fail(t, "read");
+        if (stat.cbInQue > 0) {
+            DWORD room = size - have;
+            DWORD want = stat.cbInQue < room ? stat.cbInQue : room;
+            DWORD got = 0;
+            if (!ReadFile(Handle(t), buffer + have, want, &got, nullptr))
+                throw Fail(t, "read");
+            have += got;
+            if (got > 0) {
+                quiet_since = NowMs();
+                continue;
+            }
+        }
+        if (NowMs() - quiet_since >= TTY_QUIET_GAP_MS) break;
+        Sleep(1);
+    }
+    return have;
+}
+
+}  // namespace
+
+TTY::TTY() : handle(TTY_INVALID_HANDLE) {}
+
+TTY::~TTY() { Disconnect(); }
+
+bool TTY::IsOpen() const { return handle != TTY_INVALID_HANDLE; }
+
+void TTY::Disconnect() {
+    if (!IsOpen()) return;
+    CloseHandle(Handle(*this));
+    handle = TTY_INVALID_HANDLE;
+}
+
+void TTY::Connect(const char* path, uint32_t baud) {
+    Disconnect();
+    HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        TTYException e = LastError("open");
+        std::printf("Error %s\n", path);
+        std::fflush(stdout);
+        throw e;
+    }
+    handle = reinterpret_cast<intptr_t>(h);
+    SetCommMask(h, EV_RXCHAR);
+    SetupComm(h, TTY_QueueSize, TTY_QueueSize);
+    if (!SetTimeouts(h)) throw Fail(*this, "configure");
+    if (!SetLine(h, baud)) throw Fail(*this, "configure");
+}
+
+void TTY::Write(const uint8_t* data, uint32_t count) {
+    if (!IsOpen()) throw MakeTTYException("write", "port not open");
+    DWORD written = 0;
+    if (!WriteFile(Handle(*this), data, count, &written, nullptr))
+        throw Fail(*this, "write");
+    if (written != count) {
+        char reason[64];
+        std::snprintf(reason, sizeof reason, "short write: %lu of %lu bytes",
+                      static_cast<unsigned long>(written),
+                      static_cast<unsigned long>(count));
+        Disconnect();
+        throw MakeTTYException("write", reason);
+    }
+}
+
+int32_t TTY::Read(uint8_t* buffer) {
+    if (!IsOpen()) throw MakeTTYException("read", "port not open");
+    for (int attempt = 0; attempt < TTY_READ_ATTEMPTS; ++attempt) {
+        DWORD got = 0;
+        if (!ReadFile(Handle(*this), buffer, TTY_READ_SIZE, &got, nullptr))
+            throw Fail(*this, "read");
+        if (got > 0) return static_cast<int32_t>(Gather(*this, buffer, got));
+    }
+    return TTY_NO_REPLY;
+}

@@ -1,0 +1,302 @@
+// The catalogue file: writer, line splitting and both readers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue/catfile.h"
+#include "test_util.h"
+
+namespace {
+
+std::string Header() {
+    char buf[1024];
+    size_t n = FormatHeader(buf, sizeof buf);
+    return std::string(buf, n);
+}
+
+CableRecord Copper(const char* utf8_name) {
+    CableRecord r{};
+    std::strcpy(r.name, Cp(utf8_name).c_str());
+    r.diameter = 1.5f;
+    r.section = 1.767146f;
+    r.ku = 1.0f;
+    r.r_per_km = 12.1f;
+    r.rcu = 0.0175f;
+    r.ral = 0.028f;
+    std::strcpy(r.metal, MetalTable[0]);
+    r.twist = 1.02f;
+    ResetItems(&r);
+    return r;
+}
+
+std::string Line(const CableRecord& r) {
+    static char buf[CATLINE_MAX];
+    size_t n = FormatRecordLine(buf, sizeof buf, r);
+    return std::string(buf, n);
+}
+
+// Temporary file with the given bytes; removed with the object.
+struct TempFile {
+    std::string path;
+    explicit TempFile(const std::string& bytes) {
+        char tmpl[] = "/tmp/catfileXXXXXX";
+        int fd = mkstemp(tmpl);
+        path = tmpl;
+        FILE* f = fdopen(fd, "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+};
+
+struct SeparatorGuard {
+    char saved = DecimalSeparator;
+    ~SeparatorGuard() { DecimalSeparator = saved; }
+};
+
+TEST(Writer, HeaderIsByteExact) {
+    std::string h = Header();
+    EXPECT_EQ(h.size(), 726u);
+    std::string titles = Cp("Название кабеля\tДиаметр(мм)\tСечение(мм2)\tКУ\tR погон(Ом/км)\t"
+                            "Rcu удел(Ом*мм2/м)\tRal удел(Ом*мм2/м)\tМеталл ТПЖ\t"
+                            "Укрутка (K1*K2)\t#\t");
+    EXPECT_EQ(h.substr(0, titles.size()), titles);
+    EXPECT_EQ(h.substr(titles.size(), 12), "000\t \t001\t \t");
+    EXPECT_EQ(h.substr(h.size() - 6), "099\t \t");
+    // "КУ" is Cyrillic; the R of "R погон" and the K of "K1*K2" are Latin.
+    EXPECT_NE(h.find("\t\xCA\xD3\t"), std::string::npos);
+    EXPECT_NE(h.find("\tR \xEF\xEE\xE3\xEE\xED("), std::string::npos);
+    EXPECT_NE(h.find("(K1*K2)\t#\t"), std::string::npos);
+}
+
+TEST(Writer, RecordLine) {
+    std::string want = Cp("ВВГ 3x1.5") + "\t1.500000\t1.767146\t1.000000\t12.100000\t0.017500\t"
+                       "0.028000\t" + Cp("медь") + "\t1.020000\t0";
+    for (int k = 0; k < 100; ++k) want += "\tFree:\t0.000000";
+    EXPECT_EQ(Line(Copper("ВВГ 3x1.5")), want);
+}
+
+TEST(Writer, FieldsThatNeedCare) {
+    CableRecord r = Copper("x  ");
+    r.section = SECTION_MIN;
+    r.item_count = 200;
+    r.items[0].label_index = 17;
+    r.items[1].label_index = 40;
+    r.items[1].value = -2.5f;
+    std::string line = Line(r);
+    EXPECT_EQ(line.substr(0, 4), "x  \t");                  // padding kept
+    EXPECT_NE(line.find("\t0.000079\t"), std::string::npos);  // two digits survive
+    EXPECT_NE(line.find("\t200\tR_Lf_GOST\t0.000000\t?40\t-2.500000\t"), std::string::npos);
+    // The largest float prints every digit and still fits the line.
+    for (CoefficientItem& it : r.items) it.value = -3.4e38f;
+    EXPECT_GT(Line(r).size(), 4000u);
+}
+
+TEST(Writer, DecimalCommaBuild) {
+    SeparatorGuard guard;
+    DecimalSeparator = ',';
+    std::string line = Line(Copper("a"));
+    EXPECT_EQ(line.substr(0, 20), "a\t1,500000\t1,767146\t");
+    EXPECT_EQ(line.find('.'), std::string::npos);
+}
+
+TEST(Numbers, ParseAcceptsPointAndComma) {
+    struct Case {
+        const char* text;
+        double want;
+    } cases[] = {{"1.5", 1.5},   {"1,5", 1.5}, {"  -2,25xyz", -2.25}, {"abc", 0.0},
+                 {"", 0.0},      {"7", 7.0},   {"1e3", 1000.0},      {"0,000079", 0.000079}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseNumber(c.text), c.want) << c.text;
+    EXPECT_EQ(ParseInt(" -12x"), -12);
+    EXPECT_EQ(ParseInt("99999999999999"), 2147483647);
+    EXPECT_EQ(ParseInt("x1"), 0);
+}
+
+TEST(Reader, SplitLikeStrtok) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"a\tb\tc", {"a", "b", "c"}},
+        {"\ta\t\tb\t", {"a", "b"}},
+        {"", {}},
+        {"\t\t", {}},
+        {"only", {"only"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> buf(c.line.begin(), c.line.end());
+        buf.push_back(0);
+        char* f[8];
+        size_t n = SplitFields(buf.data(), f, 8);
+        ASSERT_EQ(n, c.fields.size()) << c.line;
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(f[i], c.fields[i]);
+    }
+}
+
+TEST(Reader, LinesAreReadWholeOrRefused) {
+    std::string long_line(CATLINE_MAX + 10, 'x');
+    TempFile t("h\r\nab\n" + long_line + "\r\nlast");
+    FILE* f = std::fopen(t.path.c_str(), "rb");
+    char buf[CATLINE_MAX];
+    EXPECT_EQ(ReadLine(f, buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, "h");
+    EXPECT_EQ(ReadLine(f, buf, sizeof buf), 2);
+    EXPECT_EQ(ReadLine(f, buf, sizeof buf), -2);   // refused, not split
+    EXPECT_EQ(ReadLine(f, buf, sizeof buf), 4);
+    EXPECT_STREQ(buf, "last");
+    EXPECT_EQ(ReadLine(f, buf, sizeof buf), -1);
+    std::fclose(f);
+}
+
+// One data line through the window's loader.
+CableRecord Load(const std::string& line) {
+    std::vector<char> buf(line.begin(), line.end());
+    buf.push_back(0);
+    CableRecord r;
+    std::memset(&r, 0x55, sizeof r);
+    ParseLoadLine(buf.data(), &r);
+    return r;
+}
+
+TEST(Loader, ValuesAndLimits) {
+    struct Case {
+        std::string line;
+        std::string name;
+        float d, s, ku, rkm, rcu, ral;
+        std::string metal;
+        float twist;
+    } cases[] = {
+        {"A\t1.5\t1.77\t2\t12\t0.0175\t0.028\tалюминий AT\t1.02", "A", 1.5f, 1.77f, 2, 12,
+         0.0175f, 0.028f, "алюминий AT", 1.02f},
+        // Above and below every limit.
+        {"B\t30\t500\t7\t1000\t1\t2\tмедь\t3", "B", 25, SECTION_MAX, 6.999f, 999, 0.99999f,
+         0.99999f, "медь", 2},
+        {"C\t0\t0\t0\t-1\t-1\t-1\tмедь B\t0", "C", 0.01f, SECTION_MIN, 1, 0, 0, 0, "медь B", 1},
+        // Commas become points everywhere, the name included.
+        {"2,5 мм\t1,5\t0,000079\t1\t1\t0\t0\tмедь\t1", "2.5 мм", 1.5f, 0.000079f, 1, 1, 0, 0,
+         "медь", 1},
+        // Case matters for the metal.
+        {"D\t1\t1\t1\t1\t0\t0\tАлюминий AT\t1", "D", 1, 1, 1, 1, 0, 0, "медь", 1},
+        // An empty name moves every value up one column.
+        {"\t1.5\t2\t3\t4\t0.5\t0.5\tмедь\t1.5\t0", "1.5", 2, 3, 4, 0.5f, 0.5f, 0, "медь", 1},
+        // An empty metal: the twist is compared as the metal, "#" read as twist.
+        {"E\t1\t1\t1\t1\t0\t0\t\t1.5\t0", "E", 1, 1, 1, 1, 0, 0, "медь", 1},
+    };
+    for (const Case& c : cases) {
+        CableRecord r = Load(Cp(c.line));
+        EXPECT_EQ(Utf(r.name), c.name) << c.line;
+        EXPECT_EQ(r.diameter, c.d) << c.line;
+        EXPECT_EQ(r.section, c.s) << c.line;
+        EXPECT_EQ(r.ku, c.ku) << c.line;
+        EXPECT_EQ(r.r_per_km, c.rkm) << c.line;
+        EXPECT_EQ(r.rcu, c.rcu) << c.line;
+        EXPECT_EQ(r.ral, c.ral) << c.line;
+        EXPECT_EQ(Utf(r.metal), c.metal) << c.line;
+        EXPECT_EQ(r.twist, c.twist) << c.line;
+        EXPECT_EQ(r.item_count, 0);
+        for (const CoefficientItem& it : r.items) {
+            EXPECT_EQ(it.label_index, LABEL_FREE);
+            EXPECT_EQ(it.value, 0.0f);
+        }
+    }
+    // A long name keeps its first 100 characters.
+    EXPECT_EQ(std::string(Load(std::string(150, 'n') + "\t1").name), std::string(100, 'n'));
+}
+
+std::string FileOf(const std::vector<CableRecord>& records) {
+    std::string s = Header() + "\r\n";
+    for (const CableRecord& r : records) s += Line(r) + "\r\n";
+    return s;
+}
+
+TEST(Loader, WholeFiles) {
+    // Round trip: what the writer writes, the loader reads back.
+    std::vector<CableRecord> recs = {Copper("один"), Copper("два"), Copper("три")};
+    recs[1].section = SECTION_MIN;
+    std::strcpy(recs[2].metal, MetalTable[5]);
+    TempFile t(FileOf(recs));
+    LoadResult res = LoadCatalogueFile(t.path.c_str());
+    EXPECT_TRUE(res.opened);
+    EXPECT_EQ(res.loaded, 3u);
+    EXPECT_EQ(Catalogue.count, 3u);
+    EXPECT_EQ(Utf(Catalogue.records[1].name), "два");
+    EXPECT_FLOAT_EQ(Catalogue.records[1].section, 7.9e-05f);
+    EXPECT_EQ(Utf(Catalogue.records[2].metal), "алюминий AM");
+    EXPECT_EQ(Catalogue.records[0].r_per_km, 12.1f);
+
+    struct Case {
+        std::string bytes;
+        uint32_t count, left_out, short_lines, long_lines;
+    } cases[] = {
+        {Header() + "\r\n", 0, 0, 0, 0},
+        {"", 0, 0, 0, 0},
+        {Header() + "\na\t1\t1\t1\t1\t0\t0\tx\t1\nb\t1", 2, 0, 1, 0},   // LF only; a short line
+        {Header() + "\r\n" + std::string(CATLINE_MAX, 'q') + "\r\nz\t1\t1\t1\t1\t0\t0\tx\t1\r\n",
+         1, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        TempFile f(c.bytes);
+        LoadResult r = LoadCatalogueFile(f.path.c_str());
+        EXPECT_EQ(r.loaded, c.count);
+        EXPECT_EQ(Catalogue.count, c.count);
+        EXPECT_EQ(r.left_out, c.left_out);
+        EXPECT_EQ(r.short_lines, c.short_lines);
+        EXPECT_EQ(r.long_lines, c.long_lines);
+    }
+    EXPECT_FALSE(LoadCatalogueFile("/nonexistent/dir/file.txt").opened);
+}
+
+TEST(Loader, MoreLinesThanSlots) {
+    std::string s = Header() + "\r\n";
+    for (int i = 0; i < 1003; ++i) s += "n" + std::to_string(i) + "\t1\t1\t1\t1\t0\t0\tx\t1\r\n";
+    TempFile t(s);
+    LoadResult r = LoadCatalogueFile(t.path.c_str());
+    EXPECT_EQ(r.lines, 1003u);
+    EXPECT_EQ(r.loaded, 999u);
+    EXPECT_EQ(r.left_out, 4u);
+    EXPECT_EQ(Catalogue.count, 999u);
+    EXPECT_STREQ(Catalogue.records[998].name, "n998");
+}
+
+// One data line through the console's reader.
+bool Send(const std::string& line, SendLine* out) {
+    std::vector<char> buf(line.begin(), line.end());
+    buf.push_back(0);
+    return ParseSendLine(buf.data(), out);
+}
+
+TEST(ConsoleReader, ValuesAndLimits) {
+    struct Case {
+        std::string line;
+        float d, rkm, rcu, ral, twist;
+        int metal;
+    } cases[] = {
+        {"a\t1,5\t1\t1\t12,5\t0,5\t0,25\t4\t1,5", 1.5f, 12.5f, 0.5f, 0.25f, 1.5f, 4},
+        {"a\t30\t1\t1\t0\t-1\t-2\t9\t5", 25, 0.00001f, -1, -2, 2, 6},
+        {"a\t1\t1\t1\t2000\t5\t5\t-3\t0", 1, 999, 0.99999f, 0.99999f, 1, 0},
+        {"a\t1\t1\t1\t1\t0\t0\tмедь\t1", 1, 1, 0, 0, 1, 0},   // a metal name reads as 0
+        {"a\t1\t1\t1\t1\t0\t0\t261\t1", 1, 1, 0, 0, 1, 5},    // low 8 bits: 261 -> 5
+        {"a\t1\t1\t1\t1\t0\t0\t200\t1", 1, 1, 0, 0, 1, 0},    // 200 is -56 as a signed byte
+    };
+    for (const Case& c : cases) {
+        SendLine s;
+        ASSERT_TRUE(Send(Cp(c.line), &s)) << c.line;
+        EXPECT_EQ(s.record.diameter, c.d) << c.line;
+        EXPECT_EQ(s.record.r_per_km, c.rkm) << c.line;
+        EXPECT_EQ(s.record.rcu, c.rcu) << c.line;
+        EXPECT_EQ(s.record.ral, c.ral) << c.line;
+        EXPECT_EQ(s.record.twist, c.twist) << c.line;
+        EXPECT_EQ(s.metal_index, c.metal) << c.line;
+    }
+    SendLine s;
+    EXPECT_FALSE(Send("a\t1\t1\t1\t1\t0\t0\t0", &s));   // eight fields
+    EXPECT_FALSE(Send("", &s));
+    ASSERT_TRUE(Send(std::string(120, 'N') + "\t1\t1\t1\t1\t0\t0\t0\t1", &s));
+    EXPECT_EQ(std::string(s.record.name), std::string(100, 'N'));
+}
+
+}  // namespace
