@@ -13,7 +13,7 @@
 #include <cstdint>
 
 constexpr size_t NAME_SIZE = 101;     // 100 characters and a zero byte
-constexpr size_t NAME_MAX = 100;
+constexpr size_t NAME_CHARS = 100;
 constexpr size_t METAL_SIZE = 12;     // 11 characters and a zero byte
 constexpr size_t ITEM_COUNT = 100;
 constexpr size_t METAL_COUNT = 7;

@@ -30,7 +30,7 @@ ReplyCheck DecodeRecordFrame(const uint8_t* frame, int32_t n, CableRecord* r) {
     const Received rx(frame, n);
     const uint8_t* f = rx.bytes;
     std::memset(r->name, 0, sizeof r->name);
-    std::memcpy(r->name, f + REC_NAME, NAME_MAX);   // strnlen-safe: 101st is 0
+    std::memcpy(r->name, f + REC_NAME, NAME_CHARS);   // strnlen-safe: 101st is 0
     r->diameter = GetFloatBE(f + REC_DIAMETER);
     r->section = GetFloatBE(f + REC_SECTION);
     r->ku = GetFloatBE(f + REC_KU);
@@ -48,9 +48,9 @@ ReplyCheck DecodeRecordFrame(const uint8_t* frame, int32_t n, CableRecord* r) {
 }
 
 void PadName(char* name) {
-    size_t len = strnlen(name, NAME_MAX);
-    std::memset(name + len, ' ', NAME_MAX - len);
-    name[NAME_MAX] = 0;
+    size_t len = strnlen(name, NAME_CHARS);
+    std::memset(name + len, ' ', NAME_CHARS - len);
+    name[NAME_CHARS] = 0;
 }
 
 size_t BuildWriteFrame(uint8_t* frame, int32_t index, const CableRecord& r,

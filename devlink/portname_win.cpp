@@ -27,15 +27,32 @@ size_t WholeUtf8(const char* text, size_t len) {
     return len - lead < need ? lead : len;
 }
 
-// printf into `why` (may be null or empty), cut at a whole character.
-void SetWhy(char* why, size_t size, const char* fmt, const char* arg) {
+// Length of `text` up to `max` bytes, cut at a whole character.
+size_t CutLength(const char* text, size_t max) {
+    size_t len = 0;
+    while (len < max && text[len] != '\0') ++len;
+    return WholeUtf8(text, len);
+}
+
+// Writes `text` into `why` (may be null or empty), cut at a whole character.
+void SetWhy(char* why, size_t size, const char* text) {
     if (why == nullptr || size == 0) return;
-    int n = std::snprintf(why, size, fmt, arg);
-    if (n < 0) {
-        why[0] = '\0';
-        return;
-    }
-    if (static_cast<size_t>(n) >= size) why[WholeUtf8(why, size - 1)] = '\0';
+    size_t len = CutLength(text, size - 1);
+    std::memcpy(why, text, len);
+    why[len] = '\0';
+}
+
+// The reason for refusing an overlong `arg`; shows at most its first 40
+// bytes, cut at a whole character.
+void SetTooLong(char* why, size_t size, const char* arg) {
+    char shown[41];
+    size_t len = CutLength(arg, sizeof shown - 1);
+    std::memcpy(shown, arg, len);
+    shown[len] = '\0';
+    char text[128];
+    std::snprintf(text, sizeof text, "имя порта длиннее %zu символов: %s...",
+                  PORT_ARG_MAX, shown);
+    SetWhy(why, size, text);
 }
 
 }  // namespace
@@ -44,22 +61,18 @@ bool ResolvePortPath(const char* arg, char* path, size_t path_size,
                      char* why, size_t why_size) {
     if (path != nullptr && path_size > 0) path[0] = '\0';
     if (arg == nullptr || arg[0] == '\0') {
-        SetWhy(why, why_size, "%s", "Не указан порт");
+        SetWhy(why, why_size, "не указан порт");
         return false;
     }
-    static_assert(PORT_ARG_MAX == 15, "the reason below names the limit");
     if (std::strlen(arg) > PORT_ARG_MAX) {
-        SetWhy(why, why_size, "Имя порта длиннее 15 символов: %s", arg);
+        SetTooLong(why, why_size, arg);
         return false;
     }
-    if (path == nullptr || path_size == 0) {
-        SetWhy(why, why_size, "%s", "Нет места для имени порта");
-        return false;
-    }
-    int n = std::snprintf(path, path_size, "\\\\.\\%s", arg);
+    int n = path == nullptr ? -1
+                            : std::snprintf(path, path_size, "\\\\.\\%s", arg);
     if (n < 0 || static_cast<size_t>(n) >= path_size) {
-        path[0] = '\0';
-        SetWhy(why, why_size, "Имя порта не помещается: %s", arg);
+        if (path != nullptr && path_size > 0) path[0] = '\0';
+        SetWhy(why, why_size, "слишком длинный путь к устройству");
         return false;
     }
     return true;

@@ -21,21 +21,36 @@ namespace {
 
 HANDLE Handle(const TTY& t) { return reinterpret_cast<HANDLE>(t.handle); }
 
-// Writes the system's text for `err` into `out`, without its line end.
+// Converts `n` UTF-16 units of `text` into `out` as UTF-8, dropping whole
+// characters from the end until it fits.  Returns the bytes written.
+int ToUtf8(const wchar_t* text, int n, char* out, size_t size) {
+    const int room = static_cast<int>(size - 1);
+    for (; n > 0; --n) {
+        int len = WideCharToMultiByte(CP_UTF8, 0, text, n, out, room, nullptr,
+                                      nullptr);
+        if (len > 0) return len;
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return 0;
+        if (n >= 2 && IS_LOW_SURROGATE(text[n - 1])) --n;
+    }
+    return 0;
+}
+
+// Writes the system's text for `err` into `out` (capacity `size`, at least
+// 32) as UTF-8, the programs' own encoding whatever the system's code page,
+// without its line end.
 void SystemText(DWORD err, char* out, size_t size) {
-    char text[512];
-    DWORD n = FormatMessageA(
+    wchar_t text[256];
+    DWORD n = FormatMessageW(
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        err, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text,
-        nullptr);
-    if (n == 0 || n >= sizeof text) {
+        err, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text,
+        sizeof text / sizeof text[0], nullptr);
+    while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n')) --n;
+    int len = ToUtf8(text, static_cast<int>(n), out, size);
+    if (len > 0)
+        out[len] = '\0';
+    else
         std::snprintf(out, size, "system error %lu",
                       static_cast<unsigned long>(err));
-        return;
-    }
-    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
-    text[n] = '\0';
-    std::snprintf(out, size, "%s", text);
 }
 
 // Builds the exception for `op` from GetLastError's text.

@@ -77,19 +77,19 @@ void PutDigits(uint8_t* at, uint32_t v, size_t width) {
 }
 
 // Copies the zero-terminated text of the NAME_SIZE field `name` into the
-// NAME_SIZE bytes at `at`, at most NAME_MAX characters, zero-filled.
+// NAME_SIZE bytes at `at`, at most NAME_CHARS characters, zero-filled.
 void PutName(uint8_t* at, const char* name) {
     size_t n = 0;
-    while (n < NAME_MAX && name[n] != '\0') ++n;
+    while (n < NAME_CHARS && name[n] != '\0') ++n;
     std::memcpy(at, name, n);
     std::memset(at + n, 0, NAME_SIZE - n);
 }
 
 // Stores the name field of a write frame (NAME_SIZE bytes at `at`) in
-// `name`, as sent: blanks kept, cut to NAME_MAX characters.
+// `name`, as sent: blanks kept, cut to NAME_CHARS characters.
 void TakeName(char* name, const uint8_t* at) {
     size_t n = 0;
-    while (n < NAME_MAX && at[n] != 0) ++n;
+    while (n < NAME_CHARS && at[n] != 0) ++n;
     std::memcpy(name, at, n);
     std::memset(name + n, 0, NAME_SIZE - n);
 }
@@ -206,7 +206,7 @@ void Act(Instrument* sim, SimAction* a) {
 }  // namespace
 
 void SimInit(Instrument* sim, const SimIdentity& id, const SimFaults& faults) {
-    std::memset(sim, 0, sizeof *sim);
+    *sim = Instrument{};
     sim->identity = id;
     sim->faults = faults;
     sim->phase = SimPhase::Idle;

@@ -102,9 +102,9 @@ bool ParseUnsigned(const char* text, unsigned long max, unsigned long* out) {
 
 // Parses "M.mmm": one major digit, a point, three minor digits.
 bool ParseFirmware(const char* text, SimIdentity* id) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (text == nullptr || std::strlen(text) != 5 || text[1] != '.') return false;
-    for (size_t i : {size_t{0}, size_t{2}, size_t{3}, size_t{4}})
-        if (text[i] < '0' || text[i] > '9') return false;
+    if (!digit(text[0]) || !digit(text[2]) || !digit(text[3]) || !digit(text[4])) return false;
     id->fw_major = static_cast<uint8_t>(text[0] - '0');
     id->fw_minor = static_cast<uint16_t>((text[2] - '0') * 100 + (text[3] - '0') * 10 +
                                          (text[4] - '0'));

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Demo: builds everything, starts the simulated instrument on a
+# pseudo-terminal and runs a read and a write with Vist_COM against it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/setup.sh
+scripts/build.sh
+
+demo=$root/demo
+rm -rf "$demo"
+mkdir -p "$demo"
+cd "$demo"
+
+# The instrument: serial 1234, firmware 2.015, 999 built-in cable types.
+"$root/build/vist_sim" --serial 1234 --fw 2.015 --save "$demo/instrument_catalogue.txt" \
+  >"$demo/sim.out" 2>"$demo/sim.err" &
+sim=$!
+trap 'kill $sim 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [[ -s $demo/sim.out ]] && break; sleep 0.05; done
+port=$(head -1 "$demo/sim.out")
+echo "Simulated instrument on $port"
+show() { iconv -f CP1251 -t UTF-8 "$1" | cut -c1-"${2:-110}" | head -"${3:-6}"; }
+
+echo
+echo "\$ Vist_COM $port R:1:20"
+"$root/build/Vist_COM" "$port" R:1:20 </dev/null || echo "(exit status $?)"
+echo
+echo "From_Vistemar.txt (first columns, CP1251 shown as UTF-8):"
+show From_Vistemar.txt
+
+# Change the diameter of the first cable and write the first three back.
+awk 'BEGIN{FS=OFS="\t"} NR==2{$2="2.500000"} {print}' From_Vistemar.txt >To_Vistemar.txt
+echo
+echo "\$ Vist_COM $port W:1:3   (first cable's diameter changed to 2.5)"
+"$root/build/Vist_COM" "$port" W:1:3 </dev/null || echo "(exit status $?)"
+echo
+echo "The instrument now holds:"
+show instrument_catalogue.txt 110 4
+echo
+echo "Files are in $demo"

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what building, the demo and the tests need (Debian 12, as root).
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+packages=(build-essential cmake googletest libgtest-dev clang libclang-rt-14-dev
+          g++-mingw-w64-x86-64 g++-mingw-w64-i686 file)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

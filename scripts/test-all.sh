@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: unit and end-to-end tests, the same
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzzing
+# run, and the Windows cross-build of the console tool.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+scripts/setup.sh
+
+echo "== build and test"
+scripts/build.sh
+ctest --test-dir build -j"$jobs" --output-on-failure
+
+echo "== sanitizers (ASan + UBSan)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVIST_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan -j"$jobs" --output-on-failure
+
+echo "== fuzzing (bounded)"
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DVIST_FUZZ=ON \
+  -DVIST_SANITIZE=ON -DVIST_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j"$jobs" --target fuzz_record_frame fuzz_readers
+for target in fuzz_record_frame fuzz_readers; do
+  mkdir -p "build-fuzz/corpus-$target"
+  "build-fuzz/$target" -max_total_time=30 -max_len=4096 "build-fuzz/corpus-$target" \
+    2>"build-fuzz/$target.log" || { tail -40 "build-fuzz/$target.log"; exit 1; }
+  tail -1 "build-fuzz/$target.log"
+done
+
+echo "== Windows cross-build"
+.ci/cross-build
+
+echo "== all tests passed"

@@ -1,0 +1,468 @@
+// The console tool end to end against the simulated instrument.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/catfile.h"
+#include "sim/instrument.h"
+#include "test_util.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    for (std::string l; std::getline(s, l);) out.push_back(l);
+    return out;
+}
+
+// A fresh working directory, removed with its files afterwards.
+struct WorkDir {
+    std::string path;
+    WorkDir() {
+        char tmpl[] = "/tmp/vist_e2eXXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~WorkDir() { std::system(("rm -rf " + path).c_str()); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// The simulated instrument, started with `options`, stopped at the end.
+struct Sim {
+    pid_t pid = -1;
+    int out = -1;
+    std::string line;      // the pseudo-terminal's path
+    std::string frames;    // every frame the instrument received, one per line
+    std::string save;      // the catalogue it holds after writes
+
+    Sim(const WorkDir& dir, std::vector<std::string> options) {
+        frames = dir / "sim_frames.txt";
+        save = dir / "sim_saved.txt";
+        options.insert(options.begin(), {VIST_SIM_EXE, "--frames", frames, "--save", save});
+        int p[2];
+        if (pipe(p) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(p[1], 1);
+            close(p[0]);
+            std::vector<char*> argv;
+            for (std::string& o : options) argv.push_back(&o[0]);
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(p[1]);
+        out = p[0];
+        char c;
+        while (read(out, &c, 1) == 1 && c != '\n') line += c;
+    }
+    ~Sim() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0) close(out);
+    }
+    std::vector<std::string> Frames() const { return Lines(Slurp(frames)); }
+};
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs `exe` with `args` in `dir`, standard input at end of file, in the
+// "C" locale (so the console texts come out as CP1251 bytes).
+Result Run(const WorkDir& dir, std::vector<std::string> args, const char* exe = VIST_COM_EXE,
+           const std::vector<std::string>& env = {}) {
+    args.insert(args.begin(), exe);
+    std::string out = dir / ".out", err = dir / ".err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path.c_str()) != 0) _exit(126);
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        setenv("LC_ALL", "C", 1);
+        setenv("VIST_PORTS_FILE", "/nonexistent/vist_ports", 1);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Result r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+}
+
+bool Has(const std::string& haystack, const std::string& utf8) {
+    return haystack.find(Cp(utf8)) != std::string::npos;
+}
+
+const char BANNER[] = "Коммуникационная программа для связи прибора VISTEMAR и PC\n"
+                      "версия 1.1 (12.01.2018)\n\n";
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", bytes[i]);
+        s += b;
+    }
+    return s;
+}
+
+const std::string OPENING = "23 23 1B FF 00 00 60";
+const std::string CONTINUE = "23 23 1B FF 00 01 00 61";
+
+// What a read of `count` records from slot `first` must write, by the
+// catalogue writer, from the records the instrument holds.
+std::string ExpectedFile(uint32_t first, uint32_t count) {
+    FillBuiltinCatalogue(CATALOGUE_SLOTS);
+    char line[CATLINE_MAX];
+    size_t n = FormatHeader(line, sizeof line);
+    std::string s(line, n);
+    s += "\r\n";
+    for (uint32_t i = first; i < first + count; ++i) {
+        n = FormatRecordLine(line, sizeof line, Catalogue.records[i]);
+        s += std::string(line, n) + "\r\n";
+    }
+    return s;
+}
+
+// A file to write: the header and `n` lines "Кабель k\t<d>\t...".
+std::string FileToWrite(int n) {
+    std::string s = Cp(std::string("Название кабеля")) + "\t#\t\r\n";
+    for (int k = 0; k < n; ++k) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%s %d\t%d.5\t%d.25\t2\t12.5\t0.0175\t0.028\t%d\t1.25\t0\r\n",
+                      Cp("Кабель").c_str(), k, k + 1, k + 1, k % 7);
+        s += line;
+    }
+    return s;
+}
+
+TEST(Console, UsageAndArgumentCounts) {
+    WorkDir dir;
+    for (auto args : {std::vector<std::string>{}, std::vector<std::string>{"COM3"}}) {
+        Result r = Run(dir, args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.substr(0, Cp(BANNER).size()), Cp(BANNER));
+        EXPECT_TRUE(Has(r.out, "Использование:\n    Vist_COM.exe COMx R[:x:x]|W[:x:x]\n\n"));
+        EXPECT_TRUE(Has(r.out, "\tс именем 'To_Vistemar.txt'\n\n"));
+        // "СОМ" of the usage text is Cyrillic.
+        EXPECT_NE(r.out.find("\xD1\xCE\xCC"), std::string::npos);
+    }
+    Result r = Run(dir, {"COM3", "R", "x", "y"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, Cp(std::string(BANNER) + "Слишком много параметров\n\n"));
+}
+
+TEST(Console, RefusedArgumentsOpenNothing) {
+    WorkDir dir;
+    struct Case {
+        std::vector<std::string> args;
+    } cases[] = {{{"COM1234567890123", "R"}}, {{"printer", "R"}}, {{"COM3", "READ"}}};
+    for (const Case& c : cases) {
+        Result r = Run(dir, c.args);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_EQ(r.out.find(Cp("СОМ:")), std::string::npos);   // no summary line
+        EXPECT_GT(r.out.size(), Cp(BANNER).size());            // but a reason
+    }
+}
+
+TEST(Console, MissingPort) {
+    WorkDir dir;
+    Result r = Run(dir, {"/dev/vist-no-such-port", "R"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Has(r.out, "СОМ: /dev/vist-no-such-port  Режим: R  С записи: 1  Записей: 999  "
+                           "Файл: From_Vistemar.txt\n"
+                           "Error /dev/vist-no-such-port\n"));
+    EXPECT_FALSE(Has(r.out, "Время"));
+    EXPECT_NE(r.err.find("No such file"), std::string::npos);
+}
+
+TEST(Read, RecordsReachTheFileByteForByte) {
+    WorkDir dir;
+    Sim sim(dir, {"--serial", "1234", "--fw", "2.015"});
+    Result r = Run(dir, {sim.line, "R:10:5"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(9, 5));
+    std::vector<std::string> want = {OPENING, CONTINUE, "23 23 1B FF 00 05 01 00 09 00 05 74"};
+    want.insert(want.end(), 5, CONTINUE);
+    EXPECT_EQ(sim.Frames(), want);
+    EXPECT_TRUE(Has(r.out, "\nУстановлена связь с прибором VISTEMAR № 01234\nВерсия прошивки 2.015\n\n"
+                           "\nЧитаю записи из прибора. Записей: 5 , начиная с номера: 10.\n"
+                           ".....\nПрочитано из прибора 5 записей\nВремя начала работы "));
+    EXPECT_TRUE(Has(r.out, "\nВремя завершения    "));
+}
+
+TEST(Read, CountZeroAndIdentityFormats) {
+    WorkDir dir;
+    Sim sim(dir, {"--serial", "7", "--fw", "3.300"});
+    Result r = Run(dir, {sim.line, "R:1:0"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 0));
+    EXPECT_EQ(sim.Frames().back(), "23 23 1B FF 00 05 01 00 00 00 00 66");
+    EXPECT_TRUE(Has(r.out, "№ 00007\nВерсия прошивки 3.044\n"));   // minor kept in 8 bits
+    EXPECT_TRUE(Has(r.out, "Прочитано из прибора 0 записей"));
+}
+
+TEST(Read, DamagedRecordsAreReportedWrittenAndAcknowledged) {
+    WorkDir dir;
+    Sim sim(dir, {"--bad-record", "1", "--short-record", "2"});
+    Result r = Run(dir, {sim.line, "R:1:4"});
+    EXPECT_EQ(r.status, 6);
+    // Record 1: the checksum byte was damaged, the data is whole.
+    FillBuiltinCatalogue(CATALOGUE_SLOTS);
+    uint8_t frame[FRAME_RECORD_SIZE];
+    BuildRecordFrame(frame, Catalogue.records[1]);
+    uint8_t good = frame[637];
+    char head[200];
+    std::snprintf(head, sizeof head,
+                  "\nЗапись 001 - КС НЕ совпадают: КСp=0x%02X КСс= 0x%02X получено в посылке 638 байт\n"
+                  "Bad_KC = 1 0x23 0x23 0x1B 0xFF 0x02 0x77 ",
+                  good, good ^ SIM_CHECKSUM_DAMAGE);
+    EXPECT_TRUE(Has(r.out, head)) << r.out;
+    EXPECT_TRUE(Has(r.out, "получено в посылке 300 байт\nBad_KC = 2 "));
+    std::vector<std::string> lines = Lines(Slurp(dir / "From_Vistemar.txt"));
+    std::vector<std::string> want = Lines(ExpectedFile(0, 4));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], want[1]);
+    EXPECT_EQ(lines[2], want[2]);   // the damaged record, written as it came
+    EXPECT_EQ(lines[4], want[4]);
+    EXPECT_EQ(lines[3].substr(0, 8), want[3].substr(0, 8));   // the cut one: its name
+    std::vector<std::string> frames = sim.Frames();
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), CONTINUE), 5);   // 1 + every record
+}
+
+TEST(Read, DamagedHandshakeRepliesEndWithStatus5) {
+    for (const char* fault : {"--bad-open-reply", "--bad-ident-reply"}) {
+        WorkDir dir;
+        Sim sim(dir, {fault});
+        Result r = Run(dir, {sim.line, "R"});
+        EXPECT_EQ(r.status, 5) << fault;
+        EXPECT_TRUE(Has(r.out, "КС НЕ совпадают: КСp=0x")) << fault;
+        EXPECT_EQ(r.out.substr(r.out.size() - 2), " \n");   // nothing after it
+        EXPECT_FALSE(Has(r.out, "Время")) << fault;
+        EXPECT_FALSE(Has(r.out, "Читаю")) << fault;
+    }
+}
+
+TEST(Read, SilentInstrumentEndsTheRunWithStatus3) {
+    struct Case {
+        const char* fault;
+        const char* value;
+        size_t lines_in_file;   // 0: no file at all
+    } cases[] = {{"--silent-open", nullptr, 0}, {"--silent-from", "2", 3}};
+    for (const Case& c : cases) {
+        WorkDir dir;
+        std::vector<std::string> opts = {c.fault};
+        if (c.value) opts.push_back(c.value);
+        Sim sim(dir, opts);
+        Result r = Run(dir, {sim.line, "R:1:5"});
+        EXPECT_EQ(r.status, 3) << c.fault;
+        EXPECT_TRUE(Has(r.out, "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n"));
+        EXPECT_EQ(Lines(Slurp(dir / "From_Vistemar.txt")).size(), c.lines_in_file);
+    }
+}
+
+TEST(Read, LineGoingAwayIsAPortFailure) {
+    WorkDir dir;
+    Sim sim(dir, {"--hangup-at", "1"});
+    Result r = Run(dir, {sim.line, "R:1:3"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Has(r.err, "Порт " + sim.line));
+    EXPECT_FALSE(Has(r.out, "Время"));
+}
+
+TEST(Read, FileThatCannotBeCreated) {
+    WorkDir dir;
+    mkdir((dir / "From_Vistemar.txt").c_str(), 0755);   // a directory in the way
+    Sim sim(dir, {});
+    Result r = Run(dir, {sim.line, "R:1:2"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_TRUE(Has(r.out, "'From_Vistemar.txt' - файл не может быть использован "
+                           "(отсутствует, занят и т.п.)\n"));
+    EXPECT_EQ(sim.Frames(), (std::vector<std::string>{OPENING, CONTINUE}));   // nothing asked
+    EXPECT_TRUE(Has(r.out, "Время завершения"));
+}
+
+TEST(Read, ComNameThroughTheOverrideList) {
+    WorkDir dir;
+    Sim sim(dir, {});
+    Result r = Run(dir, {"COM5", "R:1:1"}, VIST_COM_EXE, {"VIST_PORTS=COM5=" + sim.line});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(Has(r.out, "СОМ: COM5  Режим: R"));
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 1));
+}
+
+// Loads the instrument's saved catalogue into Catalogue.
+void LoadSaved(const Sim& sim) { ASSERT_TRUE(LoadCatalogueFile(sim.save.c_str()).opened); }
+
+TEST(Write, LinesGoToRecordsFromNum) {
+    WorkDir dir;
+    Spit(dir / "To_Vistemar.txt", FileToWrite(10));
+    Sim sim(dir, {"--count", "20"});
+    Result r = Run(dir, {sim.line, "W:5:3"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nПишу записи в прибор. Записей: 3 , начиная с номера: 5.\n"
+                           "...\nЗаписано в прибор 3 записей\n"));
+    std::vector<std::string> frames = sim.Frames();
+    ASSERT_EQ(frames.size(), 5u);
+    for (int k = 0; k < 3; ++k) {
+        std::string f = frames[2 + k];
+        EXPECT_EQ(f.substr(0, 26), "23 23 1B FF 00 85 02 00 0" + std::to_string(4 + k));
+    }
+    // The first frame in full: name padded to 100, floats, metal index.
+    SendLine line{};
+    std::strcpy(line.record.name, (Cp("Кабель") + " 0").c_str());
+    line.record.diameter = 1.5f;
+    line.record.section = 1.25f;
+    line.record.ku = 2;
+    line.record.r_per_km = 12.5f;
+    line.record.rcu = 0.0175f;
+    line.record.ral = 0.028f;
+    line.record.twist = 1.25f;
+    uint8_t want[FRAME_WRITE_SIZE];
+    BuildWriteFrame(want, 4, line.record, 0);
+    EXPECT_EQ(frames[2], Hex(std::vector<uint8_t>(want, want + sizeof want)));
+    LoadSaved(sim);
+    EXPECT_EQ(Catalogue.count, 20u);
+    std::string name6 = Cp("Кабель") + " 1";
+    EXPECT_EQ(std::string(Catalogue.records[5].name), name6 + std::string(100 - name6.size(), ' '));
+    EXPECT_EQ(Catalogue.records[5].diameter, 2.5f);
+    EXPECT_EQ(Utf(Catalogue.records[5].metal), "медь A");   // index 1
+    EXPECT_EQ(Catalogue.records[6].twist, 1.25f);
+}
+
+TEST(Write, WholeFileAndEmptyFiles) {
+    struct Case {
+        std::string file;
+        size_t frames;
+        const char* end;
+    } cases[] = {{FileToWrite(4), 4, "Записано в прибор 4 записей"},
+                 {FileToWrite(0), 0, "Записано в прибор 0 записей"},
+                 {"", 0, "Записано в прибор 0 записей"}};
+    for (const Case& c : cases) {
+        WorkDir dir;
+        Spit(dir / "To_Vistemar.txt", c.file);
+        Sim sim(dir, {});
+        Result r = Run(dir, {sim.line, "W"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(Has(r.out, c.end));
+        std::vector<std::string> frames = sim.Frames();
+        ASSERT_EQ(frames.size(), 2 + c.frames);
+        for (size_t k = 0; k < c.frames; ++k)
+            EXPECT_EQ(frames[2 + k].substr(0, 26), "23 23 1B FF 00 85 02 00 0" + std::to_string(k));
+    }
+}
+
+TEST(Write, MissingFile) {
+    WorkDir dir;
+    Sim sim(dir, {});
+    Result r = Run(dir, {sim.line, "W"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_TRUE(Has(r.out, "'To_Vistemar.txt' - файл не может быть использован"));
+    EXPECT_EQ(sim.Frames().size(), 2u);
+}
+
+TEST(Write, DamagedReplyIsReportedAndTheNextLineFollows) {
+    WorkDir dir;
+    Spit(dir / "To_Vistemar.txt", FileToWrite(3));
+    Sim sim(dir, {"--bad-write-reply", "1", "--count", "3"});
+    Result r = Run(dir, {sim.line, "W"});
+    EXPECT_EQ(r.status, 6);
+    EXPECT_TRUE(Has(r.out, "\nЗапись 001 - КС НЕ совпадают: КСp=0x"));
+    EXPECT_TRUE(Has(r.out, "Bad_KC = 1 0x23 "));
+    EXPECT_TRUE(Has(r.out, "Записано в прибор 3 записей"));
+    EXPECT_EQ(sim.Frames().size(), 5u);   // nothing sent twice
+}
+
+TEST(Write, ShortAndBlankLines) {
+    WorkDir dir;
+    std::string file = FileToWrite(2) + "broken\t1\t2\r\n" + FileToWrite(1).substr(FileToWrite(0).size()) +
+                       "\r\n\r\n";
+    Spit(dir / "To_Vistemar.txt", file);
+    Sim sim(dir, {});
+    Result r = Run(dir, {sim.line, "W"});
+    EXPECT_EQ(r.status, 7);
+    EXPECT_TRUE(Has(r.out, "\nСтрока 4: меньше девяти полей - не передана\n"));
+    EXPECT_FALSE(Has(r.out, "Строка 6"));   // trailing blank lines pass silently
+    EXPECT_TRUE(Has(r.out, "Записано в прибор 3 записей"));
+    std::vector<std::string> frames = sim.Frames();
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[4].substr(0, 26), "23 23 1B FF 00 85 02 00 02");   // no gap left
+}
+
+TEST(Write, SilentInstrument) {
+    WorkDir dir;
+    Spit(dir / "To_Vistemar.txt", FileToWrite(3));
+    Sim sim(dir, {"--silent-from", "1"});
+    Result r = Run(dir, {sim.line, "W"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(Has(r.out, ".\nНет ответа от прибора\n"));
+}
+
+TEST(DecimalComma, TheCommaBuildReadsItsOwnFilesAndThePointBuildReadsThemToo) {
+    WorkDir dir;
+    Sim sim(dir, {"--count", "4"});
+    Result r = Run(dir, {sim.line, "R:1:2"}, VIST_COM_COMMA_EXE);
+    ASSERT_EQ(r.status, 0);
+    std::string file = Slurp(dir / "From_Vistemar.txt");
+    std::vector<std::string> lines = Lines(file);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].find('.'), std::string::npos) << lines[1];   // only commas
+    EXPECT_NE(lines[1].find(','), std::string::npos);
+    FillBuiltinCatalogue(4);
+    CableRecord first = Catalogue.records[0], second = Catalogue.records[1];
+    // Write the two lines back to records 3 and 4, once with each build.
+    Spit(dir / "To_Vistemar.txt", file);
+    for (const char* exe : {VIST_COM_COMMA_EXE, VIST_COM_EXE}) {
+        r = Run(dir, {sim.line, "W:3:2"}, exe);
+        ASSERT_EQ(r.status, 0) << exe;
+        LoadSaved(sim);
+        for (int k = 0; k < 2; ++k) {
+            const CableRecord& want = k ? second : first;
+            const CableRecord& got = Catalogue.records[2 + k];
+            EXPECT_NEAR(got.diameter, want.diameter, 1e-6) << exe;
+            EXPECT_NEAR(got.section, want.section, 1e-6) << exe;
+            EXPECT_NEAR(got.r_per_km, want.r_per_km, 1e-5) << exe;
+            EXPECT_NEAR(got.twist, want.twist, 1e-6) << exe;
+        }
+    }
+}
+
+}  // namespace
