@@ -17,7 +17,9 @@ void ConsoleSetup();
 // printf-style output to standard output; `fmt` and the texts it formats
 // are UTF-8.  Output longer than 4000 bytes is cut.
 void ConsolePrintf(const char* fmt, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+    __attribute__((format(gnu_printf, 1, 2)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;

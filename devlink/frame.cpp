@@ -88,10 +88,25 @@ DeviceIdentity ParseIdentity(const uint8_t* reply, int32_t n) {
     return id;
 }
 
+int32_t FrameLengthDue(const uint8_t* reply, int32_t n) {
+    if (n < static_cast<int32_t>(FRAME_HEADER_SIZE) ||
+        std::memcmp(reply, SIGNATURE, sizeof SIGNATURE) != 0)
+        return 0;
+    int32_t due = static_cast<int32_t>(FRAME_HEADER_SIZE) + GetU16BE(reply + 4) + 1;
+    return due <= TTY_READ_SIZE ? due : 0;
+}
+
 Exchange ReadReply(TTY& port, uint8_t* reply) {
     Exchange ex{Reply::None, 0, {false, 0, 0}};
     int32_t n = port.Read(reply);
     if (n == TTY_NO_REPLY) return ex;
+    // A reply whose own header says that more is due was cut by a pause on
+    // the line longer than the quiet gap: take the rest that follows.
+    for (int32_t due = FrameLengthDue(reply, n); n < due;) {
+        int32_t more = port.ReadSome(reply + n, due - n, FRAME_REST_ATTEMPTS);
+        if (more == TTY_NO_REPLY) break;
+        n += more;
+    }
     ex.count = n;
     ex.check = CheckReply(reply, n);
     ex.result = ex.check.ok ? Reply::Ok : Reply::Bad;

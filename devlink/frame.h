@@ -72,7 +72,17 @@ struct DeviceIdentity {
 // beyond the `n` received count as absent.
 DeviceIdentity ParseIdentity(const uint8_t* reply, int32_t n);
 
+// The length a reply announces in its header (signature and payload
+// length), or 0 when its first `n` bytes carry no frame header or the
+// length would not fit a read.
+int32_t FrameLengthDue(const uint8_t* reply, int32_t n);
+// Read attempts granted to the rest of a reply that its header announces.
+constexpr int FRAME_REST_ATTEMPTS = 2;
+
 // One exchange: write `frame`, read one reply into `reply` and check it.
+// A reply comes from one TTY::Read; only when its header announces more
+// bytes than arrived is the rest read after it (a pause in the middle of a
+// reply, longer than the quiet gap).
 enum class Reply { Ok, None, Bad };
 struct Exchange {
     Reply result;

@@ -63,6 +63,9 @@ struct TTY {
     // the byte count 1..TTY_READ_SIZE, or TTY_NO_REPLY after
     // TTY_READ_ATTEMPTS silent attempts (the buffer is then untouched).
     int32_t Read(uint8_t* buffer);
+    // Reads as Read does, into the `room` bytes at `buffer` (1..2000), with
+    // `attempts` attempts for the first byte.
+    int32_t ReadSome(uint8_t* buffer, int32_t room, int attempts);
     // True while a port is open.
     bool IsOpen() const;
 };

@@ -140,19 +140,24 @@ void TTY::Write(const uint8_t* data, uint32_t count) {
 }
 
 int32_t TTY::Read(uint8_t* buffer) {
+    return ReadSome(buffer, TTY_READ_SIZE, TTY_READ_ATTEMPTS);
+}
+
+int32_t TTY::ReadSome(uint8_t* buffer, int32_t room, int attempts) {
     if (!IsOpen()) throw MakeTTYException("read", "port not open");
     const int fd = Fd(*this);
-    for (int attempt = 0; attempt < TTY_READ_ATTEMPTS; ++attempt) {
+    const size_t size = static_cast<size_t>(room);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         int w = WaitInput(fd, TTY_TIMEOUT_MS);
         if (w < 0) throw Fail(*this, "read", errno);
         if (w == 0) continue;
         size_t have = 0;
         // The reply has started: gather it until the line goes quiet.
-        while (have < static_cast<size_t>(TTY_READ_SIZE)) {
-            long r = ReadQueued(fd, buffer + have, TTY_READ_SIZE - have);
+        while (have < size) {
+            long r = ReadQueued(fd, buffer + have, size - have);
             if (r < 0) throw Fail(*this, "read", errno);
             have += static_cast<size_t>(r);
-            if (have >= static_cast<size_t>(TTY_READ_SIZE)) break;
+            if (have >= size) break;
             w = WaitInput(fd, TTY_QUIET_GAP_MS);
             if (w < 0) throw Fail(*this, "read", errno);
             if (w == 0) break;

@@ -68,8 +68,9 @@ TTYException Fail(TTY& t, const char* op) {
     return e;
 }
 
-// Sets the time-outs: a read returns what has arrived, waiting up to
-// TTY_TIMEOUT_MS for the first byte; a write takes up to TTY_TIMEOUT_MS.
+// Sets the time-outs: a read ends when its count is met or TTY_TIMEOUT_MS
+// have passed, with whatever has arrived by then (so the first read of a
+// short reply takes the full time-out); a write takes up to TTY_TIMEOUT_MS.
 BOOL SetTimeouts(HANDLE h) {
     COMMTIMEOUTS to;
     to.ReadIntervalTimeout = MAXDWORD;
@@ -123,8 +124,7 @@ double NowMs() {
 // driver queues until the line has been quiet for TTY_QUIET_GAP_MS or the
 // buffer is full.  Returns the new total; closes the port and throws on a
 // failure.
-DWORD Gather(TTY& t, uint8_t* buffer, DWORD have) {
-    const DWORD size = static_cast<DWORD>(TTY_READ_SIZE);
+DWORD Gather(TTY& t, uint8_t* buffer, DWORD have, DWORD size) {
     double quiet_since = NowMs();
     while (have < size) {
         DWORD errors = 0;
@@ -195,12 +195,17 @@ void TTY::Write(const uint8_t* data, uint32_t count) {
 }
 
 int32_t TTY::Read(uint8_t* buffer) {
+    return ReadSome(buffer, TTY_READ_SIZE, TTY_READ_ATTEMPTS);
+}
+
+int32_t TTY::ReadSome(uint8_t* buffer, int32_t room, int attempts) {
     if (!IsOpen()) throw MakeTTYException("read", "port not open");
-    for (int attempt = 0; attempt < TTY_READ_ATTEMPTS; ++attempt) {
+    const DWORD size = static_cast<DWORD>(room);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         DWORD got = 0;
-        if (!ReadFile(Handle(*this), buffer, TTY_READ_SIZE, &got, nullptr))
+        if (!ReadFile(Handle(*this), buffer, size, &got, nullptr))
             throw Fail(*this, "read");
-        if (got > 0) return static_cast<int32_t>(Gather(*this, buffer, got));
+        if (got > 0) return static_cast<int32_t>(Gather(*this, buffer, got, size));
     }
     return TTY_NO_REPLY;
 }

@@ -9,12 +9,15 @@
 // 64-byte packets, one every 5.556 ms measured from the start of the reply
 // on an absolute clock.  SIGTERM and SIGINT are blocked except inside
 // ppoll, so they end the program only between frames; it then removes its
-// link and exits 0.  A hang-up fault closes the line and exits 3.
+// link and exits 0.  A hang-up fault closes the line and exits 3.  When
+// allowed, the program runs at a real-time priority so that its packets
+// keep their spacing on a busy machine.
 //
 // Options are listed in Usage below.
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -40,6 +43,9 @@ constexpr size_t PACKET = 64;
 constexpr long long PACKET_NS = 64LL * 10 * 1000000000LL / 115200;
 // A frame that stays incomplete this long was abandoned by its sender.
 constexpr int PARTIAL_TIMEOUT_MS = 300;
+// A modest real-time priority: above every normal process, below the
+// kernel's own threads.
+constexpr int RT_PRIORITY = 10;
 // How often an idle line is made shareable again (see ReleaseExclusive).
 constexpr int IDLE_TICK_MS = 1000;
 
@@ -61,9 +67,9 @@ struct Line {
     const char* link = nullptr;
 };
 
-volatile sig_atomic_t StopRequested = 0;
+volatile sig_atomic_t StopRequested = 0;   // the stop signal's number
 
-void OnStopSignal(int) { StopRequested = 1; }
+void OnStopSignal(int signo) { StopRequested = signo; }
 
 void Usage() {
     std::fputs(
@@ -386,7 +392,7 @@ bool Carry(Server* s, const SimAction& a, int* status) {
     if (a.reply_len == 0) return true;
     bool ok = s->options.pace ? WritePaced(s->line.master, a.reply, a.reply_len, s->open_mask)
                               : WriteAll(s->line.master, a.reply, a.reply_len, s->open_mask);
-    if (!ok) *status = StopRequested ? EXIT_SUCCESS : EXIT_FAILURE;
+    if (!ok) *status = EXIT_FAILURE;
     return ok;
 }
 
@@ -429,8 +435,10 @@ int Serve(Server* s) {
         if (r < 0) continue;
         ssize_t got = read(s->line.master, buf, sizeof buf);
         if (got < 0 && errno != EAGAIN && errno != EINTR) return Fail("read"), EXIT_FAILURE;
-        if (got > 0 && !Feed(s, buf, static_cast<size_t>(got), &status)) return status;
+        if (got > 0 && !Feed(s, buf, static_cast<size_t>(got), &status) && !StopRequested)
+            return status;
     }
+    std::fprintf(stderr, "vist_sim: signal %d, stopping\n", static_cast<int>(StopRequested));
     return EXIT_SUCCESS;
 }
 
@@ -450,6 +458,18 @@ void SetUpSignals(sigset_t* open_mask) {
     sigprocmask(SIG_BLOCK, &block, open_mask);
     sigdelset(open_mask, SIGTERM);
     sigdelset(open_mask, SIGINT);
+}
+
+// Asks for real-time scheduling, so that packets leave on time even on a
+// busy machine: a packet more than a few milliseconds late makes a client
+// that waits for a quiet line take half a reply.  Without the privilege
+// the line is served at normal priority.
+void RaisePriority() {
+    sched_param sp{};
+    sp.sched_priority = RT_PRIORITY;
+    if (sched_setscheduler(0, SCHED_FIFO, &sp) != 0)
+        std::fprintf(stderr, "vist_sim: no real-time scheduling (%s); packets may be late\n",
+                     std::strerror(errno));
 }
 
 // Fills the catalogue from the file or the built-in set.
@@ -472,6 +492,7 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, &s->options)) return Usage(), EXIT_USAGE;
     if (!LoadRecords(s->options)) return EXIT_USAGE;
     SetUpSignals(&s->open_mask);
+    if (s->options.pace) RaisePriority();
     if (!OpenLine(&s->line) || (s->options.link && !MakeLink(&s->line, s->options.link))) {
         CloseLine(&s->line);
         return EXIT_FAILURE;

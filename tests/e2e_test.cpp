@@ -98,7 +98,7 @@ struct Result {
 
 // Runs `exe` with `args` in `dir`, standard input at end of file, in the
 // "C" locale (so the console texts come out as CP1251 bytes).
-Result Run(const WorkDir& dir, std::vector<std::string> args, const char* exe = VIST_COM_EXE,
+Result Exec(const WorkDir& dir, std::vector<std::string> args, const char* exe = VIST_COM_EXE,
            const std::vector<std::string>& env = {}) {
     args.insert(args.begin(), exe);
     std::string out = dir / ".out", err = dir / ".err";
@@ -177,7 +177,7 @@ std::string FileToWrite(int n) {
 TEST(Console, UsageAndArgumentCounts) {
     WorkDir dir;
     for (auto args : {std::vector<std::string>{}, std::vector<std::string>{"COM3"}}) {
-        Result r = Run(dir, args);
+        Result r = Exec(dir, args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.substr(0, Cp(BANNER).size()), Cp(BANNER));
         EXPECT_TRUE(Has(r.out, "Использование:\n    Vist_COM.exe COMx R[:x:x]|W[:x:x]\n\n"));
@@ -185,7 +185,7 @@ TEST(Console, UsageAndArgumentCounts) {
         // "СОМ" of the usage text is Cyrillic.
         EXPECT_NE(r.out.find("\xD1\xCE\xCC"), std::string::npos);
     }
-    Result r = Run(dir, {"COM3", "R", "x", "y"});
+    Result r = Exec(dir, {"COM3", "R", "x", "y"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, Cp(std::string(BANNER) + "Слишком много параметров\n\n"));
 }
@@ -196,7 +196,7 @@ TEST(Console, RefusedArgumentsOpenNothing) {
         std::vector<std::string> args;
     } cases[] = {{{"COM1234567890123", "R"}}, {{"printer", "R"}}, {{"COM3", "READ"}}};
     for (const Case& c : cases) {
-        Result r = Run(dir, c.args);
+        Result r = Exec(dir, c.args);
         EXPECT_EQ(r.status, 1) << c.args[0];
         EXPECT_EQ(r.out.find(Cp("СОМ:")), std::string::npos);   // no summary line
         EXPECT_GT(r.out.size(), Cp(BANNER).size());            // but a reason
@@ -205,11 +205,11 @@ TEST(Console, RefusedArgumentsOpenNothing) {
 
 TEST(Console, MissingPort) {
     WorkDir dir;
-    Result r = Run(dir, {"/dev/vist-no-such-port", "R"});
+    Result r = Exec(dir, {"/dev/vistnone", "R"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(Has(r.out, "СОМ: /dev/vist-no-such-port  Режим: R  С записи: 1  Записей: 999  "
+    EXPECT_TRUE(Has(r.out, "СОМ: /dev/vistnone  Режим: R  С записи: 1  Записей: 999  "
                            "Файл: From_Vistemar.txt\n"
-                           "Error /dev/vist-no-such-port\n"));
+                           "Error /dev/vistnone\n"));
     EXPECT_FALSE(Has(r.out, "Время"));
     EXPECT_NE(r.err.find("No such file"), std::string::npos);
 }
@@ -217,7 +217,7 @@ TEST(Console, MissingPort) {
 TEST(Read, RecordsReachTheFileByteForByte) {
     WorkDir dir;
     Sim sim(dir, {"--serial", "1234", "--fw", "2.015"});
-    Result r = Run(dir, {sim.line, "R:10:5"});
+    Result r = Exec(dir, {sim.line, "R:10:5"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(9, 5));
     std::vector<std::string> want = {OPENING, CONTINUE, "23 23 1B FF 00 05 01 00 09 00 05 74"};
@@ -232,7 +232,7 @@ TEST(Read, RecordsReachTheFileByteForByte) {
 TEST(Read, CountZeroAndIdentityFormats) {
     WorkDir dir;
     Sim sim(dir, {"--serial", "7", "--fw", "3.300"});
-    Result r = Run(dir, {sim.line, "R:1:0"});
+    Result r = Exec(dir, {sim.line, "R:1:0"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 0));
     EXPECT_EQ(sim.Frames().back(), "23 23 1B FF 00 05 01 00 00 00 00 66");
@@ -243,7 +243,7 @@ TEST(Read, CountZeroAndIdentityFormats) {
 TEST(Read, DamagedRecordsAreReportedWrittenAndAcknowledged) {
     WorkDir dir;
     Sim sim(dir, {"--bad-record", "1", "--short-record", "2"});
-    Result r = Run(dir, {sim.line, "R:1:4"});
+    Result r = Exec(dir, {sim.line, "R:1:4"});
     EXPECT_EQ(r.status, 6);
     // Record 1: the checksum byte was damaged, the data is whole.
     FillBuiltinCatalogue(CATALOGUE_SLOTS);
@@ -272,7 +272,7 @@ TEST(Read, DamagedHandshakeRepliesEndWithStatus5) {
     for (const char* fault : {"--bad-open-reply", "--bad-ident-reply"}) {
         WorkDir dir;
         Sim sim(dir, {fault});
-        Result r = Run(dir, {sim.line, "R"});
+        Result r = Exec(dir, {sim.line, "R"});
         EXPECT_EQ(r.status, 5) << fault;
         EXPECT_TRUE(Has(r.out, "КС НЕ совпадают: КСp=0x")) << fault;
         EXPECT_EQ(r.out.substr(r.out.size() - 2), " \n");   // nothing after it
@@ -292,7 +292,7 @@ TEST(Read, SilentInstrumentEndsTheRunWithStatus3) {
         std::vector<std::string> opts = {c.fault};
         if (c.value) opts.push_back(c.value);
         Sim sim(dir, opts);
-        Result r = Run(dir, {sim.line, "R:1:5"});
+        Result r = Exec(dir, {sim.line, "R:1:5"});
         EXPECT_EQ(r.status, 3) << c.fault;
         EXPECT_TRUE(Has(r.out, "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n"));
         EXPECT_EQ(Lines(Slurp(dir / "From_Vistemar.txt")).size(), c.lines_in_file);
@@ -302,7 +302,7 @@ TEST(Read, SilentInstrumentEndsTheRunWithStatus3) {
 TEST(Read, LineGoingAwayIsAPortFailure) {
     WorkDir dir;
     Sim sim(dir, {"--hangup-at", "1"});
-    Result r = Run(dir, {sim.line, "R:1:3"});
+    Result r = Exec(dir, {sim.line, "R:1:3"});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(Has(r.err, "Порт " + sim.line));
     EXPECT_FALSE(Has(r.out, "Время"));
@@ -312,7 +312,7 @@ TEST(Read, FileThatCannotBeCreated) {
     WorkDir dir;
     mkdir((dir / "From_Vistemar.txt").c_str(), 0755);   // a directory in the way
     Sim sim(dir, {});
-    Result r = Run(dir, {sim.line, "R:1:2"});
+    Result r = Exec(dir, {sim.line, "R:1:2"});
     EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(Has(r.out, "'From_Vistemar.txt' - файл не может быть использован "
                            "(отсутствует, занят и т.п.)\n"));
@@ -323,7 +323,7 @@ TEST(Read, FileThatCannotBeCreated) {
 TEST(Read, ComNameThroughTheOverrideList) {
     WorkDir dir;
     Sim sim(dir, {});
-    Result r = Run(dir, {"COM5", "R:1:1"}, VIST_COM_EXE, {"VIST_PORTS=COM5=" + sim.line});
+    Result r = Exec(dir, {"COM5", "R:1:1"}, VIST_COM_EXE, {"VIST_PORTS=COM5=" + sim.line});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(Has(r.out, "СОМ: COM5  Режим: R"));
     EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 1));
@@ -336,7 +336,7 @@ TEST(Write, LinesGoToRecordsFromNum) {
     WorkDir dir;
     Spit(dir / "To_Vistemar.txt", FileToWrite(10));
     Sim sim(dir, {"--count", "20"});
-    Result r = Run(dir, {sim.line, "W:5:3"});
+    Result r = Exec(dir, {sim.line, "W:5:3"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(Has(r.out, "\nПишу записи в прибор. Записей: 3 , начиная с номера: 5.\n"
                            "...\nЗаписано в прибор 3 записей\n"));
@@ -380,7 +380,7 @@ TEST(Write, WholeFileAndEmptyFiles) {
         WorkDir dir;
         Spit(dir / "To_Vistemar.txt", c.file);
         Sim sim(dir, {});
-        Result r = Run(dir, {sim.line, "W"});
+        Result r = Exec(dir, {sim.line, "W"});
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(Has(r.out, c.end));
         std::vector<std::string> frames = sim.Frames();
@@ -393,7 +393,7 @@ TEST(Write, WholeFileAndEmptyFiles) {
 TEST(Write, MissingFile) {
     WorkDir dir;
     Sim sim(dir, {});
-    Result r = Run(dir, {sim.line, "W"});
+    Result r = Exec(dir, {sim.line, "W"});
     EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(Has(r.out, "'To_Vistemar.txt' - файл не может быть использован"));
     EXPECT_EQ(sim.Frames().size(), 2u);
@@ -403,7 +403,7 @@ TEST(Write, DamagedReplyIsReportedAndTheNextLineFollows) {
     WorkDir dir;
     Spit(dir / "To_Vistemar.txt", FileToWrite(3));
     Sim sim(dir, {"--bad-write-reply", "1", "--count", "3"});
-    Result r = Run(dir, {sim.line, "W"});
+    Result r = Exec(dir, {sim.line, "W"});
     EXPECT_EQ(r.status, 6);
     EXPECT_TRUE(Has(r.out, "\nЗапись 001 - КС НЕ совпадают: КСp=0x"));
     EXPECT_TRUE(Has(r.out, "Bad_KC = 1 0x23 "));
@@ -417,7 +417,7 @@ TEST(Write, ShortAndBlankLines) {
                        "\r\n\r\n";
     Spit(dir / "To_Vistemar.txt", file);
     Sim sim(dir, {});
-    Result r = Run(dir, {sim.line, "W"});
+    Result r = Exec(dir, {sim.line, "W"});
     EXPECT_EQ(r.status, 7);
     EXPECT_TRUE(Has(r.out, "\nСтрока 4: меньше девяти полей - не передана\n"));
     EXPECT_FALSE(Has(r.out, "Строка 6"));   // trailing blank lines pass silently
@@ -431,7 +431,7 @@ TEST(Write, SilentInstrument) {
     WorkDir dir;
     Spit(dir / "To_Vistemar.txt", FileToWrite(3));
     Sim sim(dir, {"--silent-from", "1"});
-    Result r = Run(dir, {sim.line, "W"});
+    Result r = Exec(dir, {sim.line, "W"});
     EXPECT_EQ(r.status, 3);
     EXPECT_TRUE(Has(r.out, ".\nНет ответа от прибора\n"));
 }
@@ -439,19 +439,20 @@ TEST(Write, SilentInstrument) {
 TEST(DecimalComma, TheCommaBuildReadsItsOwnFilesAndThePointBuildReadsThemToo) {
     WorkDir dir;
     Sim sim(dir, {"--count", "4"});
-    Result r = Run(dir, {sim.line, "R:1:2"}, VIST_COM_COMMA_EXE);
+    Result r = Exec(dir, {sim.line, "R:1:2"}, VIST_COM_COMMA_EXE);
     ASSERT_EQ(r.status, 0);
     std::string file = Slurp(dir / "From_Vistemar.txt");
     std::vector<std::string> lines = Lines(file);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1].find('.'), std::string::npos) << lines[1];   // only commas
-    EXPECT_NE(lines[1].find(','), std::string::npos);
+    std::string numbers = lines[1].substr(lines[1].find('\t'), 60);   // after the name
+    EXPECT_EQ(numbers.find('.'), std::string::npos) << numbers;
+    EXPECT_NE(numbers.find(','), std::string::npos);
     FillBuiltinCatalogue(4);
     CableRecord first = Catalogue.records[0], second = Catalogue.records[1];
     // Write the two lines back to records 3 and 4, once with each build.
     Spit(dir / "To_Vistemar.txt", file);
     for (const char* exe : {VIST_COM_COMMA_EXE, VIST_COM_EXE}) {
-        r = Run(dir, {sim.line, "W:3:2"}, exe);
+        r = Exec(dir, {sim.line, "W:3:2"}, exe);
         ASSERT_EQ(r.status, 0) << exe;
         LoadSaved(sim);
         for (int k = 0; k < 2; ++k) {

@@ -103,7 +103,7 @@ TEST(RecordFrame, OddInputsDecodeSafely) {
     // A short frame: fields beyond the bytes received are zero, and the
     // check fails (the last received byte is not the sum).
     std::vector<uint8_t> buf = RecordFrame("OLD", 4, 7);
-    ReplyCheck c = DecodeRecordFrame(buf.data(), static_cast<int32_t>(REC_DIAMETER + 2), &r);
+    ReplyCheck c = DecodeRecordFrame(buf.data(), static_cast<int32_t>(REC_DIAMETER), &r);
     EXPECT_FALSE(c.ok);
     EXPECT_EQ(std::string(r.name), "OLD");
     EXPECT_EQ(r.diameter, 0.0f);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "devlink/frame.h"
 #include "devlink/tty.h"
 
 namespace {
@@ -181,6 +182,57 @@ TEST(TTY, TwoRepliesSeparatedByALongPauseAreTwoReads) {
     EXPECT_EQ(t.Read(buf), 8);
     EXPECT_EQ(buf[0], both[8]);
     Wait(w);
+}
+
+// A frame of `n` bytes with a valid header and checksum.
+std::vector<uint8_t> Frame(size_t n) {
+    std::vector<uint8_t> f = Pattern(n);
+    SealFrame(f.data(), static_cast<uint16_t>(n - 7));
+    return f;
+}
+
+TEST(TTY, AReplyCutByALongPauseIsJoinedByItsHeader) {
+    Pty pty;
+    TTY t;
+    t.Connect(pty.slave.c_str(), 115200);
+    std::vector<uint8_t> frame = Frame(638);
+    std::vector<uint8_t> next = Frame(20);
+    // The first packet, then the rest 40 ms later; then the next reply.
+    std::vector<uint8_t> stream = frame;
+    stream.insert(stream.end(), next.begin(), next.end());
+    pid_t w = fork();
+    if (w == 0) {
+        if (write(pty.master, stream.data(), 64) != 64) _exit(1);
+        usleep(40000);
+        if (write(pty.master, stream.data() + 64, stream.size() - 64) < 0) _exit(1);
+        _exit(0);
+    }
+    uint8_t buf[TTY_READ_SIZE];
+    Exchange ex = ReadReply(t, buf);
+    EXPECT_EQ(ex.result, Reply::Ok);
+    ASSERT_EQ(ex.count, 638);   // whole, and nothing of the next reply
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + 638), frame);
+    ex = ReadReply(t, buf);
+    EXPECT_EQ(ex.result, Reply::Ok);
+    EXPECT_EQ(ex.count, 20);
+    Wait(w);
+}
+
+TEST(TTY, AHeaderPromisingTooMuchCostsABoundedWait) {
+    Pty pty;
+    TTY t;
+    t.Connect(pty.slave.c_str(), 115200);
+    std::vector<uint8_t> frame = Frame(30);
+    frame[5] = 200;   // announces 207 bytes; the checksum no longer matches
+    ASSERT_EQ(write(pty.master, frame.data(), frame.size()), 30);
+    uint8_t buf[TTY_READ_SIZE];
+    auto start = std::chrono::steady_clock::now();
+    Exchange ex = ReadReply(t, buf);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(ex.count, 30);
+    EXPECT_EQ(ex.result, Reply::Bad);
+    EXPECT_LE(ms, FRAME_REST_ATTEMPTS * TTY_TIMEOUT_MS + 500);
 }
 
 TEST(TTY, SilentLineGivesNoReplyAfterTheAttempts) {

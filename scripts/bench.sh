@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Benchmark: reads 999 records from, and writes 999 records to, the paced
+# simulated instrument with Vist_COM, and compares the elapsed time with the
+# time the bytes need on the line at 115200 baud (10 bits a byte).
+#   read of n records:  (27 + 646 n) bytes: the handshake and request frames,
+#                       then per record the 638-byte frame and its 8-byte
+#                       acknowledgement
+#   write of n records: (15 + 150 n) bytes: the handshake frames, then per
+#                       record the 140-byte frame and the 10-byte reply
+# Usage: scripts/bench.sh [build-dir] [records]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+n=${2:-999}
+work=$(mktemp -d)
+trap 'kill $sim 2>/dev/null || true; rm -rf "$work"' EXIT
+
+"$build/vist_sim" --save "$work/saved.txt" >"$work/sim.out" 2>"$work/sim.err" &
+sim=$!
+for _ in $(seq 100); do [[ -s $work/sim.out ]] && break; sleep 0.05; done
+port=$(head -1 "$work/sim.out")
+cd "$work"
+
+run() {   # run <mode> <line bytes>
+  local start end status=0
+  start=$(date +%s.%N)
+  "$OLDPWD/$build/Vist_COM" "$port" "$1" </dev/null >"$work/out.txt" 2>&1 || status=$?
+  end=$(date +%s.%N)
+  awk -v s="$start" -v e="$end" -v b="$2" -v m="$1" -v st="$status" 'BEGIN {
+    line = b * 10 / 115200; el = e - s;
+    printf "%-8s elapsed %.3f s  line time %.3f s  ratio %.3f  (exit %d)\n", m, el, line, el / line, st }'
+}
+run "R:1:$n" $((27 + 646 * n))
+cp From_Vistemar.txt To_Vistemar.txt
+run "W:1:$n" $((15 + 150 * n))
