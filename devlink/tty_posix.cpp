@@ -106,6 +106,7 @@ bool TTY::IsOpen() const { return handle != TTY_INVALID_HANDLE; }
 
 void TTY::Disconnect() {
     if (!IsOpen()) return;
+    ioctl(Fd(*this), TIOCNXCL);   // a line that others keep open is free again
     close(Fd(*this));
     handle = TTY_INVALID_HANDLE;
 }

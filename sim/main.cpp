@@ -71,7 +71,7 @@ volatile sig_atomic_t StopRequested = 0;   // the stop signal's number
 
 void OnStopSignal(int signo) { StopRequested = signo; }
 
-void Usage() {
+void Usage(FILE* to) {
     std::fputs(
         "usage: vist_sim [options]\n"
         "  --link PATH          also make PATH a symlink to the line\n"
@@ -91,8 +91,9 @@ void Usage() {
         "  --bad-write-reply K  damage the reply to write K\n"
         "  --silent-from K      no reply from record/write K on\n"
         "  --hangup-at K        close the line and exit 3 when record/write K is due\n"
+        "  --help               this text\n"
         "K counts from 0 within a read, and writes since the opening frame.\n",
-        stderr);
+        to);
 }
 
 // Parses all of `text` as a decimal number no greater than `max`.
@@ -435,10 +436,13 @@ int Serve(Server* s) {
         if (r < 0) continue;
         ssize_t got = read(s->line.master, buf, sizeof buf);
         if (got < 0 && errno != EAGAIN && errno != EINTR) return Fail("read"), EXIT_FAILURE;
+        if (got == 0) {   // never while our slave descriptor is open
+            std::fprintf(stderr, "vist_sim: the line has gone\n");
+            return EXIT_FAILURE;
+        }
         if (got > 0 && !Feed(s, buf, static_cast<size_t>(got), &status) && !StopRequested)
             return status;
     }
-    std::fprintf(stderr, "vist_sim: signal %d, stopping\n", static_cast<int>(StopRequested));
     return EXIT_SUCCESS;
 }
 
@@ -489,7 +493,8 @@ Server TheServer;
 
 int main(int argc, char** argv) {
     Server* s = &TheServer;
-    if (!ParseArgs(argc, argv, &s->options)) return Usage(), EXIT_USAGE;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Usage(stdout), EXIT_SUCCESS;
+    if (!ParseArgs(argc, argv, &s->options)) return Usage(stderr), EXIT_USAGE;
     if (!LoadRecords(s->options)) return EXIT_USAGE;
     SetUpSignals(&s->open_mask);
     if (s->options.pace) RaisePriority();
