@@ -24,7 +24,7 @@ CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DVIST_FUZZ=ON \
 cmake --build build-fuzz -j"$jobs" --target fuzz_record_frame fuzz_readers
 for target in fuzz_record_frame fuzz_readers; do
   mkdir -p "build-fuzz/corpus-$target"
-  "build-fuzz/$target" -max_total_time=30 -max_len=4096 "build-fuzz/corpus-$target" \
+  "build-fuzz/tests/fuzz/$target" -max_total_time=30 -max_len=4096 "build-fuzz/corpus-$target" \
     2>"build-fuzz/$target.log" || { tail -40 "build-fuzz/$target.log"; exit 1; }
   tail -1 "build-fuzz/$target.log"
 done
