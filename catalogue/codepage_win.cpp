@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "codepage.h"
+#include "devlink/utf8.h"
 
 namespace {
 
@@ -19,26 +20,11 @@ constexpr UINT CP_WIN1251 = 1251;
 // UTF-16 units converted at most; longer inputs are cut.
 constexpr int WIDE_MAX = 8192;
 
-// Length of the longest prefix of `text[0..len)` that does not end in part
-// of a UTF-8 character; only the bytes before `len` are looked at.
-size_t WholeUtf8(const char* text, size_t len) {
-    size_t lead = len;
-    while (lead > 0 &&
-           (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
-        --lead;
-    if (lead == 0) return len;
-    --lead;
-    unsigned char c = static_cast<unsigned char>(text[lead]);
-    size_t need = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3
-                : (c & 0xF8) == 0xF0 ? 4 : 1;
-    return len - lead < need ? lead : len;
-}
-
 // Copies `len` bytes of `text` into `dst` (capacity `size` >= 1), cut to fit
 // (at a whole UTF-8 character when `utf8`), and ends it with a zero byte.
 size_t CopyOut(const char* text, size_t len, char* dst, size_t size,
                bool utf8) {
-    if (len > size - 1) len = utf8 ? WholeUtf8(text, size - 1) : size - 1;
+    if (len > size - 1) len = utf8 ? Utf8WholePrefix(text, size - 1) : size - 1;
     std::memcpy(dst, text, len);
     dst[len] = '\0';
     return len;
@@ -90,7 +76,7 @@ size_t Utf8ToCp1251(const char* src, char* dst, size_t size) {
     if (src == nullptr) src = "";
     // A UTF-8 input yields no more UTF-16 units than it has bytes.
     size_t len = std::strlen(src);
-    if (len > static_cast<size_t>(WIDE_MAX)) len = WholeUtf8(src, WIDE_MAX);
+    if (len > static_cast<size_t>(WIDE_MAX)) len = Utf8WholePrefix(src, WIDE_MAX);
     wchar_t wide[WIDE_MAX];
     int units = OnePerCharacter(wide, ToWide(CP_UTF8, src, len, wide));
     char cp1251[WIDE_MAX];

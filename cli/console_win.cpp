@@ -18,26 +18,12 @@
 
 #include "catalogue/codepage.h"
 #include "cli/console.h"
+#include "devlink/utf8.h"
 
 namespace {
 
 // Longest formatted text in bytes, the zero byte included.
 constexpr size_t TEXT_MAX = 4000;
-
-// Length of the longest prefix of `text[0..len)` that does not end in part
-// of a UTF-8 character; only the bytes before `len` are looked at.
-size_t WholeUtf8(const char* text, size_t len) {
-    size_t lead = len;
-    while (lead > 0 &&
-           (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
-        --lead;
-    if (lead == 0) return len;
-    --lead;
-    unsigned char c = static_cast<unsigned char>(text[lead]);
-    size_t need = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3
-                : (c & 0xF8) == 0xF0 ? 4 : 1;
-    return len - lead < need ? lead : len;
-}
 
 // Converts UTF-8 `text` to CP1251 and writes it to `out`; the conversion
 // cuts what does not fit in TEXT_MAX.
@@ -66,7 +52,7 @@ void ConsolePrintf(const char* fmt, ...) {
     va_end(args);
     if (n < 0) return;
     if (static_cast<size_t>(n) >= sizeof text)
-        text[WholeUtf8(text, sizeof text - 1)] = '\0';
+        text[Utf8WholePrefix(text, sizeof text - 1)] = '\0';
     WriteConverted(text, stdout);
 }
 

@@ -19,6 +19,10 @@ constexpr size_t PORT_ARG_MAX = 15;
 bool ResolvePortPath(const char* arg, char* path, size_t path_size,
                      char* why, size_t why_size);
 
+// Refuses an empty port argument or one over PORT_ARG_MAX characters, with
+// a readable reason (UTF-8) in `why`.  Returns true when `arg` may be used.
+bool CheckPortArg(const char* arg, char* why, size_t why_size);
+
 // Parses a COMn name in any mix of cases ("COM3", "com10").  Returns n, or
 // -1 when `name` is not COM followed by one or more digits and nothing else
 // (or the number does not fit in an int).

@@ -2,9 +2,7 @@
 // list or the built-in serial ports.
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,31 +64,9 @@ bool ComOverride(int n, char* path, size_t size) {
 
 }  // namespace
 
-int ParseComName(const char* name) {
-    if (std::strlen(name) < 4) return -1;
-    for (int i = 0; i < 3; ++i)
-        if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return -1;
-    long v = 0;
-    for (const char* p = name + 3; *p; ++p) {
-        if (*p < '0' || *p > '9') return -1;
-        v = v * 10 + (*p - '0');
-        if (v > INT_MAX) return -1;
-    }
-    return static_cast<int>(v);
-}
-
 bool ResolvePortPath(const char* arg, char* path, size_t path_size,
                      char* why, size_t why_size) {
-    size_t len = std::strlen(arg);
-    if (len == 0) {
-        std::snprintf(why, why_size, "не указан порт");
-        return false;
-    }
-    if (len > PORT_ARG_MAX) {
-        std::snprintf(why, why_size,
-                      "имя порта длиннее %zu символов: %.40s...", PORT_ARG_MAX, arg);
-        return false;
-    }
+    if (!CheckPortArg(arg, why, why_size)) return false;
     int n = ParseComName(arg);
     bool written;
     if (arg[0] == '/')

@@ -11,3 +11,13 @@ TTYException MakeTTYException(const char* op, const char* reason) {
     std::snprintf(e.reason, sizeof e.reason, "%s", reason ? reason : "");
     return e;
 }
+
+TTY::TTY() : handle(TTY_INVALID_HANDLE) {}
+
+TTY::~TTY() { Disconnect(); }
+
+bool TTY::IsOpen() const { return handle != TTY_INVALID_HANDLE; }
+
+int32_t TTY::Read(uint8_t* buffer) {
+    return ReadSome(buffer, TTY_READ_SIZE, TTY_READ_ATTEMPTS);
+}

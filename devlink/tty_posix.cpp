@@ -98,12 +98,6 @@ long ReadQueued(int fd, uint8_t* at, size_t room) {
 
 }  // namespace
 
-TTY::TTY() : handle(TTY_INVALID_HANDLE) {}
-
-TTY::~TTY() { Disconnect(); }
-
-bool TTY::IsOpen() const { return handle != TTY_INVALID_HANDLE; }
-
 void TTY::Disconnect() {
     if (!IsOpen()) return;
     ioctl(Fd(*this), TIOCNXCL);   // a line that others keep open is free again
@@ -138,10 +132,6 @@ void TTY::Write(const uint8_t* data, uint32_t count) {
         if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR)
             throw Fail(*this, "write", errno);
     }
-}
-
-int32_t TTY::Read(uint8_t* buffer) {
-    return ReadSome(buffer, TTY_READ_SIZE, TTY_READ_ATTEMPTS);
 }
 
 int32_t TTY::ReadSome(uint8_t* buffer, int32_t room, int attempts) {

@@ -150,12 +150,6 @@ DWORD Gather(TTY& t, uint8_t* buffer, DWORD have, DWORD size) {
 
 }  // namespace
 
-TTY::TTY() : handle(TTY_INVALID_HANDLE) {}
-
-TTY::~TTY() { Disconnect(); }
-
-bool TTY::IsOpen() const { return handle != TTY_INVALID_HANDLE; }
-
 void TTY::Disconnect() {
     if (!IsOpen()) return;
     CloseHandle(Handle(*this));
@@ -192,10 +186,6 @@ void TTY::Write(const uint8_t* data, uint32_t count) {
         Disconnect();
         throw MakeTTYException("write", reason);
     }
-}
-
-int32_t TTY::Read(uint8_t* buffer) {
-    return ReadSome(buffer, TTY_READ_SIZE, TTY_READ_ATTEMPTS);
 }
 
 int32_t TTY::ReadSome(uint8_t* buffer, int32_t room, int attempts) {
