@@ -2,11 +2,13 @@
 //
 // How this works: on Windows a port argument such as COM5 becomes the path
 // \\.\COM5.  On Linux a path (/dev/ttyUSB0, /dev/pts/3) is taken as it is,
-// and a COMn name is looked up in the override list first: the environment
-// variable VIST_PORTS, then the file named by VIST_PORTS_FILE or, when that
-// is unset, /etc/vistemar/ports; each holds entries COMn=/dev/... separated
-// by blanks, commas, semicolons or line ends.  Without an override COMn is
-// /dev/ttyS(n-1).  A name that is neither is refused before anything opens.
+// and COMn is the device that port discovery lists with number n: the
+// override list first (the environment variable VIST_PORTS, then the file
+// named by VIST_PORTS_FILE or, when that is unset, /etc/vistemar/ports; each
+// holds entries COMn=/dev/... separated by blanks, commas, semicolons or
+// line ends), then the present ttyS, ttyUSB and ttyACM ports numbered from
+// 1.  A name that is neither, or a COMn that no port answers to, is refused
+// before anything opens.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,10 @@ constexpr size_t PORT_ARG_MAX = 15;
 // success; otherwise writes a readable reason (UTF-8) into `why`.
 bool ResolvePortPath(const char* arg, char* path, size_t path_size,
                      char* why, size_t why_size);
+
+// The device path of port COMn.  Returns false, with a reason in `why`,
+// when no port has that number.
+bool ComDevicePath(int n, char* path, size_t path_size, char* why, size_t why_size);
 
 // Refuses an empty port argument or one over PORT_ARG_MAX characters, with
 // a readable reason (UTF-8) in `why`.  Returns true when `arg` may be used.

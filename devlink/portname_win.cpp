@@ -22,3 +22,10 @@ bool ResolvePortPath(const char* arg, char* path, size_t path_size,
     }
     return true;
 }
+
+bool ComDevicePath(int n, char* path, size_t path_size, char* why, size_t why_size) {
+    int len = std::snprintf(path, path_size, "\\\\.\\COM%d", n);
+    if (len >= 0 && static_cast<size_t>(len) < path_size) return true;
+    std::snprintf(why, why_size, "слишком длинный путь к устройству");
+    return false;
+}

@@ -1,8 +1,6 @@
 // The console tool's command line.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,8 +20,8 @@ TEST(Args, ArgumentCount) {
     EXPECT_EQ(Parse({"Vist_COM", "COM3"}, &p).action, ArgsAction::Usage);
     EXPECT_EQ(Parse({"Vist_COM", "COM3", "R", "x", "y"}, &p).action, ArgsAction::TooMany);
     EXPECT_EQ(Parse({}, &p).action, ArgsAction::NoArgv);
-    ASSERT_EQ(Parse({"Vist_COM", "COM3", "R", "ignored"}, &p).action, ArgsAction::Run);
-    EXPECT_STREQ(p.port, "COM3");
+    ASSERT_EQ(Parse({"Vist_COM", "/dev/null", "R", "ignored"}, &p).action, ArgsAction::Run);
+    EXPECT_STREQ(p.port, "/dev/null");
 }
 
 TEST(Args, ModeGrammar) {
@@ -84,33 +82,6 @@ TEST(PortName, ComNames) {
     } cases[] = {{"COM3", 3}, {"com3", 3}, {"CoM10", 10}, {"COM", -1},
                  {"COM3:", -1}, {"LPT1", -1}, {"COM99999999999", -1}, {"COM0", 0}};
     for (const Case& c : cases) EXPECT_EQ(ParseComName(c.name), c.n) << c.name;
-}
-
-TEST(PortName, OverridesThenBuiltInPorts) {
-    char path[256], why[256];
-    setenv("VIST_PORTS_FILE", "/nonexistent/ports", 1);
-    setenv("VIST_PORTS", "COM5=/dev/pts/77, com7=/dev/ttyUSB0;COM70=/dev/x", 1);
-    struct Case {
-        const char* arg;
-        const char* path;
-    } cases[] = {{"COM5", "/dev/pts/77"}, {"COM7", "/dev/ttyUSB0"}, {"com70", "/dev/x"},
-                 {"COM1", "/dev/ttyS0"},  {"COM12", "/dev/ttyS11"}, {"/dev/pts/3", "/dev/pts/3"}};
-    for (const Case& c : cases) {
-        ASSERT_TRUE(ResolvePortPath(c.arg, path, sizeof path, why, sizeof why)) << why;
-        EXPECT_STREQ(path, c.path) << c.arg;
-    }
-    unsetenv("VIST_PORTS");
-    // The same list from a file.
-    char tmpl[] = "/tmp/portsXXXXXX";
-    int fd = mkstemp(tmpl);
-    const char text[] = "# COM ports\nCOM5=/dev/pts/9\n";
-    ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
-    close(fd);
-    setenv("VIST_PORTS_FILE", tmpl, 1);
-    ASSERT_TRUE(ResolvePortPath("COM5", path, sizeof path, why, sizeof why));
-    EXPECT_STREQ(path, "/dev/pts/9");
-    unsetenv("VIST_PORTS_FILE");
-    std::remove(tmpl);
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+// Present serial ports and their COMn numbers on Linux.
+#include "serialports_linux.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "portname.h"
+
+std::string SysfsRoot = "/";
+
+std::string SysPath(const std::string& path) {
+    if (SysfsRoot.empty() || SysfsRoot == "/") return path;
+    return SysfsRoot + path;
+}
+
+namespace {
+
+const char DEFAULT_PORTS_FILE[] = "/etc/vistemar/ports";
+const char* const FAMILIES[] = {"ttyS", "ttyUSB", "ttyACM"};
+
+std::string ClassDir(const std::string& tty) {
+    return SysPath("/sys/class/tty/" + tty);
+}
+
+bool IsSeparator(char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '\n' || c == '\r';
+}
+
+// Appends the entries "COMn=/dev/..." of `text` whose number is not taken.
+void ParseOverrides(const std::string& text, std::vector<std::pair<int, std::string>>* out) {
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsSeparator(text[i])) ++i;
+        size_t start = i;
+        while (i < text.size() && !IsSeparator(text[i])) ++i;
+        std::string entry = text.substr(start, i - start);
+        size_t eq = entry.find('=');
+        if (eq == std::string::npos || eq + 1 == entry.size()) continue;
+        int n = ParseComName(entry.substr(0, eq).c_str());
+        if (n < 1 || n > COM_NUMBER_MAX) continue;
+        bool taken = std::any_of(out->begin(), out->end(),
+                                 [n](const std::pair<int, std::string>& o) { return o.first == n; });
+        if (!taken) out->emplace_back(n, entry.substr(eq + 1));
+    }
+}
+
+bool ReadWholeFile(const char* name, std::string* text) {
+    FILE* f = std::fopen(name, "r");
+    if (!f) return false;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text->append(buf, n);
+    std::fclose(f);
+    return true;
+}
+
+// Family rank (0..2) and index of a tty name such as "ttyUSB3"; false for
+// a name outside the three families.
+bool FamilyIndex(const std::string& tty, int* family, long* index) {
+    for (int f = 0; f < 3; ++f) {
+        size_t len = std::strlen(FAMILIES[f]);
+        if (tty.compare(0, len, FAMILIES[f]) != 0 || tty.size() == len || tty.size() > len + 6)
+            continue;
+        if (!std::all_of(tty.begin() + static_cast<long>(len), tty.end(),
+                         [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        *family = f;
+        *index = std::strtol(tty.c_str() + len, nullptr, 10);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ReadSysValue(const std::string& path, std::string* value) {
+    value->clear();
+    if (!ReadWholeFile(path.c_str(), value)) return false;
+    size_t end = value->find_last_not_of(" \t\r\n");
+    value->erase(end == std::string::npos ? 0 : end + 1);
+    return true;
+}
+
+std::vector<std::string> PresentTtys() {
+    std::vector<std::string> out;
+    DIR* dir = opendir(SysPath("/sys/class/tty").c_str());
+    if (!dir) return out;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        if (stat((ClassDir(name) + "/device").c_str(), &st) != 0) continue;
+        std::string type;
+        if (ReadSysValue(ClassDir(name) + "/type", &type) && type == "0") continue;
+        out.push_back(name);
+    }
+    closedir(dir);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::pair<int, std::string>> PortOverrides() {
+    std::vector<std::pair<int, std::string>> out;
+    if (const char* env = std::getenv("VIST_PORTS")) ParseOverrides(env, &out);
+    const char* file = std::getenv("VIST_PORTS_FILE");
+    std::string text;
+    if (ReadWholeFile(file && *file ? file : DEFAULT_PORTS_FILE, &text)) ParseOverrides(text, &out);
+    return out;
+}
+
+std::vector<SerialPort> NumberSerialPorts() {
+    std::vector<SerialPort> ports;
+    std::vector<bool> taken(COM_NUMBER_MAX + 1, false);
+    for (const auto& o : PortOverrides()) {
+        std::string tty;
+        if (o.second.compare(0, 5, "/dev/") == 0) {
+            struct stat st;
+            std::string name = o.second.substr(5);
+            if (stat((ClassDir(name) + "/device").c_str(), &st) == 0) tty = name;
+        }
+        ports.push_back({o.first, tty, o.second});
+        taken[static_cast<size_t>(o.first)] = true;
+    }
+    struct Ranked {
+        int family;
+        long index;
+        std::string tty;
+    };
+    std::vector<Ranked> present;
+    for (const std::string& tty : PresentTtys()) {
+        Ranked r{0, 0, tty};
+        if (FamilyIndex(tty, &r.family, &r.index)) present.push_back(r);
+    }
+    std::sort(present.begin(), present.end(), [](const Ranked& a, const Ranked& b) {
+        return a.family != b.family ? a.family < b.family : a.index < b.index;
+    });
+    int next = 1;
+    for (const Ranked& r : present) {
+        std::string device = "/dev/" + r.tty;
+        bool named = std::any_of(ports.begin(), ports.end(),
+                                 [&](const SerialPort& p) { return p.device == device; });
+        if (named) continue;
+        while (next <= COM_NUMBER_MAX && taken[static_cast<size_t>(next)]) ++next;
+        if (next > COM_NUMBER_MAX) break;
+        ports.push_back({next++, r.tty, device});
+    }
+    return ports;
+}

@@ -1,0 +1,45 @@
+// The serial ports of a Linux machine and the COMn numbers they answer to.
+//
+// How this works: a serial port is present when its entry in
+// /sys/class/tty has a `device` link, except a built-in 8250 port with no
+// hardware behind it (its `type` reads 0).  Numbers follow the convention
+// Linux users of Windows serial software know: the override list
+// (COMn=/dev/..., see portname.h) first, then the present /dev/ttyS*,
+// /dev/ttyUSB* and /dev/ttyACM* ports in that order and in index order,
+// numbered from 1 upward, up to COM256, skipping numbers an override took.
+// A gap (ttyUSB0 unplugged) does not stop the numbering of the rest.  The
+// same snapshot gives the port list of discovery and the device that a
+// COMn name opens, so both always agree.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr int COM_NUMBER_MAX = 256;
+
+struct SerialPort {
+    int number;           // n of COMn
+    std::string tty;      // its name in /sys/class/tty ("ttyUSB0"); empty
+                          // for an override naming a device sysfs lacks
+    std::string device;   // the path to open ("/dev/ttyUSB0")
+};
+
+// The root under which sysfs is read: "/" normally; tests point it at a
+// tree of their own.
+extern std::string SysfsRoot;
+// `path` (absolute, "/sys/...") under SysfsRoot.
+std::string SysPath(const std::string& path);
+
+// Reads a sysfs value: the file's text without trailing newlines and
+// blanks.  Returns false when it cannot be read.
+bool ReadSysValue(const std::string& path, std::string* value);
+
+// The present serial ports in /sys/class/tty (any name), sorted by name.
+std::vector<std::string> PresentTtys();
+
+// The override list: (n, device) pairs from VIST_PORTS, then from the
+// override file, each number once (the first entry wins).
+std::vector<std::pair<int, std::string>> PortOverrides();
+
+// All numbered ports: the overrides first, then the present ports.
+std::vector<SerialPort> NumberSerialPorts();

@@ -1,0 +1,202 @@
+// Serial port discovery and COMn numbering against a fake sysfs tree.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "devlink/discovery_linux.h"
+#include "devlink/portname.h"
+#include "devlink/serialports_linux.h"
+#include "test_util.h"
+
+namespace {
+
+// A sysfs tree under a temporary root, laid out as the kernel lays it out:
+// /sys/class/tty/<name> is a relative link into /sys/devices, and the tty's
+// `device` link points at the port's parent device.
+struct FakeSys {
+    std::string root;
+    FakeSys() {
+        char tmpl[] = "/tmp/vist_sysXXXXXX";
+        root = mkdtemp(tmpl);
+        Dir("/sys/class/tty");
+        Dir("/sys/devices");
+    }
+    ~FakeSys() { std::system(("rm -rf " + root).c_str()); }
+
+    void Dir(const std::string& path) { std::system(("mkdir -p '" + root + path + "'").c_str()); }
+    void File(const std::string& path, const std::string& text) {
+        std::ofstream(root + path) << text;
+    }
+    void Link(const std::string& path, const std::string& target) {
+        ASSERT_EQ(symlink(target.c_str(), (root + path).c_str()), 0) << path;
+    }
+    // A class device at /sys/devices/<parent>/tty/<tty>, its device link up
+    // to <parent>, and its /sys/class/tty entry.
+    void ClassTty(const std::string& parent, const std::string& tty) {
+        std::string dir = "/sys/devices/" + parent + "/tty/" + tty;
+        Dir(dir);
+        File(dir + "/dev", "188:0\n");
+        Link(dir + "/device", "../../../" + parent.substr(parent.find_last_of('/') + 1));
+        Link("/sys/class/tty/" + tty, "../../devices/" + parent + "/tty/" + tty);
+    }
+    // A built-in UART; `type` 0 means no hardware behind it.
+    void Builtin(const std::string& tty, int type) {
+        std::string dir = "/sys/devices/platform/serial8250/tty/" + tty;
+        Dir(dir);
+        File(dir + "/type", std::to_string(type) + "\n");
+        Link(dir + "/device", "../../../serial8250");
+        Link("/sys/class/tty/" + tty, "../../devices/platform/serial8250/tty/" + tty);
+    }
+    // A USB serial adapter on port `port` of bus 1: USB device, interface,
+    // usb-serial port (ttyUSB) or the interface itself (ttyACM).
+    void Usb(const std::string& tty, const std::string& port, const std::string& vid,
+             const std::string& pid, const char* product) {
+        std::string dev = "pci0000:00/0000:00:14.0/usb1/" + port;
+        Dir("/sys/devices/" + dev);
+        File("/sys/devices/" + dev + "/idVendor", vid + "\n");
+        File("/sys/devices/" + dev + "/idProduct", pid + "\n");
+        if (product) File("/sys/devices/" + dev + "/product", std::string(product) + "  \n");
+        std::string intf = dev + "/" + port + ":1.0";
+        if (tty.compare(0, 6, "ttyUSB") == 0) {
+            Dir("/sys/devices/" + intf + "/" + tty);
+            ClassTty(intf + "/" + tty, tty);
+        } else {
+            ClassTty(intf, tty);
+        }
+    }
+    // A virtual console: a tty without a device link.
+    void Virtual(const std::string& tty) {
+        Dir("/sys/devices/virtual/tty/" + tty);
+        Link("/sys/class/tty/" + tty, "../../devices/virtual/tty/" + tty);
+    }
+    void Unplug(const std::string& tty) { unlink((root + "/sys/class/tty/" + tty).c_str()); }
+};
+
+// The hardware database as the tests want it, and what it was asked.
+std::map<std::string, std::pair<std::string, std::string>> FakeDb;
+std::vector<std::string> Asked;
+bool FakeHwdb(const char* modalias, std::string* vendor, std::string* model) {
+    Asked.push_back(modalias);
+    auto it = FakeDb.find(modalias);
+    if (it == FakeDb.end()) return false;
+    *vendor = it->second.first;
+    *model = it->second.second;
+    return true;
+}
+
+class Discovery : public testing::Test {
+protected:
+    FakeSys sys;
+    void SetUp() override {
+        SysfsRoot = sys.root;
+        DiscoveryHwdb = FakeHwdb;
+        FakeDb = {{"usb:v10C4pEA60", {"Silicon Labs", "CP210x UART Bridge"}}};
+        Asked.clear();
+        unsetenv("VIST_PORTS");
+        setenv("VIST_PORTS_FILE", (sys.root + "/ports").c_str(), 1);
+    }
+    void TearDown() override {
+        SysfsRoot = "/";
+        DiscoveryHwdb = UdevHwdbLookup;
+        unsetenv("VIST_PORTS_FILE");
+        unsetenv("VIST_PORTS");
+    }
+    // PortList as "COMn:<description in UTF-8>".
+    std::vector<std::string> List() {
+        DiscoverPorts();
+        std::vector<std::string> out;
+        for (const PortInfo& p : PortList) out.push_back("COM" + std::to_string(p.number) + ":" + Utf(p.name));
+        return out;
+    }
+    std::string PathOf(const char* arg) {
+        char path[256], why[256];
+        return ResolvePortPath(arg, path, sizeof path, why, sizeof why) ? path : std::string("!") + why;
+    }
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(Discovery, EmptyMachine) {
+    sys.Virtual("tty0");
+    sys.Builtin("ttyS0", 0);
+    EXPECT_EQ(List(), Strings{});
+    EXPECT_EQ(PathOf("COM1")[0], '!');
+}
+
+TEST_F(Discovery, BuiltInPortsAndABridge) {
+    sys.Virtual("tty1");
+    sys.Builtin("ttyS0", 4);
+    for (int i = 1; i < 4; ++i) sys.Builtin("ttyS" + std::to_string(i), 0);
+    sys.Usb("ttyUSB0", "1-1", "10c4", "ea60", "CP2102 USB to UART Bridge Controller");
+    EXPECT_EQ(List(), (Strings{"COM1:ttyS0", "COM2:Silicon Labs CP210x UART Bridge"}));
+    EXPECT_EQ(Asked, Strings{"usb:v10C4pEA60"});
+    EXPECT_EQ(PathOf("COM2"), "/dev/ttyUSB0");
+    EXPECT_EQ(PathOf("com1"), "/dev/ttyS0");
+}
+
+TEST_F(Discovery, DescriptionsFallBackAsDesigned) {
+    sys.Usb("ttyUSB0", "1-1", "0403", "6001", "FT232R USB UART");   // database silent
+    sys.Usb("ttyUSB1", "1-2", "1a86", "7523", nullptr);             // no product text either
+    FakeDb["usb:v1A86p7523"] = {"QinHeng", ""};                    // vendor alone is not enough
+    EXPECT_EQ(List(), (Strings{"COM1:FT232R USB UART", "COM2:ttyUSB1"}));
+}
+
+TEST_F(Discovery, TwoBridgesAndGapsInTheFamilies) {
+    sys.Builtin("ttyS0", 4);
+    sys.Usb("ttyUSB1", "1-2", "10c4", "ea60", "CP2102");   // ttyUSB0 unplugged
+    sys.Usb("ttyUSB3", "1-3", "10c4", "ea60", "CP2104");
+    sys.Usb("ttyACM0", "1-4", "2341", "0043", "Uno");
+    EXPECT_EQ(List(), (Strings{"COM1:ttyS0", "COM2:Silicon Labs CP210x UART Bridge",
+                               "COM3:Silicon Labs CP210x UART Bridge", "COM4:Uno"}));
+    EXPECT_EQ(PathOf("COM4"), "/dev/ttyACM0");
+}
+
+TEST_F(Discovery, OverridesComeFirstAndKeepTheirNumbers) {
+    sys.Builtin("ttyS0", 4);
+    sys.Builtin("ttyS4", 4);
+    sys.Usb("ttyUSB0", "1-1", "10c4", "ea60", "CP2102");
+    sys.Usb("ttyUSB1", "1-2", "0403", "6001", "FT232R");
+    sys.Usb("ttyACM0", "1-3", "2341", "0043", "Uno");
+    // The environment first; the file's COM10 loses to it.
+    setenv("VIST_PORTS", "COM10=/dev/ttyACM0", 1);
+    sys.File("/ports", "# pinned\ncom3=/dev/ttyUSB0\nCOM10=/dev/ttyS0\n");
+    EXPECT_EQ(List(), (Strings{"COM10:Uno", "COM3:Silicon Labs CP210x UART Bridge", "COM1:ttyS0",
+                               "COM2:ttyS4", "COM4:FT232R"}));
+    EXPECT_EQ(PathOf("COM10"), "/dev/ttyACM0");
+    EXPECT_EQ(PathOf("COM3"), "/dev/ttyUSB0");
+    EXPECT_EQ(PathOf("COM4"), "/dev/ttyUSB1");
+    EXPECT_EQ(PathOf("COM5")[0], '!');
+}
+
+TEST_F(Discovery, AnOverrideToADeviceSysfsLacksIsListedByItsPath) {
+    sys.File("/fake-pty", "");
+    setenv("VIST_PORTS", ("COM7=" + sys.root + "/fake-pty,COM8=/dev/vist-missing").c_str(), 1);
+    EXPECT_EQ(List(), Strings{"COM7:" + sys.root + "/fake-pty"});   // the missing one is not present
+    EXPECT_EQ(PathOf("COM8"), "/dev/vist-missing");                 // but still opens as named
+}
+
+TEST_F(Discovery, RunsDoNotAccumulate) {
+    sys.Builtin("ttyS0", 4);
+    sys.Usb("ttyUSB0", "1-1", "10c4", "ea60", "CP2102");
+    EXPECT_EQ(List().size(), 2u);
+    sys.Unplug("ttyUSB0");
+    EXPECT_EQ(List(), Strings{"COM1:ttyS0"});
+    EXPECT_EQ(PortList.size(), 1u);
+}
+
+TEST(Hwdb, TheSystemDatabaseNamesTheBridge) {
+    std::string vendor, model;
+    ASSERT_TRUE(UdevHwdbLookup("usb:v10C4pEA60", &vendor, &model))
+        << "udev's hardware database (package udev) is missing";
+    EXPECT_EQ(vendor, "Silicon Labs");
+    EXPECT_EQ(model, "CP210x UART Bridge");
+}
+
+}  // namespace
