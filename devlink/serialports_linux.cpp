@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <limits.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +77,18 @@ bool FamilyIndex(const std::string& tty, int* family, long* index) {
     return false;
 }
 
+// The sysfs tty name of the device an override names ("ttyUSB0" for
+// /dev/ttyUSB0 or for a /dev/serial/by-id link to it), or "".
+std::string OverrideTty(const std::string& device) {
+    std::string path = device;
+    char real[PATH_MAX];
+    if (realpath(device.c_str(), real)) path = real;
+    if (path.compare(0, 5, "/dev/") != 0) return "";
+    std::string name = path.substr(5);
+    struct stat st;
+    return stat((ClassDir(name) + "/device").c_str(), &st) == 0 ? name : "";
+}
+
 }  // namespace
 
 bool ReadSysValue(const std::string& path, std::string* value) {
@@ -116,13 +130,7 @@ std::vector<SerialPort> NumberSerialPorts() {
     std::vector<SerialPort> ports;
     std::vector<bool> taken(COM_NUMBER_MAX + 1, false);
     for (const auto& o : PortOverrides()) {
-        std::string tty;
-        if (o.second.compare(0, 5, "/dev/") == 0) {
-            struct stat st;
-            std::string name = o.second.substr(5);
-            if (stat((ClassDir(name) + "/device").c_str(), &st) == 0) tty = name;
-        }
-        ports.push_back({o.first, tty, o.second});
+        ports.push_back({o.first, OverrideTty(o.second), o.second});
         taken[static_cast<size_t>(o.first)] = true;
     }
     struct Ranked {
@@ -140,13 +148,12 @@ std::vector<SerialPort> NumberSerialPorts() {
     });
     int next = 1;
     for (const Ranked& r : present) {
-        std::string device = "/dev/" + r.tty;
         bool named = std::any_of(ports.begin(), ports.end(),
-                                 [&](const SerialPort& p) { return p.device == device; });
+                                 [&](const SerialPort& p) { return p.tty == r.tty; });
         if (named) continue;
         while (next <= COM_NUMBER_MAX && taken[static_cast<size_t>(next)]) ++next;
         if (next > COM_NUMBER_MAX) break;
-        ports.push_back({next++, r.tty, device});
+        ports.push_back({next++, r.tty, "/dev/" + r.tty});
     }
     return ports;
 }
