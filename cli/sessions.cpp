@@ -79,7 +79,7 @@ int Identify(TTY& port) {
     for (int step = 0; step < 2; ++step) {
         size_t len = step == 0 ? BuildOpeningFrame(frame) : BuildContinueFrame(frame);
         Exchange ex = WriteAndRead(port, frame, len, rx);
-        if (ex.result == Reply::None) {
+        if (ex.result == Reply::NoAnswer) {
             PrintNoAnswer();
             return EXIT_NO_ANSWER;
         }
@@ -143,7 +143,7 @@ int ReadSession(TTY& port, const RunParams& p) {
     static CableRecord record;
     for (unsigned remaining = count; remaining != 0; --remaining) {
         Exchange ex = ReadReply(port, rx);
-        if (ex.result == Reply::None) {
+        if (ex.result == Reply::NoAnswer) {
             CloseFile(f, p.file);
             PrintNoAnswer();
             return EXIT_NO_ANSWER;
@@ -191,7 +191,7 @@ int WriteSession(TTY& port, const RunParams& p) {
         size_t len = BuildWriteFrame(tx, p.num - 1 + static_cast<int32_t>(sent),
                                      values.record, values.metal_index);
         Exchange ex = WriteAndRead(port, tx, len, rx);
-        if (ex.result == Reply::None) {
+        if (ex.result == Reply::NoAnswer) {
             std::fclose(f);
             PrintNoAnswer();
             return EXIT_NO_ANSWER;

@@ -97,7 +97,7 @@ int32_t FrameLengthDue(const uint8_t* reply, int32_t n) {
 }
 
 Exchange ReadReply(TTY& port, uint8_t* reply) {
-    Exchange ex{Reply::None, 0, {false, 0, 0}};
+    Exchange ex{Reply::NoAnswer, 0, {false, 0, 0}};
     int32_t n = port.Read(reply);
     if (n == TTY_NO_REPLY) return ex;
     // A reply whose own header says that more is due was cut by a pause on

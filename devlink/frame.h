@@ -83,7 +83,7 @@ constexpr int FRAME_REST_ATTEMPTS = 2;
 // A reply comes from one TTY::Read; only when its header announces more
 // bytes than arrived is the rest read after it (a pause in the middle of a
 // reply, longer than the quiet gap).
-enum class Reply { Ok, None, Bad };
+enum class Reply { Ok, NoAnswer, Bad };
 struct Exchange {
     Reply result;
     int32_t count;      // bytes received, 0 when none

@@ -13,7 +13,16 @@
 
 #include "portname.h"
 
-std::string SysfsRoot = "/";
+namespace {
+
+std::string InitialRoot() {
+    const char* root = std::getenv("VIST_SYSFS_ROOT");
+    return root && *root ? root : "/";
+}
+
+}  // namespace
+
+std::string SysfsRoot = InitialRoot();
 
 std::string SysPath(const std::string& path) {
     if (SysfsRoot.empty() || SysfsRoot == "/") return path;
@@ -153,7 +162,7 @@ std::vector<SerialPort> NumberSerialPorts() {
         if (named) continue;
         while (next <= COM_NUMBER_MAX && taken[static_cast<size_t>(next)]) ++next;
         if (next > COM_NUMBER_MAX) break;
-        ports.push_back({next++, r.tty, "/dev/" + r.tty});
+        ports.push_back({next++, r.tty, SysPath("/dev/" + r.tty)});
     }
     return ports;
 }

@@ -24,8 +24,9 @@ struct SerialPort {
     std::string device;   // the path to open ("/dev/ttyUSB0")
 };
 
-// The root under which sysfs is read: "/" normally; tests point it at a
-// tree of their own.
+// The root under which sysfs is read and the ports' /dev nodes are named:
+// "/" normally, or the environment variable VIST_SYSFS_ROOT; tests point it
+// at a tree of their own (with dev/ttyUSB0 a link to a simulated line).
 extern std::string SysfsRoot;
 // `path` (absolute, "/sys/...") under SysfsRoot.
 std::string SysPath(const std::string& path);

@@ -18,78 +18,10 @@
 
 #include "catalogue/catfile.h"
 #include "sim/instrument.h"
+#include "sim_process.h"
 #include "test_util.h"
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void Spit(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream s(text);
-    for (std::string l; std::getline(s, l);) out.push_back(l);
-    return out;
-}
-
-// A fresh working directory, removed with its files afterwards.
-struct WorkDir {
-    std::string path;
-    WorkDir() {
-        char tmpl[] = "/tmp/vist_e2eXXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~WorkDir() { std::system(("rm -rf " + path).c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-// The simulated instrument, started with `options`, stopped at the end.
-struct Sim {
-    pid_t pid = -1;
-    int out = -1;
-    std::string line;      // the pseudo-terminal's path
-    std::string frames;    // every frame the instrument received, one per line
-    std::string save;      // the catalogue it holds after writes
-
-    Sim(const WorkDir& dir, std::vector<std::string> options) {
-        frames = dir / "sim_frames.txt";
-        save = dir / "sim_saved.txt";
-        options.insert(options.begin(), {VIST_SIM_EXE, "--frames", frames, "--save", save});
-        int p[2];
-        if (pipe(p) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(p[1], 1);
-            close(p[0]);
-            std::vector<char*> argv;
-            for (std::string& o : options) argv.push_back(&o[0]);
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(p[1]);
-        out = p[0];
-        char c;
-        while (read(out, &c, 1) == 1 && c != '\n') line += c;
-    }
-    ~Sim() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0) close(out);
-    }
-    std::vector<std::string> Frames() const { return Lines(Slurp(frames)); }
-};
 
 struct Result {
     int status = -1;

@@ -1,0 +1,166 @@
+// Finding the instrument, identifying it, and ending the session.
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue/record.h"
+#include "devlink/discovery.h"
+#include "devlink/portname.h"
+#include "gui.h"
+#include "worklog.h"
+
+TTY Port;
+uint8_t SendBuffer[TTY_READ_SIZE];
+uint8_t ReceiveBuffer[TTY_READ_SIZE];
+DeviceIdentity Identity = {0, 0, 0};
+std::string PortLabel;
+
+namespace {
+
+// The tables of one search: at most this many ports are held; every port
+// is still logged and counted.
+constexpr int TABLE_SIZE = 20;
+constexpr size_t NAME_SIZE_MAX = 250;
+
+const char HELP_TEXT[] = "Включите прибор\nПерейдите в режим \"Связь с ПЭВМ\"";
+
+struct SearchTables {
+    int32_t int_COM[TABLE_SIZE];
+    char deviceName[TABLE_SIZE][NAME_SIZE_MAX];
+    int count;
+    void Put(const PortInfo& p) {
+        if (count < TABLE_SIZE) {
+            int_COM[count] = p.number;
+            CopyText(deviceName[count], NAME_SIZE_MAX, p.name.c_str());
+        }
+    }
+};
+
+void ShowIdentity(const DeviceIdentity& id) {
+    char text[64];
+    std::snprintf(text, sizeof text, " зав.№ %06u  версия %u.%03u", id.serial, id.fw_major,
+                  id.fw_minor);
+    IdentityField->value(text);
+}
+
+// Lists every port; returns the number of ports.
+int LogAllPorts(SearchTables* t) {
+    LogAppend("\n========== Полный список последовательных портов\n");
+    t->count = 0;
+    for (const PortInfo& p : PortList) {
+        t->Put(p);
+        LogAppendf("COM%u:   <%s>\n", static_cast<unsigned>(p.number), ToUTF8(p.name.c_str()));
+        ++t->count;
+    }
+    return t->count;
+}
+
+// Keeps the instruments (descriptions with "CP210x"); returns their number.
+int FindInstruments(SearchTables* t) {
+    t->count = 0;
+    for (const PortInfo& p : PortList) {
+        t->Put(p);
+        if (p.name.find("CP210x") == std::string::npos) continue;
+        std::string line = "COM" + std::to_string(p.number) + ":   <" + ToUTF8(p.name.c_str()) + ">";
+        PortField->value(line.c_str());
+        LogAppendf("%s\n", line.c_str());
+        ++t->count;
+    }
+    return t->count;
+}
+
+// Chooses the port automatically.  Returns its number, or -1 (reported).
+int AutomaticPort() {
+    static SearchTables t;
+    DiscoverPorts();
+    int ports = LogAllPorts(&t);
+    LogAppendf("Общее количество последовательных портов = %d\n\n"
+               "========== Cписок обнаруженных приборов\n", ports);
+    int found = FindInstruments(&t);
+    LogAppendf("Общее количество обнаруженных приборов = %d\n", found);
+    if (found == 0) {
+        ShowMessage("ОШИБКА", "НЕ обнаружено подключенных приборов\nПодключите прибор");
+        LogAppend("\n========== ОШИБКА\nНЕ обнаружено подключенных приборов\nПодключите прибор\n");
+        return -1;
+    }
+    if (found > 1) {
+        ShowMessage("ОШИБКА", "Обнаружено приборов: %d\nПодключите только ОДИН прибор", found);
+        LogAppendf("\n========== ОШИБКА\nОбнаружено приборов: %d. Подключите только ОДИН прибор\n", found);
+        return -1;
+    }
+    int n = t.int_COM[0];
+    LogAppendf("\n========== Есть прибор! На COM%d обнаружен прибор\n", n);
+    ShowMessage("ПОМОЩЬ", HELP_TEXT);
+    LogAppend("\n========== ПОМОЩЬ\nВключите прибор и перейдите в режим \"Связь с ПЭВМ\"\n");
+    return n;
+}
+
+// The port the user set by hand.
+int ManualPort() {
+    int n = static_cast<int>(ManualPortNumber);
+    LogAppend("\n========== Выбран ручной метод определения номера COM-порта\n");
+    ShowMessage("ПОМОЩЬ", HELP_TEXT);
+    LogAppend("\n========== ПОМОЩЬ\nВключите прибор\nПерейдите в режим \"Связь с ПЭВМ\"\n");
+    char line[96];
+    std::snprintf(line, sizeof line, "COM%u:   <%s>", static_cast<unsigned>(n),
+                  "Выбран ручным методом определения номера");
+    PortField->value(line);
+    return n;
+}
+
+// Opens COMn and identifies the instrument.  Port failures are reported.
+void ConnectAndIdentify(int n) {
+    static char path[256];
+    char why[256];
+    PortLabel = "COM" + std::to_string(n);
+    if (!ComDevicePath(n, path, sizeof path, why, sizeof why)) {
+        ReportPortFailure(why);
+        return;
+    }
+    if (std::strcmp(path + (path[0] == '\\' ? 4 : 0), PortLabel.c_str()) != 0)
+        PortLabel += std::string(" (") + path + ")";
+    try {
+        Port.Connect(path, 115200);
+        int result = COM_Handeshake();
+        if (result != 0) {
+            ShowMessage("ОШИБКА", "COM_Handeshake(): return (%d)\n", result);
+            LogAppendf("\n========== ОШИБКА\nCOM_Handeshake(): return (%d)\n", result);
+            return;
+        }
+        const DeviceIdentity& id = Identity;
+        ShowMessage("ИНФОРМАЦИЯ", "Установлена связь с прибором\nVistemar № %05u\nВерсия прошивки %u.%03u\n\n",
+                    id.serial, id.fw_major, id.fw_minor);
+        LogAppendf("\n========== ИНФОРМАЦИЯ\nУстановлена связь с прибором\nVistemar № %05u\n"
+                   "Версия прошивки %u.%03u\n\n", id.serial, id.fw_major, id.fw_minor);
+        ShowIdentity(id);
+    } catch (const TTYException& e) {
+        ReportPortFailure(e.reason);
+    }
+}
+
+}  // namespace
+
+void ReportPortFailure(const char* reason) {
+    Port.Disconnect();
+    ShowMessage("ОШИБКА", "Порт %s:\n%s\nСвязь с прибором закрыта", PortLabel.c_str(), reason);
+    LogAppendf("\n========== ОШИБКА\nПорт %s: %s. Связь с прибором закрыта\n", PortLabel.c_str(),
+               reason);
+}
+
+int COM_Handeshake() {
+    DeviceIdentity id;
+    int result = Handshake(Port, SendBuffer, ReceiveBuffer, &id, nullptr);
+    if (result == 0) Identity = id;
+    return result;
+}
+
+void COM_Search(Fl_Widget*, void*) {
+    const char* mode = PortModeChoice->value();
+    int n = mode && std::strcmp(mode, "РУЧН") == 0 ? ManualPort() : AutomaticPort();
+    if (n >= 0) ConnectAndIdentify(n);
+}
+
+void COM_EndSession(Fl_Widget*, void*) {
+    PortField->value("");
+    IdentityField->value(" зав.№ 000000  версия 0.000");
+    Port.Disconnect();
+}

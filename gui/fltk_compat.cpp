@@ -1,0 +1,84 @@
+// The toolkit pieces that FLTK 1.3 lacks; with FLTK 1.4 the toolkit's own.
+#include "fltk_compat.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+
+#include <cstring>
+
+#if FL_API_VERSION >= 10400
+
+void ShowAlert(Fl_Window* over, const char* title, const char* text) {
+    if (over) fl_message_position(over);
+    fl_message_title(title);
+    fl_alert("%s", text);
+}
+
+#else
+
+namespace {
+
+const char* const LOOKS[] = {"base", "plastic", "gtk+", "gleam"};
+
+void PickLook(Fl_Widget* w, void*) {
+    Fl_Choice* c = static_cast<Fl_Choice*>(w);
+    const char* look = c->text();
+    if (!look) return;
+    const char* now = Fl::scheme();
+    if (now ? std::strcmp(now, look) == 0 : std::strcmp(look, "base") == 0) return;
+    Fl::scheme(look);
+}
+
+// Closes the box that holds the button.
+void CloseBox(Fl_Widget* w, void*) { w->window()->hide(); }
+
+}  // namespace
+
+Fl_Scheme_Choice::Fl_Scheme_Choice(int x, int y, int w, int h, const char* label)
+    : Fl_Choice(x, y, w, h, label) {
+    for (const char* look : LOOKS) add(look);
+    callback(PickLook);
+    init_value();
+}
+
+void Fl_Scheme_Choice::init_value() {
+    const char* now = Fl::scheme();
+    int found = find_index(now ? now : "base");
+    value(found >= 0 ? found : 0);
+}
+
+int Fl_Scheme_Choice::handle(int event) {
+    if (event == FL_SHOW) init_value();
+    return Fl_Choice::handle(event);
+}
+
+void ShowAlert(Fl_Window* over, const char* title, const char* text) {
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    int tw = 0, th = 0;
+    fl_measure(text, tw, th);
+    if (tw < 200) tw = 200;
+    if (th < 50) th = 50;
+    const int w = tw + 90, h = th + 70;
+    Fl_Window box(w, h, title);
+    Fl_Box icon(10, 10, 50, 50, "!");
+    icon.box(FL_THIN_UP_BOX);
+    icon.labelfont(FL_TIMES_BOLD);
+    icon.labelsize(34);
+    icon.color(FL_WHITE);
+    icon.labelcolor(FL_BLUE);
+    Fl_Box message(70, 10, tw, th, text);
+    message.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+    Fl_Return_Button close(w - 100, h - 35, 90, 25, fl_close);
+    close.callback(CloseBox);
+    box.end();
+    box.set_modal();
+    if (over && over->shown())
+        box.position(over->x() + (over->w() - w) / 2, over->y() + (over->h() - h) / 2);
+    box.show();
+    while (box.shown()) Fl::wait();
+}
+
+#endif

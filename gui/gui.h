@@ -1,0 +1,145 @@
+// The window program: its widgets, its process-wide state and the
+// callbacks that the widgets run.
+//
+// How this works: BuildMainWindow creates every widget once, in a fixed
+// order, and fills the handles below; nothing ever deletes a widget or
+// clears a handle.  Each user action runs to its end inside one callback
+// on the window loop's thread.  The callbacks ignore their toolkit
+// arguments and work on the handles and on the state here: the one serial
+// port, the instrument's identity, the catalogue (catalogue/record.h), the
+// current record and the settings.
+#pragma once
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Input_Choice.H>
+#include <FL/Fl_Multi_Browser.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Progress.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
+
+#include <cstdint>
+#include <string>
+
+#include "devlink/frame.h"
+#include "devlink/tty.h"
+#include "fltk_compat.h"
+
+// --- Widgets ---------------------------------------------------------------
+extern Fl_Double_Window* MainWindow;
+extern Fl_Tabs* MainTabs;
+extern Fl_Group* ConnectionTab;
+extern Fl_Group* ConnectionFrame;
+extern Fl_Output* PortField;
+extern Fl_Button* SearchButton;
+extern Fl_Output* IdentityField;
+extern Fl_Button* EndButton;
+extern Fl_Group* CableFrame;
+extern Fl_Group* ListGroup;
+extern Fl_Input* NameField;
+extern Fl_Multi_Browser* CableList;
+extern Fl_Button* RenameButton;
+extern Fl_Group* ParameterGroup;
+extern Fl_Input* DiameterField;
+extern Fl_Input* SectionField;
+extern Fl_Input* KuField;
+extern Fl_Input* RkmField;
+extern Fl_Input* RcuField;
+extern Fl_Input* RalField;
+extern Fl_Input* TwistField;
+extern Fl_Input_Choice* MetalChoice;
+extern Fl_Tabs* TransferTabs;
+extern Fl_Group* ReceivePage;
+extern Fl_Progress* ReceiveProgress;
+extern Fl_Button* ReceiveButton;
+extern Fl_Button* SaveButton;
+extern Fl_Group* SendPage;
+extern Fl_Progress* SendProgress;
+extern Fl_Button* LoadButton;
+extern Fl_Button* SendButton;
+extern Fl_Group* LogTab;
+extern Fl_Group* LogFrame;
+extern Fl_Text_Display* LogDisplay;
+extern Fl_Text_Buffer* LogBuffer;
+extern Fl_Text_Buffer* LogStyleBuffer;
+extern Fl_Group* SettingsTab;
+extern Fl_Group* GeneralFrame;
+extern Fl_Scheme_Choice* LookChoice;
+extern Fl_Input* RecordCountField;
+extern Fl_Input_Choice* PortModeChoice;
+extern Fl_Input* PortNumberField;
+extern Fl_Group* RangesFrame;
+extern Fl_Output* DiameterRange;
+extern Fl_Output* SectionRange;
+extern Fl_Output* KuRange;
+extern Fl_Output* RkmRange;
+extern Fl_Output* RcuRange;
+extern Fl_Output* RalRange;
+extern Fl_Output* TwistRange;
+extern Fl_Group* HelpTab;
+extern Fl_Group* HelpFrame;
+extern Fl_Text_Display* HelpDisplay;
+extern Fl_Text_Buffer* HelpBuffer;
+extern Fl_Text_Buffer* HelpStyleBuffer;
+
+// Font slot that fields show their text in, and its size.
+constexpr Fl_Font FIELD_FONT = 13;
+constexpr Fl_Fontsize FIELD_SIZE = 14;
+
+// Creates the main window and every widget in it.
+void BuildMainWindow();
+
+// --- State -------------------------------------------------------------------
+extern TTY Port;
+extern uint8_t SendBuffer[TTY_READ_SIZE];
+extern uint8_t ReceiveBuffer[TTY_READ_SIZE];
+extern DeviceIdentity Identity;        // zero until an instrument answers
+extern int32_t CurrentRecord;          // slot that edits go to
+extern uint32_t ManualPortNumber;      // 0 until the user enters one
+extern std::string PortLabel;          // "COM5 (/dev/ttyUSB0)": the port last chosen
+
+// --- Callbacks -----------------------------------------------------------------
+// Connection (connect.cpp).
+void COM_Search(Fl_Widget*, void*);
+void COM_EndSession(Fl_Widget*, void*);
+// The handshake on the open port: 0 identified, 1 no or bad reply to the
+// opening frame, 2 to CMD_CONTINUE.  TTYException passes through.
+int COM_Handeshake();
+// Closes the port and tells the user, in a box and the log, that the port
+// PortLabel failed and why.
+void ReportPortFailure(const char* reason);
+
+// Receive, save, load and send (transfer.cpp).  ChooseFileHook, when a
+// test sets it, stands in for the file chooser (an empty name: cancelled).
+using FileChooser = std::string (*)();
+extern FileChooser ChooseFileHook;
+extern bool TransferRunning;   // a receive or send is under way
+void ReceiveCallback(Fl_Widget*, void*);
+void SaveCallback(Fl_Widget*, void*);
+void LoadCallback(Fl_Widget*, void*);
+void SendCallback(Fl_Widget*, void*);
+
+// Cable list and parameter panel (panel.cpp).
+void ShowRecord(int32_t slot);
+void FillCableList();
+void ListCallback(Fl_Widget*, void*);
+void RenameCallback(Fl_Widget*, void*);
+void DiameterCallback(Fl_Widget*, void*);
+void SectionCallback(Fl_Widget*, void*);
+void KuCallback(Fl_Widget*, void*);
+void RkmCallback(Fl_Widget*, void*);
+void RcuCallback(Fl_Widget*, void*);
+void RalCallback(Fl_Widget*, void*);
+void TwistCallback(Fl_Widget*, void*);
+void MetalCallback(Fl_Widget*, void*);
+
+// Settings (settings.cpp).
+void RecordCountCallback(Fl_Widget*, void*);
+void PortModeCallback(Fl_Widget*, void*);
+void PortNumberCallback(Fl_Widget*, void*);
+// The seven range texts, in the order of the ranges frame.
+const char* RangeText(int which);

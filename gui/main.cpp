@@ -1,0 +1,21 @@
+// Vist_Link: the window for looking at and correcting the instrument's
+// catalogue of cable types, and moving it between the instrument and files.
+#include <FL/Fl.H>
+
+#include "devlink/discovery.h"
+#include "gui.h"
+#include "platform.h"
+#include "worklog.h"
+
+int main(int argc, char** argv) {
+    ConsoleToUtf8();
+    DiscoverPorts();
+    Fl::scheme("gtk+");
+    SetFonts(FIELD_FONT);
+    BuildMainWindow();
+    MainWindow->show(argc, argv);
+    Fl::run();
+    LogSave();
+    Port.Disconnect();
+    return 0;
+}

@@ -1,0 +1,79 @@
+// The settings tab: record count, port mode and manual port number, and
+// the texts of the allowed ranges.
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue/catfile.h"
+#include "catalogue/record.h"
+#include "gui.h"
+#include "worklog.h"
+
+uint32_t ManualPortNumber = 0;
+
+namespace {
+
+// A field's number, read the way atoi reads it, held unsigned: a negative
+// number is a very large one.
+uint32_t ReadUnsigned(const Fl_Input* f) { return static_cast<uint32_t>(ParseInt(f->value())); }
+
+uint32_t Force(uint32_t n, uint32_t lo, uint32_t hi) {
+    if (n > hi) n = hi;
+    if (n < lo) n = lo;
+    return n;
+}
+
+// Shows `n` as "%3u" right-aligned in 11 characters.
+void ShowCount(Fl_Input* f, uint32_t n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%3u", n);
+    f->value(AlignRight11(text));
+}
+
+bool ModeIs(const char* mode) {
+    const char* text = PortModeChoice->value();
+    return text && std::strcmp(text, mode) == 0;
+}
+
+struct Range {
+    const char* fmt;
+    double lo, hi;
+};
+const Range RANGES[7] = {
+    {"от %7.2f до %7.2f", 0.01, 25.0},
+    {"от %7.4f до %7.3f", SECTION_MIN_EXACT, SECTION_MAX_EXACT},
+    {"от %7.3f до %7.3f", 1.0, 6.999},
+    {"от %7.5f до %7.4f", 0.0, 999.0},
+    {"от %7.5f до %7.5f", 0.0, 0.99999},
+    {"от %7.5f до %7.5f", 0.0, 0.99999},
+    {"от %7.3f до %7.3f", 1.0, 2.0},
+};
+
+}  // namespace
+
+const char* RangeText(int which) {
+    static char texts[7][64];
+    if (which < 0 || which > 6) return "";
+    std::snprintf(texts[which], sizeof texts[which], RANGES[which].fmt, RANGES[which].lo,
+                  RANGES[which].hi);
+    return texts[which];
+}
+
+void RecordCountCallback(Fl_Widget*, void*) {
+    ShowCount(RecordCountField, Force(ReadUnsigned(RecordCountField), 1, 999));
+    Catalogue.count = ReadUnsigned(RecordCountField);
+}
+
+void PortModeCallback(Fl_Widget*, void*) {
+    bool automatic = ModeIs("АВТО");
+    if (automatic)
+        PortNumberField->deactivate();
+    else
+        PortNumberField->activate();
+    ShowCount(PortNumberField, automatic ? 0 : ManualPortNumber);
+}
+
+void PortNumberCallback(Fl_Widget*, void*) {
+    if (!ModeIs("РУЧН")) return;
+    ShowCount(PortNumberField, Force(ReadUnsigned(PortNumberField), 1, 256));
+    ManualPortNumber = ReadUnsigned(PortNumberField);
+}

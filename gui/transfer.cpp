@@ -1,0 +1,283 @@
+// Receiving the catalogue from the instrument, saving selected records,
+// loading a catalogue file and sending the catalogue to the instrument.
+//
+// How this works: each flow runs inside its button's callback.  Receive
+// and send move one record per frame and let the toolkit redraw and handle
+// events after each record (Fl::check); while they run, the buttons that
+// would start another exchange, a load or the end of the session are
+// inactive, so nothing can interleave with the transfer.  A port that is
+// not open, or that fails, ends the flow with a plain message; the port is
+// then closed and the program goes on.
+#include <FL/Fl.H>
+#include <FL/Fl_Native_File_Chooser.H>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "catalogue/catfile.h"
+#include "catalogue/transfer.h"
+#include "gui.h"
+#include "worklog.h"
+
+FileChooser ChooseFileHook = nullptr;
+bool TransferRunning = false;
+
+namespace {
+
+const char NO_ANSWER_BOX[] = "Нет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n";
+const char NO_ANSWER_LOG[] = "\n========== ОШИБКА\nНет ответа от прибора\nПовторить сеанс 'Vistemar<-->ПК'\n";
+const char FILE_LOG[] = "\n========== ОШИБКА\n'%s' - файл не может быть использован (отсутствует, занят и т.п.)\n";
+
+// Keeps the window from starting anything else while a transfer runs.
+class TransferGuard {
+public:
+    TransferGuard() {
+        TransferRunning = true;
+        for (Fl_Widget* w : Buttons()) w->deactivate();
+    }
+    ~TransferGuard() {
+        TransferRunning = false;
+        for (Fl_Widget* w : Buttons()) w->activate();
+    }
+    TransferGuard(const TransferGuard&) = delete;
+    TransferGuard& operator=(const TransferGuard&) = delete;
+
+private:
+    static std::array<Fl_Widget*, 6> Buttons() {
+        return {SearchButton, EndButton, ReceiveButton, SaveButton, LoadButton, SendButton};
+    }
+};
+
+// Tells the user that no instrument is connected.  Returns false then.
+bool PortReady() {
+    if (Port.IsOpen()) return true;
+    ShowMessage("ОШИБКА", "Прибор не подключен\nСначала выполните \"Поиск...\"");
+    LogAppend("\n========== ОШИБКА\nПрибор не подключен. Сначала выполните \"Поиск...\"\n");
+    return false;
+}
+
+void ReportNoAnswer() {
+    ShowMessage("ОШИБКА", NO_ANSWER_BOX);
+    LogAppend(NO_ANSWER_LOG);
+}
+
+void ReportDamaged(unsigned position, const Exchange& ex) {
+    const char* fmt = "Запись %03u - КС НЕ совпадают:\nКСp=0x%02X КСс= 0x%02X\nполучено в посылке %u байт\n";
+    unsigned n = static_cast<unsigned>(ex.count);
+    ShowMessage("ОШИБКА", fmt, position, ex.check.computed, ex.check.received, n);
+    LogAppendf((std::string("\n========== ОШИБКА\n") + fmt).c_str(), position, ex.check.computed,
+               ex.check.received, n);
+    ShowMessage("ОШИБКА", "Повторите сеанс Vistemar<-->ПК\n");
+    LogAppend("\n========== ОШИБКА\nПовторить сеанс 'Vistemar<-->ПК'\n");
+}
+
+bool Exists(const std::string& name) {
+    struct stat st;
+    return stat(name.c_str(), &st) == 0;
+}
+
+// "<stem>.txt", or "<stem>_2.txt", "<stem>_3.txt" … when it exists.
+std::string FreeName(const std::string& stem) {
+    std::string name = stem + ".txt";
+    for (int k = 2; Exists(name) && k < 1000; ++k) name = stem + "_" + std::to_string(k) + ".txt";
+    return name;
+}
+
+// Receives `count` records into the catalogue and `f`, counting them in
+// `*stored`.  Returns true when all arrived.
+bool ReceiveRecords(FILE* f, uint32_t count, uint32_t* stored) {
+    static CableRecord record;
+    Port.Write(SendBuffer, static_cast<uint32_t>(BuildReadRequest(SendBuffer, 1, static_cast<int32_t>(count))));
+    ReceiveProgress->maximum(static_cast<float>(count));
+    float progress = 0;
+    for (uint32_t remaining = count; remaining != 0; --remaining) {
+        Exchange ex = ReadReply(Port, ReceiveBuffer);
+        if (ex.result == Reply::NoAnswer) {
+            ReportNoAnswer();
+            return false;
+        }
+        if (ex.result == Reply::Bad) {
+            ReportDamaged(count - remaining, ex);
+            return false;
+        }
+        DecodeRecordFrame(ReceiveBuffer, ex.count, &record);
+        Catalogue.records[(*stored)++] = record;
+        WriteRecordLine(f, record);
+        Port.Write(SendBuffer, static_cast<uint32_t>(BuildContinueFrame(SendBuffer)));
+        ReceiveProgress->value(progress);
+        progress += 1;
+        Fl::check();
+    }
+    return true;
+}
+
+// The first slot whose metal text begins no table entry, or -1.
+int32_t SlotWithUnknownMetal(uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (MetalIndexPrefix(Catalogue.records[i].metal) < 0) return static_cast<int32_t>(i);
+    return -1;
+}
+
+// Sends slots 0..count-1, counting in `*sent` the records whose reply
+// passed.
+void SendRecords(uint32_t count, unsigned* sent) {
+    SendProgress->maximum(static_cast<float>(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        CableRecord& r = Catalogue.records[i];
+        PadName(r.name);
+        uint8_t metal = static_cast<uint8_t>(MetalIndexPrefix(r.metal));
+        size_t len = BuildWriteFrame(SendBuffer, static_cast<int32_t>(i), r, metal);
+        Exchange ex = WriteAndRead(Port, SendBuffer, len, ReceiveBuffer);
+        if (ex.result == Reply::NoAnswer) {
+            ReportNoAnswer();
+            break;
+        }
+        if (ex.result == Reply::Bad) {
+            ReportDamaged(i, ex);
+            break;
+        }
+        SendProgress->value(static_cast<float>(*sent));
+        ++*sent;
+        Fl::check();
+    }
+}
+
+std::string ChooseFile() {
+    if (ChooseFileHook) return ChooseFileHook();
+    Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
+    chooser.title("Открыть файл...");
+    if (chooser.show() != 0 || !chooser.filename()) return "";
+    return chooser.filename();
+}
+
+void ReportLoadProblems(const LoadResult& r) {
+    if (r.left_out == 0 && r.long_lines == 0 && r.short_lines == 0) return;
+    std::string text;
+    if (r.left_out)
+        text += "Загружено " + std::to_string(r.loaded) + " записей; не поместились (больше 999): " +
+                std::to_string(r.left_out) + "\n";
+    if (r.long_lines)
+        text += "Строк длиннее " + std::to_string(CATLINE_MAX - 1) + " символов пропущено: " +
+                std::to_string(r.long_lines) + "\n";
+    if (r.short_lines)
+        text += "Строк, где меньше девяти полей (недостающие значения взяты по нижней границе): " +
+                std::to_string(r.short_lines) + "\n";
+    ShowMessage("ОШИБКА", "%s", text.c_str());
+    LogAppendf("\n========== ОШИБКА\n%s", text.c_str());
+}
+
+}  // namespace
+
+void ReceiveCallback(Fl_Widget*, void*) {
+    if (TransferRunning || !PortReady()) return;
+    TransferGuard guard;
+    char name[64];
+    std::snprintf(name, sizeof name, "From_Vistemar_N_%06u.txt", Identity.serial);
+    FILE* f = std::fopen(name, "wb");
+    if (!f) {
+        ShowMessage("ОШИБКА", "'%s' - файл не может быть использован\n(отсутствует, занят и т.п.)\n", name);
+        LogAppendf(FILE_LOG, name);
+        return;
+    }
+    const uint32_t count = Catalogue.count;
+    for (uint32_t i = 0; i < count && i < CATALOGUE_SLOTS; ++i) Catalogue.selection[i] = 0;
+    WriteHeader(f);
+    uint32_t stored = 0;
+    try {
+        bool complete = ReceiveRecords(f, count, &stored);
+        ReceiveProgress->value(static_cast<float>(stored));
+        Fl::check();
+        if (complete) {
+            ShowMessage("ИНФОРМАЦИЯ", "Прочитано из прибора %u записей\n", count);
+            LogAppendf("\n========== ИНФОРМАЦИЯ\nПрочитано из прибора %u записей\n", count);
+        }
+    } catch (const TTYException& e) {
+        ReportPortFailure(e.reason);
+    }
+    if (std::fclose(f) != 0) {
+        ShowMessage("ОШИБКА", "'%s' - файл не может быть использован\n(отсутствует, занят и т.п.)\n", name);
+        LogAppendf(FILE_LOG, name);
+    }
+    FillCableList();
+}
+
+void SaveCallback(Fl_Widget*, void*) {
+    if (TransferRunning) return;
+    std::time_t t = std::time(nullptr);
+    std::tm* now = std::localtime(&t);
+    char stem[64];
+    std::snprintf(stem, sizeof stem, "From_Vistemar_N_%06u_%02d-%02d-%02d", Identity.serial,
+                  now ? now->tm_hour : 0, now ? now->tm_min : 0, now ? now->tm_sec : 0);
+    std::string name = FreeName(stem);
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) {
+        ShowMessage("ОШИБКА", "'%s'\nфайл не может быть использован\n(отсутствует, занят и т.п.)",
+                    name.c_str());
+        LogAppendf(FILE_LOG, name.c_str());
+        return;
+    }
+    bool ok = WriteHeader(f);
+    unsigned written = 0;
+    for (uint32_t i = 0; i < Catalogue.count && i < CATALOGUE_SLOTS; ++i) {
+        if (!Catalogue.selection[i]) continue;
+        ok = WriteRecordLine(f, Catalogue.records[i]) && ok;
+        ++written;
+    }
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        ShowMessage("ОШИБКА", "'%s'\nфайл не может быть использован\n(отсутствует, занят и т.п.)",
+                    name.c_str());
+        LogAppendf(FILE_LOG, name.c_str());
+        return;
+    }
+    ShowMessage("ИНФОРМАЦИЯ", "Сохранено записей: %u\nв файле: %s ", written, name.c_str());
+    LogAppendf("\n========== ИНФОРМАЦИЯ\nСохранено записей: %u\nв файле: %s ", written, name.c_str());
+}
+
+void LoadCallback(Fl_Widget*, void*) {
+    if (TransferRunning) return;
+    static std::string chosen;
+    std::string name = ChooseFile();
+    if (name.empty()) return;
+    chosen = name;
+    LoadResult r = LoadCatalogueFile(chosen.c_str());
+    if (!r.opened) {
+        ShowMessage("ОШИБКА", "'%s'\nфайл не может быть использован\n(отсутствует, занят и т.п.)",
+                    chosen.c_str());
+        LogAppendf(FILE_LOG, chosen.c_str());
+        return;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%3u", Catalogue.count);
+    RecordCountField->value(AlignRight11(text));
+    FillCableList();
+    ReportLoadProblems(r);
+}
+
+void SendCallback(Fl_Widget*, void*) {
+    if (TransferRunning || !PortReady()) return;
+    const uint32_t count = Catalogue.count < CATALOGUE_SLOTS ? Catalogue.count : CATALOGUE_SLOTS;
+    int32_t unknown = SlotWithUnknownMetal(count);
+    if (unknown >= 0) {
+        const char* metal = ToUTF8(Catalogue.records[unknown].metal);
+        ShowMessage("ОШИБКА", "Запись %03d: металл '%s' не из списка\nВыберите металл из списка", unknown,
+                    metal);
+        LogAppendf("\n========== ОШИБКА\nЗапись %03d: металл '%s' не из списка. Ничего не передано\n",
+                   unknown, metal);
+        return;
+    }
+    TransferGuard guard;
+    unsigned sent = 0;
+    try {
+        SendRecords(count, &sent);
+    } catch (const TTYException& e) {
+        ReportPortFailure(e.reason);
+    }
+    SendProgress->value(static_cast<float>(sent));
+    Fl::check();
+    ShowMessage("ИНФОРМАЦИЯ", "Записано в прибор %u записей\n", sent);
+    LogAppendf("\n========== ИНФОРМАЦИЯ\nЗаписано в прибор %u записей\n", sent);
+}

@@ -1,0 +1,422 @@
+// The main window: every widget of the program, built once at start.
+//
+// How this works: BuildMainWindow creates the widgets top-down in one fixed
+// order; each group (window, tabs, tab page, frame, plain group) collects
+// the widgets made after it until its end().  Every widget gets its looks,
+// initial content and callback right after it is made, and its handle is
+// kept in the globals below for the callbacks.  Geometry is in window
+// pixels and is kept as laid out even where a widget reaches past its
+// group (the ranges frame runs below the window, the name field crosses
+// into the parameter side).  The two text displays draw every byte with
+// the one style of StyleTable: black Courier 10 on white.
+#include "gui.h"
+
+#include <FL/Enumerations.H>
+#include <FL/fl_draw.H>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "catalogue/record.h"
+#include "worklog.h"
+
+Fl_Double_Window* MainWindow = nullptr;
+Fl_Tabs* MainTabs = nullptr;
+Fl_Group* ConnectionTab = nullptr;
+Fl_Group* ConnectionFrame = nullptr;
+Fl_Output* PortField = nullptr;
+Fl_Button* SearchButton = nullptr;
+Fl_Output* IdentityField = nullptr;
+Fl_Button* EndButton = nullptr;
+Fl_Group* CableFrame = nullptr;
+Fl_Group* ListGroup = nullptr;
+Fl_Input* NameField = nullptr;
+Fl_Multi_Browser* CableList = nullptr;
+Fl_Button* RenameButton = nullptr;
+Fl_Group* ParameterGroup = nullptr;
+Fl_Input* DiameterField = nullptr;
+Fl_Input* SectionField = nullptr;
+Fl_Input* KuField = nullptr;
+Fl_Input* RkmField = nullptr;
+Fl_Input* RcuField = nullptr;
+Fl_Input* RalField = nullptr;
+Fl_Input* TwistField = nullptr;
+Fl_Input_Choice* MetalChoice = nullptr;
+Fl_Tabs* TransferTabs = nullptr;
+Fl_Group* ReceivePage = nullptr;
+Fl_Progress* ReceiveProgress = nullptr;
+Fl_Button* ReceiveButton = nullptr;
+Fl_Button* SaveButton = nullptr;
+Fl_Group* SendPage = nullptr;
+Fl_Progress* SendProgress = nullptr;
+Fl_Button* LoadButton = nullptr;
+Fl_Button* SendButton = nullptr;
+Fl_Group* LogTab = nullptr;
+Fl_Group* LogFrame = nullptr;
+Fl_Text_Display* LogDisplay = nullptr;
+Fl_Text_Buffer* LogBuffer = nullptr;
+Fl_Text_Buffer* LogStyleBuffer = nullptr;
+Fl_Group* SettingsTab = nullptr;
+Fl_Group* GeneralFrame = nullptr;
+Fl_Scheme_Choice* LookChoice = nullptr;
+Fl_Input* RecordCountField = nullptr;
+Fl_Input_Choice* PortModeChoice = nullptr;
+Fl_Input* PortNumberField = nullptr;
+Fl_Group* RangesFrame = nullptr;
+Fl_Output* DiameterRange = nullptr;
+Fl_Output* SectionRange = nullptr;
+Fl_Output* KuRange = nullptr;
+Fl_Output* RkmRange = nullptr;
+Fl_Output* RcuRange = nullptr;
+Fl_Output* RalRange = nullptr;
+Fl_Output* TwistRange = nullptr;
+Fl_Group* HelpTab = nullptr;
+Fl_Group* HelpFrame = nullptr;
+Fl_Text_Display* HelpDisplay = nullptr;
+Fl_Text_Buffer* HelpBuffer = nullptr;
+Fl_Text_Buffer* HelpStyleBuffer = nullptr;
+
+namespace {
+
+const char WINDOW_TITLE[] = "Vistemar <-> ПК (версия 2.0 от 9.11.2026)";
+
+// "Выбор кабеля" over the list, 65 blanks, "Параметры кабеля" over the
+// parameters.
+const char CABLE_FRAME_LABEL[] =
+    "Выбор кабеля"
+    "                                                                 "
+    "Параметры кабеля";
+
+// Shown until an instrument has identified itself.
+const char NO_IDENTITY[] = " зав.№ 000000  версия 0.000";
+
+const Fl_Color DARK = FL_DARK3;   // colour 39 of the colour map
+const Fl_Fontsize LABEL_SIZE = 14;
+const Fl_Align TOP_LEFT = FL_ALIGN_TOP | FL_ALIGN_LEFT;
+const int STARTING_RECORD_COUNT = 100;
+
+// One style for every byte of a display: black Courier 10, no background.
+Fl_Text_Display::Style_Table_Entry StyleTable[1] = {};
+
+// At most 60 characters a line and few enough lines that the text fits
+// the display without scrolling.
+const char HELP_TEXT[] =
+    "ПОДКЛЮЧЕНИЕ\n"
+    "1. Соедините прибор с ПК кабелем и включите прибор.\n"
+    "2. На вкладке \"Настройки\" выберите, как искать порт:\n"
+    "   АВТО - программа сама перебирает COM-порты ПК;\n"
+    "   РУЧН - введите номер COM-порта (1-256).\n"
+    "3. Нажмите \"Поиск...\": порт, заводской номер и версия\n"
+    "   прибора появятся вверху. \"Конец связи\" закрывает порт.\n"
+    "\n"
+    "ПРИЁМ И СОХРАНЕНИЕ\n"
+    "4. Задайте в настройках количество скачиваемых записей\n"
+    "   и нажмите \"Принять данные\" (страница \"Прибор -> ПК\");\n"
+    "   записи сохранятся и в файл From_Vistemar_N_....txt.\n"
+    "5. Выделите строки списка (Ctrl, Shift - несколько строк)\n"
+    "   и нажмите \"Сохранить в файл\".\n"
+    "\n"
+    "ПРАВКА\n"
+    "6. Щёлкните кабель в списке - справа появятся его\n"
+    "   параметры. Значение принимается при уходе из поля и\n"
+    "   приводится к допустимому диапазону (\"Настройки\").\n"
+    "   Имя правьте над списком и нажмите \"Изменить имя кабеля\".\n"
+    "\n"
+    "ЗАГРУЗКА И ПЕРЕДАЧА\n"
+    "7. На странице \"ПК -> Прибор\" нажмите \"Выбрать файл\",\n"
+    "   проверьте список и нажмите \"Передать данные\".\n";
+
+void FillStyleTable() {
+    StyleTable[0].color = FL_BLACK;
+    StyleTable[0].font = FL_COURIER;
+    StyleTable[0].size = 10;
+    StyleTable[0].attr = 0;
+}
+
+// `n` as "%3u", right-aligned in 11 characters.
+const char* CountText(unsigned n) {
+    char number[12];
+    std::snprintf(number, sizeof number, "%3u", n);
+    return AlignRight11(number);
+}
+
+// Tab pages and frames share the dark grey.
+void Darken(Fl_Widget* w) {
+    w->color(DARK);
+    w->selection_color(DARK);
+}
+
+Fl_Group* TabPage(const char* label) {
+    Fl_Group* g = new Fl_Group(4, 32, 452, 485, label);
+    Darken(g);
+    g->labelfont(FL_HELVETICA_BOLD);
+    return g;
+}
+
+Fl_Group* Frame(int x, int y, int w, int h, const char* label) {
+    Fl_Group* g = new Fl_Group(x, y, w, h, label);
+    g->box(FL_UP_FRAME);
+    return g;
+}
+
+Fl_Group* DarkFrame(int x, int y, int w, int h, const char* label) {
+    Fl_Group* g = Frame(x, y, w, h, label);
+    Darken(g);
+    return g;
+}
+
+Fl_Group* PlainGroup(int x, int y, int w, int h) {
+    Fl_Group* g = new Fl_Group(x, y, w, h);
+    g->box(FL_NO_BOX);
+    return g;
+}
+
+Fl_Button* Button(int x, int y, int w, const char* label, Fl_Callback* cb) {
+    Fl_Button* b = new Fl_Button(x, y, w, 22, label);
+    b->callback(cb);
+    return b;
+}
+
+// Fields and choices show their text in the fixed-pitch field font.
+template <class Field>
+Field* Looks(Field* f) {
+    f->textfont(FIELD_FONT);
+    f->textsize(FIELD_SIZE);
+    f->labelsize(LABEL_SIZE);
+    return f;
+}
+
+Fl_Input* Input(int x, int y, int w, const char* label, Fl_Callback* cb) {
+    Fl_Input* f = Looks(new Fl_Input(x, y, w, 22, label));
+    f->callback(cb);
+    return f;
+}
+
+Fl_Output* RangeField(int which) {
+    static const char* const LABELS[] = {
+        "Диаметр (мм): ",   "Сечение (мм2): ",  "КУ: ",
+        "Rпогон (Ом/км): ", "Rcu (Ом*мм2/м): ", "Ral (Ом*мм2/м): ",
+        "Укрутка (К1*К2): ",
+    };
+    Fl_Output* f = Looks(new Fl_Output(258, 290 + 30 * which, 184, 22, LABELS[which]));
+    f->value(RangeText(which));
+    return f;
+}
+
+Fl_Progress* Progress() {
+    Fl_Progress* p = new Fl_Progress(14, 466, 432, 10);
+    p->selection_color(DARK);
+    p->minimum(0);
+    p->value(0);
+    return p;
+}
+
+// A white display whose text and style buffers start empty.
+Fl_Text_Display* TextDisplay(Fl_Text_Buffer** text, Fl_Text_Buffer** style) {
+    Fl_Text_Display* d = new Fl_Text_Display(8, 59, 444, 454);
+    d->color(FL_WHITE);
+    d->selection_color(FL_RED);
+    d->textcolor(FL_BLACK);
+    *text = new Fl_Text_Buffer(0, 1024);
+    *style = new Fl_Text_Buffer(0, 1024);
+    d->buffer(*text);
+    d->highlight_data(*style, StyleTable, 1, 'A', nullptr, nullptr);
+    return d;
+}
+
+void BuildConnectionFrame() {
+    ConnectionFrame = Frame(6, 56, 448, 65, "Соединение с прибором");
+    ConnectionFrame->align(TOP_LEFT);
+    PortField = new Fl_Output(21, 61, 420, 24);
+    SearchButton = Button(21, 93, 100, "Поиск...", COM_Search);
+    IdentityField = new Fl_Output(131, 93, 201, 20);
+    IdentityField->value(NO_IDENTITY);
+    EndButton = Button(343, 93, 100, "Конец связи", COM_EndSession);
+    ConnectionFrame->end();
+}
+
+void BuildListGroup() {
+    ListGroup = PlainGroup(6, 145, 224, 280);
+    NameField = Looks(new Fl_Input(11, 150, 438, 24));
+    CableList = new Fl_Multi_Browser(11, 176, 209, 239);
+    CableList->callback(ListCallback);
+    ListGroup->end();
+}
+
+void BuildMetalChoice() {
+    MetalChoice = Looks(new Fl_Input_Choice(320, 377, 129, 22, "Металл ТПЖ"));
+    for (size_t i = 0; i < METAL_COUNT; ++i) MetalChoice->add(ToUTF8(MetalTable[i]));
+    MetalChoice->callback(MetalCallback);
+}
+
+void BuildParameterGroup() {
+    ParameterGroup = PlainGroup(233, 206, 220, 196);
+    DiameterField = Input(357, 210, 92, "Диаметр (мм)", DiameterCallback);
+    SectionField = Input(357, 234, 92, "Сечение (мм2)", SectionCallback);
+    KuField = Input(357, 258, 92, "КУ", KuCallback);
+    RkmField = Input(357, 281, 92, "Rпогон (Ом/км)", RkmCallback);
+    RcuField = Input(357, 305, 92, "Rcu (Ом*мм2/м)", RcuCallback);
+    RalField = Input(357, 329, 92, "Ral (Ом*мм2/м)", RalCallback);
+    TwistField = Input(357, 353, 92, "Укрутка (К1*К2)", TwistCallback);
+    BuildMetalChoice();
+    ParameterGroup->end();
+}
+
+// The largest label size up to the default at which `label` fits `width`
+// pixels in the label font, so that neither heading is cut off by a face
+// wider than the one the layout was drawn with.
+Fl_Fontsize FittingLabelSize(const char* label, int width) {
+    Fl_Fontsize size = FL_NORMAL_SIZE;
+    for (; size > 8; --size) {
+        fl_font(FL_HELVETICA, size);
+        if (fl_width(label) <= width) break;
+    }
+    return size;
+}
+
+void BuildCableFrame() {
+    CableFrame = DarkFrame(6, 145, 448, 277, CABLE_FRAME_LABEL);
+    CableFrame->labelsize(FittingLabelSize(CABLE_FRAME_LABEL, CableFrame->w()));
+    BuildListGroup();
+    RenameButton = Button(230, 175, 219, "Изменить имя кабеля", RenameCallback);
+    BuildParameterGroup();
+    CableFrame->end();
+}
+
+Fl_Group* TransferPage(const char* label) {
+    Fl_Group* g = new Fl_Group(6, 454, 448, 63, label);
+    Darken(g);
+    g->labelfont(FL_HELVETICA_BOLD);
+    return g;
+}
+
+void BuildReceivePage() {
+    ReceivePage = TransferPage("Прибор -------> ПК        ");
+    ReceivePage->align(TOP_LEFT);
+    ReceiveProgress = Progress();
+    ReceiveButton = Button(46, 490, 140, "Принять данные", ReceiveCallback);
+    SaveButton = Button(267, 490, 140, "Сохранить в файл", SaveCallback);
+    ReceivePage->end();
+}
+
+void BuildSendPage() {
+    SendPage = TransferPage("        ПК -------> Прибор");
+    SendProgress = Progress();
+    LoadButton = Button(46, 490, 140, "Выбрать файл", LoadCallback);
+    SendButton = Button(267, 490, 140, "Передать данные", SendCallback);
+    SendPage->end();
+}
+
+void BuildTransferTabs() {
+    TransferTabs = new Fl_Tabs(6, 429, 448, 88);
+    TransferTabs->box(FL_UP_FRAME);
+    Darken(TransferTabs);
+    BuildReceivePage();
+    BuildSendPage();
+    TransferTabs->end();
+    TransferTabs->value(ReceivePage);
+}
+
+void BuildConnectionTab() {
+    ConnectionTab = TabPage("Соединение");
+    BuildConnectionFrame();
+    BuildCableFrame();
+    BuildTransferTabs();
+    ConnectionTab->end();
+}
+
+void BuildLogTab() {
+    LogTab = TabPage("Протокол");
+    LogFrame = DarkFrame(6, 57, 448, 458, "Протокол обмена Vistemar и ПК");
+    LogFrame->align(TOP_LEFT);
+    LogDisplay = TextDisplay(&LogBuffer, &LogStyleBuffer);
+    LogFrame->end();
+    LogTab->end();
+}
+
+void BuildRecordCountField() {
+    RecordCountField = Input(348, 100, 92, "Количество скачиваемых записей (1-999):",
+                             RecordCountCallback);
+    RecordCountField->value(CountText(STARTING_RECORD_COUNT));
+    Catalogue.count = static_cast<uint32_t>(std::atoi(RecordCountField->value()));
+}
+
+void BuildPortSettings() {
+    PortModeChoice = Looks(new Fl_Input_Choice(348, 130, 92, 22, "Выбор COM-порта:"));
+    PortModeChoice->value("АВТО");
+    PortModeChoice->add("АВТО");
+    PortModeChoice->add("РУЧН");
+    PortModeChoice->callback(PortModeCallback);
+    // The СОМ of this label is written in Cyrillic letters.
+    PortNumberField = Input(348, 160, 92, "Номер СОМ-порта (1-256):", PortNumberCallback);
+    PortNumberField->value(CountText(ManualPortNumber));
+    PortNumberField->deactivate();
+}
+
+void BuildGeneralFrame() {
+    GeneralFrame = DarkFrame(4, 60, 452, 190, "Общие");
+    // The look chooser brings its own callback and shows the look in use.
+    LookChoice = Looks(new Fl_Scheme_Choice(340, 70, 100, 25, "Внешний вид программы:"));
+    BuildRecordCountField();
+    BuildPortSettings();
+    GeneralFrame->end();
+}
+
+void BuildRangesFrame() {
+    RangesFrame = DarkFrame(4, 280, 452, 485, "Допустимые значения параметров");
+    DiameterRange = RangeField(0);
+    SectionRange = RangeField(1);
+    KuRange = RangeField(2);
+    RkmRange = RangeField(3);
+    RcuRange = RangeField(4);
+    RalRange = RangeField(5);
+    TwistRange = RangeField(6);
+    RangesFrame->end();
+}
+
+void BuildSettingsTab() {
+    SettingsTab = TabPage("Настройки");
+    BuildGeneralFrame();
+    BuildRangesFrame();
+    SettingsTab->end();
+}
+
+// Styles first: the display measures the lines when the text arrives, and
+// an unstyled byte would be measured in the display's larger default font.
+void FillHelp() {
+    HelpStyleBuffer->text(std::string(sizeof HELP_TEXT - 1, 'A').c_str());
+    HelpBuffer->text(HELP_TEXT);
+}
+
+void BuildHelpTab() {
+    HelpTab = TabPage("Справка");
+    HelpFrame = DarkFrame(6, 57, 448, 458, "Краткое описание работы с программой");
+    HelpFrame->align(TOP_LEFT);
+    HelpDisplay = TextDisplay(&HelpBuffer, &HelpStyleBuffer);
+    FillHelp();
+    HelpFrame->end();
+    HelpTab->end();
+}
+
+void BuildMainTabs() {
+    MainTabs = new Fl_Tabs(2, 2, 456, 516);
+    Darken(MainTabs);
+    MainTabs->labelfont(FL_HELVETICA_BOLD);
+    BuildConnectionTab();
+    BuildLogTab();
+    BuildSettingsTab();
+    BuildHelpTab();
+    MainTabs->end();
+    MainTabs->value(ConnectionTab);
+}
+
+}  // namespace
+
+void BuildMainWindow() {
+    FillStyleTable();
+    MainWindow = new Fl_Double_Window(460, 520, WINDOW_TITLE);
+    BuildMainTabs();
+    MainWindow->end();
+    MainWindow->resizable(nullptr);
+}

@@ -1,0 +1,53 @@
+// The work log, message boxes and the small text routines of the window.
+//
+// How this works: every step and outcome of the run is appended to the
+// WorkLog, which the "Протокол" tab shows whole (in black Courier 10 on
+// white) and which is written to "LogFile.txt" when the program ends.  An
+// outcome the user must see is a modal box first (ShowMessage, centred on
+// the main window, titled "ОШИБКА", "ИНФОРМАЦИЯ" or "ПОМОЩЬ") and a log
+// entry once the box is closed.  The log keeps every entry of the run, of
+// any length.  Catalogue texts are CP1251; the window's texts are UTF-8;
+// ToUTF8 and ToCP1251 convert at the window's edge.  Numbers are shown
+// right-aligned in 11 characters of the fixed-pitch field font.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#if defined(__GNUC__)
+#define VIST_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define VIST_PRINTF(fmt, args)
+#endif
+
+extern std::string WorkLog;
+extern const char WORKLOG_FIRST_LINE[];
+extern const char LOG_FILE_NAME[];
+
+// Appends one entry (UTF-8) and shows the whole log.
+void LogAppend(const char* entry);
+// printf-style LogAppend; the entry may be of any length.
+void LogAppendf(const char* fmt, ...) VIST_PRINTF(1, 2);
+// Writes the WorkLog to "LogFile.txt".
+void LogSave();
+
+// Shows a modal box with `title` and the formatted text; returns when the
+// user has closed it.
+void ShowMessage(const char* title, const char* fmt, ...) VIST_PRINTF(2, 3);
+// Where boxes go: the real box unless a test puts its own function here.
+using MessageSink = void (*)(const char* title, const char* text);
+extern MessageSink MessageHook;
+
+// Conversions; each returns a buffer that the next call of the same routine
+// overwrites.  Texts too long for the buffer are cut at a whole character.
+const char* ToUTF8(const char* cp1251);
+const char* ToCP1251(const char* utf8);
+
+// `text` right-aligned in a field of 11 (23) characters, counted as bytes.
+// A longer text is returned whole.
+const char* AlignRight11(const char* text);
+const char* AlignRight23(const char* text);
+
+// Formats `v` with the printf format `fmt` (one floating conversion) and
+// right-aligns it in 11 characters.
+const char* FieldNumber(const char* fmt, double v);
