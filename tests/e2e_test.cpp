@@ -154,7 +154,7 @@ TEST(Read, RecordsReachTheFileByteForByte) {
     EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(9, 5));
     std::vector<std::string> want = {OPENING, CONTINUE, "23 23 1B FF 00 05 01 00 09 00 05 74"};
     want.insert(want.end(), 5, CONTINUE);
-    EXPECT_EQ(sim.Frames(), want);
+    EXPECT_EQ(sim.Frames(want.size()), want);
     EXPECT_TRUE(Has(r.out, "\nУстановлена связь с прибором VISTEMAR № 01234\nВерсия прошивки 2.015\n\n"
                            "\nЧитаю записи из прибора. Записей: 5 , начиная с номера: 10.\n"
                            ".....\nПрочитано из прибора 5 записей\nВремя начала работы "));
@@ -167,7 +167,7 @@ TEST(Read, CountZeroAndIdentityFormats) {
     Result r = Exec(dir, {sim.line, "R:1:0"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 0));
-    EXPECT_EQ(sim.Frames().back(), "23 23 1B FF 00 05 01 00 00 00 00 66");
+    EXPECT_EQ(sim.Frames(3).back(), "23 23 1B FF 00 05 01 00 00 00 00 66");
     EXPECT_TRUE(Has(r.out, "№ 00007\nВерсия прошивки 3.044\n"));   // minor kept in 8 bits
     EXPECT_TRUE(Has(r.out, "Прочитано из прибора 0 записей"));
 }
@@ -196,7 +196,7 @@ TEST(Read, DamagedRecordsAreReportedWrittenAndAcknowledged) {
     EXPECT_EQ(lines[2], want[2]);   // the damaged record, written as it came
     EXPECT_EQ(lines[4], want[4]);
     EXPECT_EQ(lines[3].substr(0, 8), want[3].substr(0, 8));   // the cut one: its name
-    std::vector<std::string> frames = sim.Frames();
+    std::vector<std::string> frames = sim.Frames(8);
     EXPECT_EQ(std::count(frames.begin(), frames.end(), CONTINUE), 5);   // 1 + every record
 }
 
@@ -248,7 +248,7 @@ TEST(Read, FileThatCannotBeCreated) {
     EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(Has(r.out, "'From_Vistemar.txt' - файл не может быть использован "
                            "(отсутствует, занят и т.п.)\n"));
-    EXPECT_EQ(sim.Frames(), (std::vector<std::string>{OPENING, CONTINUE}));   // nothing asked
+    EXPECT_EQ(sim.Frames(3), (std::vector<std::string>{OPENING, CONTINUE}));   // nothing asked
     EXPECT_TRUE(Has(r.out, "Время завершения"));
 }
 
@@ -272,7 +272,7 @@ TEST(Write, LinesGoToRecordsFromNum) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(Has(r.out, "\nПишу записи в прибор. Записей: 3 , начиная с номера: 5.\n"
                            "...\nЗаписано в прибор 3 записей\n"));
-    std::vector<std::string> frames = sim.Frames();
+    std::vector<std::string> frames = sim.Frames(5);
     ASSERT_EQ(frames.size(), 5u);
     for (int k = 0; k < 3; ++k) {
         std::string f = frames[2 + k];
@@ -315,7 +315,7 @@ TEST(Write, WholeFileAndEmptyFiles) {
         Result r = Exec(dir, {sim.line, "W"});
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(Has(r.out, c.end));
-        std::vector<std::string> frames = sim.Frames();
+        std::vector<std::string> frames = sim.Frames(2 + c.frames);
         ASSERT_EQ(frames.size(), 2 + c.frames);
         for (size_t k = 0; k < c.frames; ++k)
             EXPECT_EQ(frames[2 + k].substr(0, 26), "23 23 1B FF 00 85 02 00 0" + std::to_string(k));
@@ -328,7 +328,7 @@ TEST(Write, MissingFile) {
     Result r = Exec(dir, {sim.line, "W"});
     EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(Has(r.out, "'To_Vistemar.txt' - файл не может быть использован"));
-    EXPECT_EQ(sim.Frames().size(), 2u);
+    EXPECT_EQ(sim.Frames(3).size(), 2u);
 }
 
 TEST(Write, DamagedReplyIsReportedAndTheNextLineFollows) {
@@ -340,7 +340,7 @@ TEST(Write, DamagedReplyIsReportedAndTheNextLineFollows) {
     EXPECT_TRUE(Has(r.out, "\nЗапись 001 - КС НЕ совпадают: КСp=0x"));
     EXPECT_TRUE(Has(r.out, "Bad_KC = 1 0x23 "));
     EXPECT_TRUE(Has(r.out, "Записано в прибор 3 записей"));
-    EXPECT_EQ(sim.Frames().size(), 5u);   // nothing sent twice
+    EXPECT_EQ(sim.Frames(5).size(), 5u);   // nothing sent twice
 }
 
 TEST(Write, ShortAndBlankLines) {
@@ -354,7 +354,7 @@ TEST(Write, ShortAndBlankLines) {
     EXPECT_TRUE(Has(r.out, "\nСтрока 4: меньше девяти полей - не передана\n"));
     EXPECT_FALSE(Has(r.out, "Строка 6"));   // trailing blank lines pass silently
     EXPECT_TRUE(Has(r.out, "Записано в прибор 3 записей"));
-    std::vector<std::string> frames = sim.Frames();
+    std::vector<std::string> frames = sim.Frames(5);
     ASSERT_EQ(frames.size(), 5u);
     EXPECT_EQ(frames[4].substr(0, 26), "23 23 1B FF 00 85 02 00 02");   // no gap left
 }

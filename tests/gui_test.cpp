@@ -6,6 +6,7 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -389,6 +390,414 @@ TEST_F(Gui, ClickIntoAnEmptyListShowsNothingOutOfRange) {
     CurrentRecord = 0;
     ClickLine(3);
     EXPECT_EQ(CurrentRecord, 0);
+}
+
+// --- Connecting ---------------------------------------------------------------------
+
+// The hardware database of these tests.
+bool TestHwdb(const char* modalias, std::string* vendor, std::string* model) {
+    if (std::string(modalias) == "usb:v10C4pEA60") {
+        *vendor = "Silicon Labs";
+        *model = "CP210x UART Bridge";
+        return true;
+    }
+    if (std::string(modalias) == "usb:v0403p6001") {
+        *vendor = "Future Technology Devices International, Ltd";
+        *model = "FT232 Serial (UART) IC";
+        return true;
+    }
+    return false;
+}
+
+class Connect : public Gui {
+protected:
+    FakeSys sys;
+    void SetUp() override {
+        Gui::SetUp();
+        SysfsRoot = sys.root;
+        DiscoveryHwdb = TestHwdb;
+        sys.Builtin("ttyS0", 4);
+        sys.Dir("/dev");
+    }
+    // A CP210x bridge whose node is the simulator's line.
+    void Bridge(const std::string& tty, const std::string& port, const Sim& sim) {
+        sys.Usb(tty, port, "10c4", "ea60", "CP2102 USB to UART Bridge Controller");
+        sys.Link("/dev/" + tty, sim.line);
+    }
+    void Search() { COM_Search(SearchButton, nullptr); }
+};
+
+TEST_F(Connect, AutomaticSearchFindsAndIdentifiesTheInstrument) {
+    Sim sim(dir, {"--serial", "1234", "--fw", "2.015", "--no-pace"});
+    Bridge("ttyUSB0", "1-1", sim);
+    OnMessage = [](const Message& m) {
+        if (m.title == "ПОМОЩЬ") {
+            EXPECT_FALSE(Port.IsOpen());   // opened only after the box
+        }
+    };
+    Search();
+    ASSERT_EQ(Titles(), (Strings{"ПОМОЩЬ", "ИНФОРМАЦИЯ"}));
+    EXPECT_EQ(Messages[0].text, "Включите прибор\nПерейдите в режим \"Связь с ПЭВМ\"");
+    EXPECT_EQ(Messages[1].text, "Установлена связь с прибором\nVistemar № 01234\nВерсия прошивки 2.015\n\n");
+    EXPECT_STREQ(IdentityField->value(), " зав.№ 001234  версия 2.015");
+    EXPECT_STREQ(PortField->value(), "COM2:   <Silicon Labs CP210x UART Bridge>");
+    EXPECT_TRUE(Port.IsOpen());
+    EXPECT_EQ(WorkLog, std::string(WORKLOG_FIRST_LINE) +
+                           "\n========== Полный список последовательных портов\n"
+                           "COM1:   <ttyS0>\n"
+                           "COM2:   <Silicon Labs CP210x UART Bridge>\n"
+                           "Общее количество последовательных портов = 2\n\n"
+                           "========== Cписок обнаруженных приборов\n"
+                           "COM2:   <Silicon Labs CP210x UART Bridge>\n"
+                           "Общее количество обнаруженных приборов = 1\n"
+                           "\n========== Есть прибор! На COM2 обнаружен прибор\n"
+                           "\n========== ПОМОЩЬ\nВключите прибор и перейдите в режим \"Связь с ПЭВМ\"\n"
+                           "\n========== ИНФОРМАЦИЯ\nУстановлена связь с прибором\nVistemar № 01234\n"
+                           "Версия прошивки 2.015\n\n");
+    EXPECT_EQ(sim.Frames(2), (Strings{"23 23 1B FF 00 00 60", "23 23 1B FF 00 01 00 61"}));
+    // The log tab shows the whole log.
+    EXPECT_EQ(std::string(LogBuffer->text()), WorkLog);
+    // "Конец связи" resets both fields and closes the port.
+    COM_EndSession(EndButton, nullptr);
+    EXPECT_STREQ(PortField->value(), "");
+    EXPECT_STREQ(IdentityField->value(), " зав.№ 000000  версия 0.000");
+    EXPECT_FALSE(Port.IsOpen());
+    EXPECT_EQ(Identity.serial, 1234u);   // kept for the file names
+}
+
+TEST_F(Connect, NoneOrSeveralInstruments) {
+    Sim sim(dir, {"--no-pace"});
+    // Only a lower-case "cp210x" in a product text: not an instrument.
+    sys.Usb("ttyUSB0", "1-1", "1234", "5678", "generic cp210x clone");
+    Search();
+    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    EXPECT_EQ(Messages[0].text, "НЕ обнаружено подключенных приборов\nПодключите прибор");
+    EXPECT_NE(WorkLog.find("Общее количество последовательных портов = 2\n"), std::string::npos);
+    EXPECT_NE(WorkLog.find("Общее количество обнаруженных приборов = 0\n\n========== ОШИБКА\n"
+                           "НЕ обнаружено подключенных приборов\nПодключите прибор\n"),
+              std::string::npos);
+    // Two bridges: nothing is opened, the field shows the second one.
+    Bridge("ttyUSB1", "1-2", sim);
+    Bridge("ttyUSB2", "1-3", sim);
+    Messages.clear();
+    Search();
+    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    EXPECT_EQ(Messages[0].text, "Обнаружено приборов: 2\nПодключите только ОДИН прибор");
+    EXPECT_STREQ(PortField->value(), "COM4:   <Silicon Labs CP210x UART Bridge>");
+    EXPECT_FALSE(Port.IsOpen());
+    EXPECT_NE(WorkLog.find("Обнаружено приборов: 2. Подключите только ОДИН прибор\n"), std::string::npos);
+    EXPECT_TRUE(sim.Frames(1).empty());
+}
+
+TEST_F(Connect, MoreThanTwentyPortsAreAllListed) {
+    for (int i = 0; i < 25; ++i)
+        sys.Usb("ttyUSB" + std::to_string(i), "1-" + std::to_string(i + 1), "0403", "6001", "FT232R");
+    Search();
+    EXPECT_NE(WorkLog.find("COM26:   <Future Technology Devices International, Ltd FT232 Serial (UART) IC>\n"),
+              std::string::npos);
+    EXPECT_NE(WorkLog.find("Общее количество последовательных портов = 26\n"), std::string::npos);
+    EXPECT_EQ(Titles(), Strings{"ОШИБКА"});
+}
+
+TEST_F(Connect, ManualPortAndItsFailures) {
+    Sim sim(dir, {"--no-pace", "--serial", "77"});
+    setenv("VIST_PORTS", ("COM7=" + sim.line).c_str(), 1);
+    PortList = {{99, "sentinel"}};
+    PortModeChoice->value("РУЧН");
+    PortModeChoice->do_callback();
+    Enter(PortNumberField, "7");
+    Search();
+    ASSERT_EQ(Titles(), (Strings{"ПОМОЩЬ", "ИНФОРМАЦИЯ"}));
+    EXPECT_EQ(PortList.size(), 1u);   // no discovery in manual mode
+    EXPECT_STREQ(PortField->value(), "COM7:   <Выбран ручным методом определения номера>");
+    EXPECT_NE(WorkLog.find("\n========== Выбран ручной метод определения номера COM-порта\n"
+                           "\n========== ПОМОЩЬ\nВключите прибор\nПерейдите в режим \"Связь с ПЭВМ\"\n"),
+              std::string::npos);
+    EXPECT_STREQ(IdentityField->value(), " зав.№ 000077  версия 2.015");
+    // A number no port answers to: a plain message, the old port closed.
+    Enter(PortNumberField, "8");
+    Messages.clear();
+    Search();
+    ASSERT_EQ(Titles(), (Strings{"ПОМОЩЬ", "ОШИБКА"}));
+    EXPECT_EQ(Messages[1].text.rfind("Порт COM8:\nCOM8 - ", 0), 0u) << Messages[1].text;
+    EXPECT_FALSE(Port.IsOpen());
+    EXPECT_NE(WorkLog.find("\n========== ОШИБКА\nПорт COM8: "), std::string::npos);
+}
+
+TEST_F(Connect, SilentInstrumentLeavesThePortOpen) {
+    Sim sim(dir, {"--silent-open", "--no-pace"});
+    Bridge("ttyUSB0", "1-1", sim);
+    IdentityField->value(" зав.№ 000555  версия 1.001");
+    Search();
+    ASSERT_EQ(Titles(), (Strings{"ПОМОЩЬ", "ОШИБКА"}));
+    EXPECT_EQ(Messages[1].text, "COM_Handeshake(): return (1)\n");
+    EXPECT_TRUE(Port.IsOpen());
+    EXPECT_STREQ(IdentityField->value(), " зав.№ 000555  версия 1.001");
+    EXPECT_EQ(sim.Frames(2), Strings{"23 23 1B FF 00 00 60"});   // no CMD_CONTINUE
+    EXPECT_NE(WorkLog.find("\n========== ОШИБКА\nCOM_Handeshake(): return (1)\n"), std::string::npos);
+}
+
+// --- Receive, save, load and send --------------------------------------------------------
+
+// The simulator's built-in records, copied out before the window's
+// catalogue is used again.
+std::vector<CableRecord> BuiltinRecords(uint32_t n) {
+    FillBuiltinCatalogue(CATALOGUE_SLOTS);
+    std::vector<CableRecord> out(Catalogue.records, Catalogue.records + n);
+    std::memset(&Catalogue, 0, sizeof Catalogue);
+    return out;
+}
+
+std::string FileFor(const std::vector<CableRecord>& records) {
+    static char line[CATLINE_MAX];
+    std::string s(line, FormatHeader(line, sizeof line));
+    s += "\r\n";
+    for (const CableRecord& r : records) s += std::string(line, FormatRecordLine(line, sizeof line, r)) + "\r\n";
+    return s;
+}
+
+class Transfer : public Gui {
+protected:
+    // Opens the simulator's line through the manual port and identifies it.
+    void ConnectTo(const Sim& sim) {
+        setenv("VIST_PORTS", ("COM9=" + sim.line).c_str(), 1);
+        PortModeChoice->value("РУЧН");
+        PortModeChoice->do_callback();
+        Enter(PortNumberField, "9");
+        COM_Search(SearchButton, nullptr);
+        ASSERT_TRUE(Port.IsOpen());
+        Messages.clear();
+    }
+    // Old contents, to see what a flow leaves alone.
+    void MarkSlots(uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) std::strcpy(Catalogue.records[i].name, ("old" + std::to_string(i)).c_str());
+    }
+};
+
+TEST_F(Transfer, ReceiveFillsTheCatalogueAndTheFile) {
+    std::vector<CableRecord> want = BuiltinRecords(5);
+    Sim sim(dir, {"--serial", "1234"});
+    ConnectTo(sim);
+    Enter(RecordCountField, "5");
+    ReceiveCallback(ReceiveButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
+    EXPECT_EQ(Messages[0].text, "Прочитано из прибора 5 записей\n");
+    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), FileFor(want));
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(std::memcmp(&Catalogue.records[i], &want[i], sizeof want[i]), 0) << i;
+    EXPECT_EQ(CableList->size(), 5);
+    EXPECT_TRUE(CableList->selected(1));
+    EXPECT_EQ(Catalogue.selection[0], 1);
+    EXPECT_EQ(ReceiveProgress->value(), 5.0f);
+    EXPECT_EQ(ReceiveProgress->maximum(), 5.0f);
+    Strings frames = sim.Frames(8);
+    ASSERT_EQ(frames.size(), 8u);
+    EXPECT_EQ(frames[2], "23 23 1B FF 00 05 01 00 00 00 05 6B");
+    EXPECT_NE(WorkLog.find("\n========== ИНФОРМАЦИЯ\nПрочитано из прибора 5 записей\n"), std::string::npos);
+    EXPECT_TRUE(ReceiveButton->active());   // usable again afterwards
+}
+
+TEST_F(Transfer, DamagedSecondRecordOfFive) {
+    std::vector<CableRecord> want = BuiltinRecords(1);
+    Sim sim(dir, {"--bad-record", "1"});
+    ConnectTo(sim);
+    Catalogue.count = 5;
+    MarkSlots(5);
+    ReceiveCallback(ReceiveButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА"}));
+    EXPECT_EQ(Messages[0].text.rfind("Запись 001 - КС НЕ совпадают:\nКСp=0x", 0), 0u);
+    EXPECT_NE(Messages[0].text.find("\nполучено в посылке 638 байт\n"), std::string::npos);
+    EXPECT_EQ(Messages[1].text, "Повторите сеанс Vistemar<-->ПК\n");
+    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), FileFor(want));
+    EXPECT_STREQ(Catalogue.records[0].name, want[0].name);
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(std::string(Catalogue.records[i].name), "old" + std::to_string(i));
+    EXPECT_EQ(CableList->size(), 5);
+    EXPECT_EQ(sim.Frames(5).size(), 4u);   // the damaged record is not acknowledged
+}
+
+TEST_F(Transfer, SilentInstrumentAndNoPort) {
+    // No port: nothing is touched, the earlier file included.
+    Spit(dir / "From_Vistemar_N_000000.txt", "earlier");
+    ReceiveCallback(ReceiveButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    EXPECT_EQ(Messages[0].text, "Прибор не подключен\nСначала выполните \"Поиск...\"");
+    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_000000.txt"), "earlier");
+    SendCallback(SendButton, nullptr);
+    EXPECT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА"}));
+    // A silent instrument: the no-answer box, a file with the header only.
+    Sim sim(dir, {"--silent-from", "0"});
+    ConnectTo(sim);
+    Catalogue.count = 3;
+    ReceiveCallback(ReceiveButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    EXPECT_EQ(Messages[0].text, "Нет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n");
+    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), FileFor({}));
+    EXPECT_NE(WorkLog.find("Нет ответа от прибора\nПовторить сеанс 'Vistemar<-->ПК'\n"), std::string::npos);
+}
+
+TEST_F(Transfer, PortFailureMidTransferIsToldAndTheProgramGoesOn) {
+    Sim sim(dir, {"--hangup-at", "2"});
+    ConnectTo(sim);
+    Catalogue.count = 4;
+    ReceiveCallback(ReceiveButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    EXPECT_EQ(Messages[0].text.rfind("Порт COM9 (" + sim.line + "):\n", 0), 0u) << Messages[0].text;
+    EXPECT_FALSE(Port.IsOpen());
+    EXPECT_EQ(Lines(Slurp(dir / "From_Vistemar_N_001234.txt")).size(), 3u);   // what arrived
+    EXPECT_TRUE(SendButton->active());
+}
+
+TEST_F(Transfer, SaveWritesTheSelectedLinesUnderAFreeName) {
+    FillSlots(5);
+    Catalogue.selection[1] = Catalogue.selection[3] = 1;
+    Identity.serial = 1234;
+    SaveCallback(SaveButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
+    std::string text = Messages[0].text;
+    const std::string head = "Сохранено записей: 2\nв файле: ";
+    ASSERT_EQ(text.rfind(head, 0), 0u);
+    std::string name = text.substr(head.size(), text.size() - head.size() - 1);
+    EXPECT_EQ(text.back(), ' ');
+    EXPECT_EQ(name.rfind("From_Vistemar_N_001234_", 0), 0u);
+    std::vector<CableRecord> want = {Catalogue.records[1], Catalogue.records[3]};
+    EXPECT_EQ(Slurp(dir / name), FileFor(want));
+    // The same second again: a new name, the first file kept.
+    Spit(dir / name, "keep");
+    SaveCallback(SaveButton, nullptr);
+    std::string second = Messages.back().text.substr(head.size());
+    EXPECT_NE(second.find("_2.txt"), std::string::npos) << second;
+    EXPECT_EQ(Slurp(dir / name), "keep");
+}
+
+TEST_F(Transfer, LoadFiles) {
+    struct Case {
+        std::string file;
+        uint32_t count;
+        const char* first_name;
+        Strings titles;
+    } cases[] = {
+        {FileFor(BuiltinRecords(12)), 12, nullptr, {}},
+        {FileFor({}), 0, nullptr, {}},
+        {FileFor({}) + Cp("2,5 мм\t1,5\t1\t1\t1\t0\t0\tмедь\t1\r\n"), 1, "2.5 мм", {}},
+        {FileFor({}) + "short\t1\r\n", 1, "short", {"ОШИБКА"}},
+    };
+    for (const Case& c : cases) {
+        Messages.clear();
+        Spit(dir / "load.txt", c.file);
+        static std::string path;
+        path = dir / "load.txt";
+        ChooseFileHook = [] { return path; };
+        LoadCallback(LoadButton, nullptr);
+        EXPECT_EQ(Titles(), c.titles);
+        EXPECT_EQ(Catalogue.count, c.count);
+        EXPECT_EQ(Trimmed(RecordCountField->value()), std::to_string(c.count));
+        EXPECT_EQ(CableList->size(), static_cast<int>(c.count));
+        if (c.first_name) {
+            EXPECT_STREQ(NameField->value(), c.first_name);
+        }
+    }
+    // More lines than slots: the first 999, and a message says how many were left out.
+    std::string big = FileFor({});
+    for (int i = 0; i < 1005; ++i) big += "n" + std::to_string(i) + "\t1\t1\t1\t1\t0\t0\tx\t1\r\n";
+    Spit(dir / "load.txt", big);
+    Messages.clear();
+    LoadCallback(LoadButton, nullptr);
+    EXPECT_EQ(Catalogue.count, 999u);
+    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    EXPECT_NE(Messages[0].text.find("(больше 999): 6"), std::string::npos) << Messages[0].text;
+    // A file that cannot be opened is told in the window; cancelling changes nothing.
+    ChooseFileHook = [] { return std::string("/nonexistent/catalogue.txt"); };
+    Messages.clear();
+    LoadCallback(LoadButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    EXPECT_NE(Messages[0].text.find("файл не может быть использован"), std::string::npos);
+    EXPECT_EQ(Catalogue.count, 999u);
+    ChooseFileHook = [] { return std::string(); };
+    Messages.clear();
+    LoadCallback(LoadButton, nullptr);
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(Catalogue.count, 999u);
+}
+
+TEST_F(Transfer, SendWritesEverySlotAndPadsTheNames) {
+    Sim sim(dir, {"--count", "10"});
+    ConnectTo(sim);
+    FillSlots(3);
+    std::strcpy(Catalogue.records[2].metal, MetalTable[4]);   // "алюминий": byte 04
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
+    EXPECT_EQ(Messages[0].text, "Записано в прибор 3 записей\n");
+    Strings frames = sim.Frames(5);
+    ASSERT_EQ(frames.size(), 5u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(frames[2 + i].substr(0, 26), "23 23 1B FF 00 85 02 00 0" + std::to_string(i));
+    EXPECT_EQ(frames[4].substr(134 * 3, 2), "04");
+    EXPECT_EQ(std::strlen(Catalogue.records[0].name), 100u);   // padded in the slot
+    EXPECT_EQ(SendProgress->value(), 3.0f);
+    // What the instrument now holds is what the window holds.
+    std::vector<CableRecord> window(Catalogue.records, Catalogue.records + 3);
+    LoadCatalogueFile(sim.save.c_str());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(Catalogue.records[i].name, window[i].name);
+        EXPECT_EQ(Catalogue.records[i].diameter, window[i].diameter);
+        EXPECT_STREQ(Catalogue.records[i].metal, window[i].metal);
+    }
+}
+
+TEST_F(Transfer, SendStopsAtADamagedOrMissingReply) {
+    struct Case {
+        std::vector<std::string> fault;
+        Strings titles;
+        const char* first;
+        const char* info;
+    } cases[] = {
+        {{"--bad-write-reply", "2"}, {"ОШИБКА", "ОШИБКА", "ИНФОРМАЦИЯ"}, "Запись 002 - КС НЕ совпадают:",
+         "Записано в прибор 2 записей\n"},
+        {{"--silent-from", "0"}, {"ОШИБКА", "ИНФОРМАЦИЯ"}, "Нет ответа от прибора", "Записано в прибор 0 записей\n"},
+    };
+    for (const Case& c : cases) {
+        Sim sim(dir, c.fault);
+        ConnectTo(sim);
+        FillSlots(4);
+        SendCallback(SendButton, nullptr);
+        ASSERT_EQ(Titles(), c.titles);
+        EXPECT_EQ(Messages[0].text.rfind(c.first, 0), 0u);
+        EXPECT_EQ(Messages.back().text, c.info);
+        Port.Disconnect();
+    }
+}
+
+TEST_F(Transfer, UnknownMetalIsRefusedBeforeAnythingIsSent) {
+    Sim sim(dir, {});
+    ConnectTo(sim);
+    FillSlots(3);
+    std::strcpy(Catalogue.records[1].metal, Cp("латунь").c_str());
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    EXPECT_EQ(Messages[0].text.rfind("Запись 001: металл 'латунь' не из списка", 0), 0u);
+    EXPECT_EQ(sim.Frames(3).size(), 2u);
+}
+
+// Runs during the per-record event handling of a transfer.
+void TryToInterfere(void*) {
+    EXPECT_TRUE(TransferRunning);
+    for (Fl_Widget* w : {static_cast<Fl_Widget*>(SearchButton), static_cast<Fl_Widget*>(EndButton),
+                         static_cast<Fl_Widget*>(ReceiveButton), static_cast<Fl_Widget*>(SaveButton),
+                         static_cast<Fl_Widget*>(LoadButton), static_cast<Fl_Widget*>(SendButton)})
+        EXPECT_FALSE(w->active_r()) << w->label();
+    ReceiveCallback(ReceiveButton, nullptr);   // refused while the first runs
+    SendCallback(SendButton, nullptr);
+}
+
+TEST_F(Transfer, NothingElseStartsDuringATransfer) {
+    Sim sim(dir, {});
+    ConnectTo(sim);
+    Catalogue.count = 3;
+    Fl::add_timeout(0.0, TryToInterfere);
+    ReceiveCallback(ReceiveButton, nullptr);
+    EXPECT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
+    Strings frames = sim.Frames(6);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "23 23 1B FF 00 05 01 00 00 00 03 69"), 1);
+    EXPECT_EQ(frames.size(), 6u);   // one request, three acknowledgements
+    EXPECT_TRUE(LoadButton->active());
 }
 
 }  // namespace

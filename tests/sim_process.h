@@ -81,7 +81,16 @@ struct Sim {
         }
         if (out >= 0) close(out);
     }
-    std::vector<std::string> Frames() const { return Lines(Slurp(frames)); }
+    // The frames received so far; with `want`, waits (up to 3 s) until that
+    // many have arrived, since the last one may still be on its way.
+    std::vector<std::string> Frames(size_t want = 0) const {
+        std::vector<std::string> got = Lines(Slurp(frames));
+        for (int i = 0; i < 300 && got.size() < want; ++i) {
+            usleep(10000);
+            got = Lines(Slurp(frames));
+        }
+        return got;
+    }
 };
 
 }  // namespace
