@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Benchmark: reads 999 records from, and writes 999 records to, the paced
-# simulated instrument with Vist_COM, and compares the elapsed time with the
-# time the bytes need on the line at 115200 baud (10 bits a byte).
+# simulated instrument, with Vist_COM and then in the window (Vist_Link's
+# own flows, under a virtual display, redrawing after every record), and
+# compares the elapsed time with the time the bytes need on the line at
+# 115200 baud (10 bits a byte).
 #   read of n records:  (27 + 646 n) bytes: the handshake and request frames,
 #                       then per record the 638-byte frame and its 8-byte
 #                       acknowledgement
@@ -33,3 +35,6 @@ run() {   # run <mode> <line bytes>
 run "R:1:$n" $((27 + 646 * n))
 cp From_Vistemar.txt To_Vistemar.txt
 run "W:1:$n" $((15 + 150 * n))
+if command -v xvfb-run >/dev/null && [[ -x "$OLDPWD/$build/vist_link_bench" ]]; then
+  xvfb-run -a -s "-screen 0 1024x768x24" "$OLDPWD/$build/vist_link_bench" "$port" "$n" | grep -E '^(receive|send) '
+fi
