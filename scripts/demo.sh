@@ -40,3 +40,14 @@ echo "The instrument now holds:"
 show instrument_catalogue.txt 110 4
 echo
 echo "Files are in $demo"
+
+# The window, when there is a display: its automatic search finds the
+# simulated instrument as a CP210x bridge.
+if [[ -n ${DISPLAY:-} ]]; then
+  scripts_dir="$root/scripts"
+  "$scripts_dir/fake-bridge.sh" "$demo/sysroot" "$port"
+  echo
+  echo "Starting Vist_Link: press \"Поиск...\", then \"Принять данные\"; close the window to end the demo."
+  VIST_SYSFS_ROOT="$demo/sysroot" VIST_PORTS_FILE=/nonexistent "$root/build/Vist_Link"
+  echo "Work log: $demo/LogFile.txt"
+fi
