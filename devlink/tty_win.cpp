@@ -5,12 +5,15 @@
 // queues and sets 150 ms read and write time-outs, then the line: 8N1 at
 // the requested rate, binary, no hardware or software flow control, DTR
 // and RTS held off.  Nothing is flushed or purged.  A read waits up to 25
-// attempts of one ReadFile each (the 150 ms time-out) for the first bytes
-// of a reply, then polls the driver queue with ClearCommError and takes
-// exactly the queued bytes until the line has been quiet for
-// TTY_QUIET_GAP_MS.  Asking ReadFile for no more than is queued matters:
-// under Wine such a read otherwise waits out the whole time-out.
+// attempts of 150 ms each for the first bytes of a reply, watching the
+// driver's input queue (ClearCommError), then takes what arrives until the
+// line has been quiet for TTY_QUIET_GAP_MS.  ReadFile is only ever asked
+// for bytes that are already queued, so it returns at once: Windows'
+// serial driver and Wine differ in how a read with these time-outs waits
+// for bytes still to come, and neither way matters then.  The system timer
+// runs at 1 ms while a port is open so that the short waits are short.
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <cstdio>
 #include <cstring>
@@ -120,30 +123,51 @@ double NowMs() {
            static_cast<double>(freq.QuadPart);
 }
 
-// Once a reply has started (`have` bytes in `buffer`), takes what the
-// driver queues until the line has been quiet for TTY_QUIET_GAP_MS or the
-// buffer is full.  Returns the new total; closes the port and throws on a
-// failure.
-DWORD Gather(TTY& t, uint8_t* buffer, DWORD have, DWORD size) {
-    double quiet_since = NowMs();
-    while (have < size) {
-        DWORD errors = 0;
-        COMSTAT stat;
-        if (!ClearCommError(Handle(t), &errors, &stat)) throw Fail(t, "read");
-        if (stat.cbInQue > 0) {
-            DWORD room = size - have;
-            DWORD want = stat.cbInQue < room ? stat.cbInQue : room;
-            DWORD got = 0;
-            if (!ReadFile(Handle(t), buffer + have, want, &got, nullptr))
-                throw Fail(t, "read");
-            have += got;
-            if (got > 0) {
-                quiet_since = NowMs();
-                continue;
-            }
-        }
-        if (NowMs() - quiet_since >= TTY_QUIET_GAP_MS) break;
+// The number of bytes waiting in the driver's input queue.  A line error
+// (framing, overrun, parity, break) is a port failure, as it would be for
+// the next ReadFile: the port is closed and the exception thrown.
+DWORD Queued(TTY& t) {
+    DWORD errors = 0;
+    COMSTAT stat;
+    if (!ClearCommError(Handle(t), &errors, &stat)) throw Fail(t, "read");
+    if (errors & (CE_FRAME | CE_OVERRUN | CE_RXOVER | CE_RXPARITY | CE_BREAK)) {
+        char reason[64];
+        std::snprintf(reason, sizeof reason, "line error 0x%lX", static_cast<unsigned long>(errors));
+        t.Disconnect();
+        throw MakeTTYException("read", reason);
+    }
+    return stat.cbInQue;
+}
+
+// Waits up to `ms` for bytes to arrive.  Returns how many are queued (0:
+// the line stayed silent).
+DWORD WaitQueued(TTY& t, int ms) {
+    const double start = NowMs();
+    for (;;) {
+        DWORD n = Queued(t);
+        if (n > 0 || NowMs() - start >= ms) return n;
         Sleep(1);
+    }
+}
+
+// Reads `want` queued bytes into `at`.  Returns how many came; closes the
+// port and throws on a failure.  The bytes are queued already, so ReadFile
+// returns at once on Windows and under Wine alike, whatever either makes of
+// the read time-out.
+DWORD ReadQueued(TTY& t, uint8_t* at, DWORD want) {
+    DWORD got = 0;
+    if (!ReadFile(Handle(t), at, want, &got, nullptr)) throw Fail(t, "read");
+    return got;
+}
+
+// Once a reply has started (`have` bytes in `buffer`), takes what the
+// driver queues until the line has been quiet for TTY_QUIET_GAP_MS or
+// `size` bytes are in.  Returns the new total.
+DWORD Gather(TTY& t, uint8_t* buffer, DWORD have, DWORD size) {
+    while (have < size) {
+        DWORD n = WaitQueued(t, TTY_QUIET_GAP_MS);
+        if (n == 0) break;
+        have += ReadQueued(t, buffer + have, n < size - have ? n : size - have);
     }
     return have;
 }
@@ -154,6 +178,7 @@ void TTY::Disconnect() {
     if (!IsOpen()) return;
     CloseHandle(Handle(*this));
     handle = TTY_INVALID_HANDLE;
+    timeEndPeriod(1);
 }
 
 void TTY::Connect(const char* path, uint32_t baud) {
@@ -167,6 +192,7 @@ void TTY::Connect(const char* path, uint32_t baud) {
         throw e;
     }
     handle = reinterpret_cast<intptr_t>(h);
+    timeBeginPeriod(1);
     SetCommMask(h, EV_RXCHAR);
     SetupComm(h, TTY_QueueSize, TTY_QueueSize);
     if (!SetTimeouts(h)) throw Fail(*this, "configure");
@@ -192,10 +218,10 @@ int32_t TTY::ReadSome(uint8_t* buffer, int32_t room, int attempts) {
     if (!IsOpen()) throw MakeTTYException("read", "port not open");
     const DWORD size = static_cast<DWORD>(room);
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        DWORD got = 0;
-        if (!ReadFile(Handle(*this), buffer, size, &got, nullptr))
-            throw Fail(*this, "read");
-        if (got > 0) return static_cast<int32_t>(Gather(*this, buffer, got, size));
+        DWORD n = WaitQueued(*this, TTY_TIMEOUT_MS);
+        if (n == 0) continue;
+        DWORD got = ReadQueued(*this, buffer, n < size ? n : size);
+        return static_cast<int32_t>(Gather(*this, buffer, got, size));
     }
     return TTY_NO_REPLY;
 }
