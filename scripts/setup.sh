@@ -5,7 +5,8 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(build-essential cmake googletest libgtest-dev clang libclang-rt-14-dev
           g++-mingw-w64-x86-64 g++-mingw-w64-i686 file pkg-config
           libudev-dev udev umockdev libumockdev-dev
-          libfltk1.3-dev fonts-dejavu-core fonts-liberation xvfb xauth xdotool imagemagick)
+          libfltk1.3-dev fonts-dejavu-core fonts-liberation xvfb xauth xdotool imagemagick
+          wine wine64)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: unit and end-to-end tests, the same
-# under AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzzing
-# run, and the Windows cross-build of the console tool.
+# Sets up, builds and runs every test: unit, window and end-to-end tests,
+# the same under AddressSanitizer and UndefinedBehaviorSanitizer, a short
+# fuzzing run, the Windows cross-builds, and the Windows builds under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -31,5 +31,8 @@ done
 
 echo "== Windows cross-build"
 .ci/cross-build
+
+echo "== Windows builds under Wine"
+scripts/wine-tests.sh
 
 echo "== all tests passed"

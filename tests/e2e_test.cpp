@@ -18,45 +18,17 @@
 
 #include "catalogue/catfile.h"
 #include "sim/instrument.h"
+#include "console_files.h"
 #include "sim_process.h"
 #include "test_util.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs `exe` with `args` in `dir`, standard input at end of file, in the
-// "C" locale (so the console texts come out as CP1251 bytes).
+// Runs `exe` with `args` in `dir` (see RunIn).
 Result Exec(const WorkDir& dir, std::vector<std::string> args, const char* exe = VIST_COM_EXE,
-           const std::vector<std::string>& env = {}) {
+            const std::vector<std::string>& env = {}) {
     args.insert(args.begin(), exe);
-    std::string out = dir / ".out", err = dir / ".err";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.path.c_str()) != 0) _exit(126);
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-        setenv("LC_ALL", "C", 1);
-        setenv("VIST_PORTS_FILE", "/nonexistent/vist_ports", 1);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    Result r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    return r;
+    return RunIn(dir, args, env);
 }
 
 bool Has(const std::string& haystack, const std::string& utf8) {
@@ -78,33 +50,6 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 
 const std::string OPENING = "23 23 1B FF 00 00 60";
 const std::string CONTINUE = "23 23 1B FF 00 01 00 61";
-
-// What a read of `count` records from slot `first` must write, by the
-// catalogue writer, from the records the instrument holds.
-std::string ExpectedFile(uint32_t first, uint32_t count) {
-    FillBuiltinCatalogue(CATALOGUE_SLOTS);
-    char line[CATLINE_MAX];
-    size_t n = FormatHeader(line, sizeof line);
-    std::string s(line, n);
-    s += "\r\n";
-    for (uint32_t i = first; i < first + count; ++i) {
-        n = FormatRecordLine(line, sizeof line, Catalogue.records[i]);
-        s += std::string(line, n) + "\r\n";
-    }
-    return s;
-}
-
-// A file to write: the header and `n` lines "Кабель k\t<d>\t...".
-std::string FileToWrite(int n) {
-    std::string s = Cp(std::string("Название кабеля")) + "\t#\t\r\n";
-    for (int k = 0; k < n; ++k) {
-        char line[200];
-        std::snprintf(line, sizeof line, "%s %d\t%d.5\t%d.25\t2\t12.5\t0.0175\t0.028\t%d\t1.25\t0\r\n",
-                      Cp("Кабель").c_str(), k, k + 1, k + 1, k % 7);
-        s += line;
-    }
-    return s;
-}
 
 TEST(Console, UsageAndArgumentCounts) {
     WorkDir dir;

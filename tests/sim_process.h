@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -92,5 +93,49 @@ struct Sim {
         return got;
     }
 };
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs `argv` (argv[0] looked up in PATH) in `dir`, standard input at end of
+// file, in the "C" locale (so console texts come out as CP1251 bytes), with
+// the system's port overrides ignored and `env` added.  A run that takes
+// longer than `limit_s` seconds is killed and reported as status 999.
+inline Result RunIn(const WorkDir& dir, std::vector<std::string> argv,
+                    const std::vector<std::string>& env = {}, int limit_s = 120) {
+    std::string out = dir / ".out", err = dir / ".err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path.c_str()) != 0) _exit(126);
+        dup2(open("/dev/null", O_RDONLY), 0);
+        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        setenv("LC_ALL", "C", 1);
+        setenv("VIST_PORTS_FILE", "/nonexistent/vist_ports", 1);
+        for (const std::string& e : env) putenv(strdup(e.c_str()));
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(&a[0]);
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    Result r;
+    int status = 0;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+        if (waited >= limit_s * 1000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            r.status = 999;
+            return r;
+        }
+        usleep(10000);
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+}
 
 }  // namespace

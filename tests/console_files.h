@@ -1,0 +1,40 @@
+// Catalogue files that the console tool's end-to-end tests expect and use.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "catalogue/catfile.h"
+#include "sim/instrument.h"
+#include "test_util.h"
+
+namespace {
+
+// What a read of `count` records from slot `first` must write, by the
+// catalogue writer, from the records the instrument holds.
+inline std::string ExpectedFile(uint32_t first, uint32_t count) {
+    FillBuiltinCatalogue(CATALOGUE_SLOTS);
+    char line[CATLINE_MAX];
+    size_t n = FormatHeader(line, sizeof line);
+    std::string s(line, n);
+    s += "\r\n";
+    for (uint32_t i = first; i < first + count; ++i) {
+        n = FormatRecordLine(line, sizeof line, Catalogue.records[i]);
+        s += std::string(line, n) + "\r\n";
+    }
+    return s;
+}
+
+// A file to write: the header and `n` lines "Кабель k\t<d>\t...".
+inline std::string FileToWrite(int n) {
+    std::string s = Cp(std::string("Название кабеля")) + "\t#\t\r\n";
+    for (int k = 0; k < n; ++k) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%s %d\t%d.5\t%d.25\t2\t12.5\t0.0175\t0.028\t%d\t1.25\t0\r\n",
+                      Cp("Кабель").c_str(), k, k + 1, k + 1, k % 7);
+        s += line;
+    }
+    return s;
+}
+
+}  // namespace

@@ -1,0 +1,507 @@
+#!/bin/bash
+# The window as a user drives it: real clicks and key presses sent to
+# Vist_Link on a virtual X server (run under xvfb-run), with the simulated
+# instrument on a pseudo-terminal behind it.
+#
+#   gui_e2e.sh VIST_LINK VIST_SIM SCREENSHOT_DIR
+#
+# 1. automatic search over a fake sysfs tree that shows one CP210x bridge,
+#    both message boxes closed with a key, "Конец связи", the four tabs,
+#    Escape, and LogFile.txt compared line for line;
+# 2. manual port choice (РУЧН, port 7 named in VIST_PORTS), a short receive
+#    with a typed record count;
+# 3. the catalogue through the window: receive 100 records, change the
+#    diameter of the first, send, and receive again.
+#
+# Screenshots of every stage go to SCREENSHOT_DIR.  Any failed check ends
+# the script with status 1 and a message naming the step.
+
+set -u
+
+if [ $# -ne 3 ]; then
+    echo "usage: $0 VIST_LINK VIST_SIM SCREENSHOT_DIR" >&2
+    exit 2
+fi
+LINK_EXE=$(realpath "$1")
+SIM_EXE=$(realpath "$2")
+SHOTS=$3
+[ -x "$LINK_EXE" ] || { echo "FAIL: $LINK_EXE is not an executable" >&2; exit 1; }
+[ -x "$SIM_EXE" ] || { echo "FAIL: $SIM_EXE is not an executable" >&2; exit 1; }
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: DISPLAY is not set (run under xvfb-run)" >&2; exit 1; }
+for tool in xdotool import iconv realpath; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+done
+mkdir -p "$SHOTS" || exit 1
+SHOTS=$(realpath "$SHOTS")
+rm -f "$SHOTS"/search_*.png "$SHOTS"/tab_*.png "$SHOTS"/manual_*.png "$SHOTS"/run_*.png \
+      "$SHOTS"/FAILED_*.png
+
+TITLE="Vistemar <-> ПК (версия 2.0 от 9.11.2026)"
+WAIT=20          # seconds for anything that should happen at once
+WAIT_LONG=60     # seconds for a paced transfer of 100 records (about 6 s)
+
+TMP=$(mktemp -d /tmp/vist_gui_e2e.XXXXXX) || exit 1
+SIM_PID=""
+LINK_PID=""
+MAIN=""
+STEP="start"
+T0=$SECONDS
+
+stop_pid() {
+    local pid=$1
+    [ -n "$pid" ] || return 0
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+    fi
+    wait "$pid" 2>/dev/null
+    return 0
+}
+
+cleanup() {
+    stop_pid "$LINK_PID"
+    stop_pid "$SIM_PID"
+    rm -rf "$TMP"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "FAIL [$STEP]: $*" >&2
+    if [ -n "$MAIN" ]; then
+        import -window root "$SHOTS/FAILED_${STEP// /_}.png" 2>/dev/null &&
+            echo "  screen at the failure: $SHOTS/FAILED_${STEP// /_}.png" >&2
+    fi
+    for f in "$TMP"/link*.out "$TMP"/sim*.err; do
+        [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 20 "$f" >&2; }
+    done
+    exit 1
+}
+
+step() {
+    STEP=$1
+    echo "[$((SECONDS - T0))s] $STEP"
+}
+
+# xdotool bounded by a timeout, so that no call can hang the run.
+xdo() { timeout 10 xdotool "$@"; }
+
+# ---------------------------------------------------------------------------
+# Windows.  The program sets WM_NAME to its UTF-8 title but labels it as a
+# Latin-1 STRING, and xdotool's --name regular expression then sees the
+# title re-encoded, so a Cyrillic title never matches.  Windows are found
+# instead among the visible windows of our process by comparing the exact
+# name that getwindowname returns (the raw bytes).
+
+# Prints the id of the visible window of Vist_Link named exactly $1.
+find_window() {
+    local w
+    for w in $(xdo search --onlyvisible --pid "$LINK_PID" 2>/dev/null); do
+        if [ "$(xdo getwindowname "$w" 2>/dev/null)" = "$1" ]; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Is window $1 still shown?
+window_shown() {
+    xdo search --onlyvisible --pid "$LINK_PID" 2>/dev/null | grep -qx "$1"
+}
+
+# Waits up to $2 seconds for the window named $1 and prints its id.  A box
+# "ОШИБКА" that comes up instead ends the run (unless that is the awaited one).
+wait_window() {
+    local title=$1 limit=$2 w end=$((SECONDS + $2))
+    while [ $SECONDS -lt $end ]; do
+        kill -0 "$LINK_PID" 2>/dev/null || fail "Vist_Link exited while waiting for \"$title\""
+        if w=$(find_window "$title"); then
+            echo "$w"
+            return 0
+        fi
+        if [ "$title" != "ОШИБКА" ] && find_window "ОШИБКА" >/dev/null; then
+            fail "an \"ОШИБКА\" box came up while waiting for \"$title\" (see the screenshot)"
+        fi
+        sleep 0.1
+    done
+    fail "no window \"$title\" within $limit s"
+}
+
+wait_gone() {
+    local w=$1 what=$2 end=$((SECONDS + WAIT))
+    while window_shown "$w"; do
+        [ $SECONDS -lt $end ] || fail "$what is still shown $WAIT s after the key"
+        sleep 0.1
+    done
+}
+
+# Closes the message box titled $1 with key $2 (Return by default) and
+# checks that it has gone.  $3 names a screenshot to take of it first.
+close_box() {
+    local title=$1 key=${2:-Return} shot=${3:-} limit=${4:-$WAIT} b
+    b=$(wait_window "$title" "$limit") || exit 1
+    sleep 0.2   # let the box draw its text before the picture
+    [ -n "$shot" ] && screenshot "$shot"
+    xdo windowfocus --sync "$b" key "$key" || fail "could not press $key in the \"$title\" box"
+    wait_gone "$b" "the \"$title\" box"
+}
+
+# The main window: waits for it, and gives it the keyboard.
+wait_main() {
+    MAIN=$(wait_window "$TITLE" "$WAIT") || exit 1
+}
+focus_main() {
+    xdo windowfocus --sync "$MAIN" || fail "could not focus the main window"
+}
+
+# A left click at window coordinates of the main window.
+click() {
+    xdo mousemove --window "$MAIN" "$1" "$2" click 1 || fail "click at $1,$2 failed"
+    sleep 0.2
+}
+
+# Replaces the text of the input field at $1,$2 with $3 and leaves it with
+# Tab, which stores the value.
+type_field() {
+    focus_main
+    click "$1" "$2"
+    xdo key ctrl+a || fail "ctrl+a failed"
+    xdo type --delay 30 "$3" || fail "typing \"$3\" failed"
+    xdo key Tab || fail "Tab failed"
+    sleep 0.2
+}
+
+# The screen area of the main window (message boxes are centred on it).
+screenshot() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdo getwindowgeometry --shell "$MAIN")" || fail "no geometry of the main window"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/$1" ||
+        fail "screenshot $1 failed"
+}
+
+# The colour of one pixel of the main window, as "r,g,b" (8 bits each).
+pixel() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdo getwindowgeometry --shell "$MAIN")" || return 1
+    import -window root -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- 2>/dev/null |
+        sed -n '2s/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+}
+is_white() { [ "$(pixel "$1" "$2")" = "255,255,255" ]; }
+is_dark() {
+    local c r
+    c=$(pixel "$1" "$2") || return 1
+    r=${c%%,*}
+    [ -n "$r" ] && [ "$r" -lt 160 ]
+}
+
+# Widgets, in window coordinates.
+TAB_CONNECTION="52 16"; TAB_LOG="141 16"; TAB_SETTINGS="225 16"; TAB_HELP="304 16"
+SEARCH="71 104"; END_SESSION="393 104"
+FIRST_CABLE="100 185"; DIAMETER="403 221"
+RECEIVE_PAGE="92 442"; SEND_PAGE="260 442"
+RECEIVE="116 501"; SEND="337 501"
+RECORD_COUNT="394 111"; PORT_MODE_BUTTON="430 141"; PORT_NUMBER="394 171"
+# The progress bar (14, 466, 432, 10): a point near each end.
+PROGRESS_LEFT="20 471"; PROGRESS_RIGHT="440 471"
+
+# ---------------------------------------------------------------------------
+# The simulated instrument and the machine around it.
+
+# Starts vist_sim with extra arguments; sets SIM_PID and PTY.
+start_sim() {
+    local out=$TMP/sim$1.out err=$TMP/sim$1.err end=$((SECONDS + WAIT))
+    shift
+    "$SIM_EXE" --serial 1234 --fw 2.015 "$@" >"$out" 2>"$err" &
+    SIM_PID=$!
+    PTY=""
+    while [ -z "$PTY" ]; do
+        kill -0 "$SIM_PID" 2>/dev/null || fail "vist_sim exited at start"
+        [ $SECONDS -lt $end ] || fail "vist_sim printed no line within $WAIT s"
+        PTY=$(head -n 1 "$out" 2>/dev/null)
+        [ -n "$PTY" ] || sleep 0.1
+    done
+    [ -c "$PTY" ] || fail "vist_sim's line \"$PTY\" is not a terminal device"
+}
+
+# A sysfs tree under $1 in which ttyUSB0 is a CP210x bridge (USB 10c4:ea60)
+# whose device node is a link to the simulator's pseudo-terminal.
+make_sysfs() {
+    local root=$1 usb=$1/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1
+    local port=$usb/1-1:1.0/ttyUSB0
+    mkdir -p "$root/sys/class/tty" "$port/tty/ttyUSB0" "$root/dev" || fail "cannot build $root"
+    echo 10c4 >"$usb/idVendor"
+    echo ea60 >"$usb/idProduct"
+    echo "CP2102 USB to UART Bridge Controller" >"$usb/product"
+    echo 188:0 >"$port/tty/ttyUSB0/dev"
+    ln -s ../../../ttyUSB0 "$port/tty/ttyUSB0/device"
+    ln -s ../../devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0 \
+        "$root/sys/class/tty/ttyUSB0"
+    ln -s "$PTY" "$root/dev/ttyUSB0"
+}
+
+# Starts Vist_Link in directory $1 with the environment assignments that
+# follow; sets LINK_PID and waits for the main window.
+start_link() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    (cd "$dir" && exec env -u VIST_PORTS -u VIST_SYSFS_ROOT VIST_PORTS_FILE=/nonexistent \
+        "$@" "$LINK_EXE") >"$TMP/link$(basename "$dir").out" 2>&1 &
+    LINK_PID=$!
+    wait_main
+}
+
+# Escape in the main window; waits for the program to end, writing its log.
+close_link() {
+    focus_main
+    xdo key Escape || fail "Escape failed"
+    local end=$((SECONDS + WAIT)) rc
+    while kill -0 "$LINK_PID" 2>/dev/null; do
+        [ $SECONDS -lt $end ] || fail "Vist_Link still runs $WAIT s after Escape"
+        sleep 0.1
+    done
+    wait "$LINK_PID"
+    rc=$?
+    LINK_PID=""
+    MAIN=""
+    [ "$rc" -eq 0 ] || fail "Vist_Link ended with status $rc"
+}
+
+stop_sim() {
+    stop_pid "$SIM_PID"
+    SIM_PID=""
+}
+
+# Does Vist_Link hold the pseudo-terminal $1 open?
+holds_port() {
+    local fd
+    for fd in /proc/"$LINK_PID"/fd/*; do
+        [ "$(readlink "$fd" 2>/dev/null)" = "$1" ] && return 0
+    done
+    return 1
+}
+
+# The log without its CR LF line ends.
+log_lines() { sed 's/\r$//' "$1/LogFile.txt"; }
+log_has() { log_lines "$1" | grep -Fqx -- "$2" || fail "LogFile.txt has no line \"$2\""; }
+
+# Record lines with the blanks at the end of their name field taken away.
+unpadded() { LC_ALL=C sed 's/^\([^\t]*[^ \t]\) *\t/\1\t/'; }
+
+# Field $3 (tab-separated) of line $2 of the CP1251 file $1, in UTF-8.
+field() { sed -n "${2}p" "$1" | iconv -f CP1251 -t UTF-8 | cut -f "$3"; }
+
+# ---------------------------------------------------------------------------
+step "1 automatic search: start"
+start_sim 1
+ROOT1=$TMP/root1
+make_sysfs "$ROOT1"
+RUN1=$TMP/1
+start_link "$RUN1" VIST_SYSFS_ROOT="$ROOT1"
+screenshot search_start.png
+
+step "1 automatic search: Поиск..."
+click $SEARCH
+close_box "ПОМОЩЬ" Return search_help_box.png
+holds_port "$PTY" || fail "the port is not open after the ПОМОЩЬ box was closed"
+close_box "ИНФОРМАЦИЯ" Return search_info_box.png
+screenshot search_connected.png
+
+step "1 automatic search: Конец связи"
+click $END_SESSION
+end=$((SECONDS + WAIT))
+while holds_port "$PTY"; do
+    [ $SECONDS -lt $end ] || fail "the port is still open after \"Конец связи\""
+    sleep 0.1
+done
+
+step "1 automatic search: the four tabs"
+click $TAB_CONNECTION; screenshot tab_connection.png
+click $TAB_LOG;        screenshot tab_log.png
+click $TAB_SETTINGS;   screenshot tab_settings.png
+click $TAB_HELP;       screenshot tab_help.png
+click $TAB_CONNECTION
+
+step "1 automatic search: Escape and LogFile.txt"
+close_link
+[ -f "$RUN1/LogFile.txt" ] || fail "no LogFile.txt in the working directory"
+printf '%s\r\n' \
+    "********** Протокол работы программы" \
+    "" \
+    "========== Полный список последовательных портов" \
+    "COM1:   <Silicon Labs CP210x UART Bridge>" \
+    "Общее количество последовательных портов = 1" \
+    "" \
+    "========== Cписок обнаруженных приборов" \
+    "COM1:   <Silicon Labs CP210x UART Bridge>" \
+    "Общее количество обнаруженных приборов = 1" \
+    "" \
+    "========== Есть прибор! На COM1 обнаружен прибор" \
+    "" \
+    "========== ПОМОЩЬ" \
+    "Включите прибор и перейдите в режим \"Связь с ПЭВМ\"" \
+    "" \
+    "========== ИНФОРМАЦИЯ" \
+    "Установлена связь с прибором" \
+    "Vistemar № 01234" \
+    "Версия прошивки 2.015" \
+    "" >"$TMP/expected_log1.txt"
+if ! cmp -s "$TMP/expected_log1.txt" "$RUN1/LogFile.txt"; then
+    diff <(sed 's/\r$/<CR>/' "$TMP/expected_log1.txt") <(sed 's/\r$/<CR>/' "$RUN1/LogFile.txt") >&2
+    fail "LogFile.txt differs from the expected log (< expected, > actual)"
+fi
+stop_sim
+
+# ---------------------------------------------------------------------------
+step "2 manual port: start"
+start_sim 2
+mkdir -p "$TMP/empty_root"
+RUN2=$TMP/2
+# An empty sysfs root: COM7 from VIST_PORTS is the only port there is.
+start_link "$RUN2" VIST_SYSFS_ROOT="$TMP/empty_root" VIST_PORTS="COM7=$PTY"
+
+step "2 manual port: РУЧН in the port mode choice"
+click $TAB_SETTINGS
+is_white $PORT_NUMBER && fail "the port number field is active before РУЧН was chosen"
+click $PORT_MODE_BUTTON
+menu=""
+end=$((SECONDS + WAIT))
+while [ -z "$menu" ]; do
+    [ $SECONDS -lt $end ] || fail "the port mode menu did not open"
+    for w in $(xdo search --onlyvisible --pid "$LINK_PID" 2>/dev/null); do
+        [ "$w" != "$MAIN" ] && [ -z "$(xdo getwindowname "$w" 2>/dev/null)" ] && menu=$w
+    done
+    [ -n "$menu" ] || sleep 0.1
+done
+sleep 0.2
+screenshot manual_menu.png
+eval "$(xdo getwindowgeometry --shell "$menu")"
+# Two entries, АВТО above РУЧН: the lower half is РУЧН.
+xdo mousemove --window "$menu" $((WIDTH / 2)) $((HEIGHT * 3 / 4)) click 1 ||
+    fail "click in the menu failed"
+wait_gone "$menu" "the port mode menu"
+sleep 0.2
+is_white $PORT_NUMBER || fail "the port number field did not become active after choosing РУЧН"
+
+step "2 manual port: port number 7, record count 5"
+type_field $PORT_NUMBER 7
+type_field $RECORD_COUNT 5
+screenshot manual_settings.png
+
+step "2 manual port: Поиск..."
+click $TAB_CONNECTION
+click $SEARCH
+close_box "ПОМОЩЬ"
+close_box "ИНФОРМАЦИЯ"
+holds_port "$PTY" || fail "COM7 (the simulator's line) is not open after the search"
+screenshot manual_connected.png
+
+step "2 manual port: receive 5 records"
+click $RECEIVE
+close_box "ИНФОРМАЦИЯ" Return "" "$WAIT_LONG"
+OUT2=$RUN2/From_Vistemar_N_001234.txt
+[ -f "$OUT2" ] || fail "no From_Vistemar_N_001234.txt after the receive"
+[ "$(wc -l <"$OUT2")" -eq 6 ] ||
+    fail "From_Vistemar_N_001234.txt has $(wc -l <"$OUT2") lines, not 6 (a header and 5 records)"
+
+step "2 manual port: Escape and LogFile.txt"
+close_link
+[ -f "$RUN2/LogFile.txt" ] || fail "no LogFile.txt in the working directory"
+log_has "$RUN2" "========== Выбран ручной метод определения номера COM-порта"
+log_has "$RUN2" "Vistemar № 01234"
+log_has "$RUN2" "Прочитано из прибора 5 записей"
+if log_lines "$RUN2" | grep -Fq "Полный список последовательных портов"; then
+    fail "the manual search listed the ports (it must not run the port discovery)"
+fi
+stop_sim
+
+# ---------------------------------------------------------------------------
+step "3 full run: start"
+SAVED=$TMP/instrument.txt
+start_sim 3 --save "$SAVED"
+ROOT3=$TMP/root3
+make_sysfs "$ROOT3"
+RUN3=$TMP/3
+start_link "$RUN3" VIST_SYSFS_ROOT="$ROOT3"
+click $SEARCH
+close_box "ПОМОЩЬ"
+close_box "ИНФОРМАЦИЯ"
+
+step "3 full run: record count 100"
+click $TAB_SETTINGS
+type_field $RECORD_COUNT 100
+screenshot run_settings.png
+click $TAB_CONNECTION
+
+step "3 full run: receive 100 records"
+click $RECEIVE
+# The progress bar must be seen partly filled before the transfer ends.
+seen=""
+end=$((SECONDS + WAIT_LONG))
+while [ -z "$seen" ]; do
+    [ $SECONDS -lt $end ] || fail "the progress bar was not seen partly filled within $WAIT_LONG s"
+    if find_window "ИНФОРМАЦИЯ" >/dev/null || find_window "ОШИБКА" >/dev/null; then
+        fail "the receive ended before its progress bar was seen partly filled"
+    fi
+    if is_dark $PROGRESS_LEFT && is_white $PROGRESS_RIGHT; then
+        screenshot run_receiving.png
+        seen=1
+    fi
+done
+close_box "ИНФОРМАЦИЯ" Return run_received_box.png "$WAIT_LONG"
+OUT3=$RUN3/From_Vistemar_N_001234.txt
+[ -f "$OUT3" ] || fail "no From_Vistemar_N_001234.txt after the receive"
+[ "$(wc -l <"$OUT3")" -eq 101 ] ||
+    fail "From_Vistemar_N_001234.txt has $(wc -l <"$OUT3") lines, not 101 (a header and 100 records)"
+cp "$OUT3" "$TMP/first_receive.txt"
+OLD_DIAMETER=$(field "$OUT3" 2 2)
+[ "$OLD_DIAMETER" != "7.500000" ] || fail "record 0 already has the diameter 7.500000; the edit would prove nothing"
+screenshot run_received.png
+
+step "3 full run: diameter of record 0 set to 7.5"
+click $FIRST_CABLE
+type_field $DIAMETER 7.5
+screenshot run_edited.png
+
+step "3 full run: send"
+click $SEND_PAGE
+click $SEND
+close_box "ИНФОРМАЦИЯ" Return run_sent_box.png "$WAIT_LONG"
+[ -f "$SAVED" ] || fail "the simulator stored nothing (no $SAVED)"
+got=$(field "$SAVED" 2 2)
+[ "$got" = "7.500000" ] ||
+    fail "the instrument holds the diameter \"$got\" for record 0, not 7.500000"
+# The name goes out padded with blanks to 100 characters.
+name_sent=$(sed -n 2p "$SAVED" | cut -f 1)
+name_read=$(sed -n 2p "$TMP/first_receive.txt" | cut -f 1)
+[ "$(printf '%s' "$name_sent" | wc -c)" -eq 100 ] &&
+    [ "$(printf '%s' "$name_sent" | LC_ALL=C sed 's/ *$//')" = "$name_read" ] ||
+    fail "record 0 was sent with the name \"$(field "$SAVED" 2 1)\", not \"$(field "$TMP/first_receive.txt" 2 1)\" padded to 100 characters"
+
+step "3 full run: receive again"
+click $RECEIVE_PAGE
+click $RECEIVE
+close_box "ИНФОРМАЦИЯ" Return "" "$WAIT_LONG"
+[ "$(wc -l <"$OUT3")" -eq 101 ] ||
+    fail "the second receive wrote $(wc -l <"$OUT3") lines, not 101"
+got=$(field "$OUT3" 2 2)
+[ "$got" = "7.500000" ] ||
+    fail "the second receive reads the diameter \"$got\" for record 0, not 7.500000"
+# Only record 0 was edited: the other 99 came back as they were, but for
+# the blanks that now pad their names.
+cmp -s <(sed -n '3,$p' "$TMP/first_receive.txt" | unpadded) <(sed -n '3,$p' "$OUT3" | unpadded) ||
+    fail "records 1-99 changed between the two receives"
+screenshot run_received_again.png
+
+step "3 full run: Escape and LogFile.txt"
+close_link
+[ -f "$RUN3/LogFile.txt" ] || fail "no LogFile.txt in the working directory"
+log_has "$RUN3" "Записано в прибор 100 записей"
+n=$(log_lines "$RUN3" | grep -Fxc "Прочитано из прибора 100 записей")
+[ "$n" -eq 2 ] || fail "LogFile.txt reports $n receives of 100 records, not 2"
+stop_sim
+
+echo "[$((SECONDS - T0))s] all checks passed; screenshots in $SHOTS"
+exit 0

@@ -1,0 +1,161 @@
+// The Windows build of the console tool under Wine, against the simulated
+// instrument: each test links a COM port of the Wine prefix
+// ($WINEPREFIX/dosdevices/comN) to a simulator's pseudo-terminal and runs
+// the exe there.  The exes come from the environment: VIST_WIN_EXE (the
+// x86-64 build) and VIST_WIN_COMMA_EXE (the same with the decimal comma of
+// the 32-bit build).  Run by scripts/wine-tests.sh.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <regex>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console_files.h"
+#include "sim_process.h"
+#include "test_util.h"
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// Console output with the line ends of the Windows runtime made plain.
+std::string Plain(const std::string& out) {
+    std::string s;
+    for (char c : out)
+        if (c != '\r') s += c;
+    return s;
+}
+
+bool Has(const std::string& out, const std::string& utf8) { return Plain(out).find(Cp(utf8)) != std::string::npos; }
+
+class Wine : public testing::Test {
+protected:
+    WorkDir dir;
+    std::string com;   // "COMn", linked to this test's simulator
+    void SetUp() override {
+        if (Env("WINEPREFIX").empty() || Env("VIST_WIN_EXE").empty())
+            GTEST_SKIP() << "set WINEPREFIX and VIST_WIN_EXE (scripts/wine-tests.sh does)";
+        static int next = 10;
+        com = "COM" + std::to_string(next++);
+    }
+    // Links this test's COM port to `sim`.
+    void Link(const Sim& sim) {
+        std::string link = Env("WINEPREFIX") + "/dosdevices/com" + com.substr(3);
+        unlink(link.c_str());
+        ASSERT_EQ(symlink(sim.line.c_str(), link.c_str()), 0) << link;
+    }
+    Result Run(std::vector<std::string> args, const std::string& exe = Env("VIST_WIN_EXE")) {
+        args.insert(args.begin(), {"wine", exe});
+        return RunIn(dir, args, {"WINEDEBUG=-all", "DISPLAY="}, 60);
+    }
+};
+
+const std::string OPENING = "23 23 1B FF 00 00 60";
+const std::string CONTINUE = "23 23 1B FF 00 01 00 61";
+
+TEST_F(Wine, ReadWritesTheSameFileAsTheLinuxBuild) {
+    Sim sim(dir, {});
+    Link(sim);
+    Result r = Run({com, "R:1:3"});
+    ASSERT_EQ(r.status, 0) << Plain(r.out) << r.err;
+    std::string windows = Slurp(dir / "From_Vistemar.txt");
+    EXPECT_EQ(windows, ExpectedFile(0, 3));
+    EXPECT_EQ(sim.Frames(6), (std::vector<std::string>{OPENING, CONTINUE, "23 23 1B FF 00 05 01 00 00 00 03 69",
+                                                       CONTINUE, CONTINUE, CONTINUE}));
+    EXPECT_TRUE(Has(r.out, "Коммуникационная программа для связи прибора VISTEMAR и PC\nверсия 1.1 (12.01.2018)\n\n"
+                           "СОМ: " + com + "  Режим: R  С записи: 1  Записей: 3  Файл: From_Vistemar.txt\n\n"
+                           "Установлена связь с прибором VISTEMAR № 01234\nВерсия прошивки 2.015\n\n"
+                           "\nЧитаю записи из прибора. Записей: 3 , начиная с номера: 1.\n...\n"
+                           "Прочитано из прибора 3 записей\nВремя начала работы "))
+        << Plain(r.out);
+    // The Linux build, on the same instrument, writes the same bytes.
+    WorkDir linux_dir;
+    Result l = RunIn(linux_dir, {VIST_COM_EXE, sim.line, "R:1:3"});
+    ASSERT_EQ(l.status, 0);
+    EXPECT_EQ(Slurp(linux_dir / "From_Vistemar.txt"), windows);
+}
+
+TEST_F(Wine, WriteSendsTheSameFramesAsTheLinuxBuild) {
+    Spit(dir / "To_Vistemar.txt", FileToWrite(10));
+    Sim sim(dir, {"--count", "20"});
+    Link(sim);
+    Result r = Run({com, "W:5:3"});
+    ASSERT_EQ(r.status, 0) << Plain(r.out);
+    EXPECT_TRUE(Has(r.out, "\nПишу записи в прибор. Записей: 3 , начиная с номера: 5.\n...\nЗаписано в прибор 3 записей\n"));
+    std::vector<std::string> windows = sim.Frames(5);
+    ASSERT_EQ(windows.size(), 5u);
+    WorkDir linux_dir;
+    Spit(linux_dir / "To_Vistemar.txt", FileToWrite(10));
+    Sim linux_sim(linux_dir, {"--count", "20"});
+    ASSERT_EQ(RunIn(linux_dir, {VIST_COM_EXE, linux_sim.line, "W:5:3"}).status, 0);
+    EXPECT_EQ(linux_sim.Frames(5), windows);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(windows[2 + k].substr(0, 26), "23 23 1B FF 00 85 02 00 0" + std::to_string(4 + k));
+}
+
+TEST_F(Wine, FaultsAndExitStatuses) {
+    struct Case {
+        std::vector<std::string> fault;
+        int status;
+        const char* text;
+    } cases[] = {
+        {{"--bad-record", "1"}, 6, "\nЗапись 001 - КС НЕ совпадают: КСp=0x"},
+        {{"--bad-open-reply"}, 5, "КС НЕ совпадают: КСp=0x"},
+        {{"--bad-ident-reply"}, 5, "КС НЕ совпадают: КСp=0x"},
+        {{"--silent-from", "1"}, 3, "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n"},
+    };
+    for (const Case& c : cases) {
+        Sim sim(dir, c.fault);
+        Link(sim);
+        auto start = std::chrono::steady_clock::now();
+        Result r = Run({com, "R:1:3"});
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.status, c.status) << c.fault[0] << Plain(r.out);
+        EXPECT_TRUE(Has(r.out, c.text)) << c.fault[0] << Plain(r.out);
+        EXPECT_LT(s, 20.0) << c.fault[0];   // the wait for an answer is bounded
+        if (c.status == 5) {
+            EXPECT_FALSE(Has(r.out, "Время"));
+        }
+    }
+}
+
+TEST_F(Wine, MissingPort) {
+    Result r = Run({"COM99", "R"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Has(r.out, "Error \\\\.\\COM99\n")) << Plain(r.out);
+    EXPECT_FALSE(Has(r.out, "Время"));
+}
+
+TEST_F(Wine, DecimalCommaBuildWritesAndReadsItsOwnFile) {
+    if (Env("VIST_WIN_COMMA_EXE").empty()) GTEST_SKIP() << "VIST_WIN_COMMA_EXE not set";
+    Sim sim(dir, {"--count", "6"});
+    Link(sim);
+    Result r = Run({com, "R:1:2"}, Env("VIST_WIN_COMMA_EXE"));
+    ASSERT_EQ(r.status, 0) << Plain(r.out);
+    std::string file = Slurp(dir / "From_Vistemar.txt");
+    std::vector<std::string> lines = Lines(file);
+    ASSERT_EQ(lines.size(), 3u);
+    std::string numbers = lines[1].substr(lines[1].find('\t'), 60);
+    EXPECT_EQ(numbers.find('.'), std::string::npos) << numbers;
+    EXPECT_TRUE(std::regex_search(numbers, std::regex("^\t[0-9]+,[0-9]{6}\t[0-9]+,[0-9]{6}\t"))) << numbers;
+    Spit(dir / "To_Vistemar.txt", file);
+    r = Run({com, "W:4:2"}, Env("VIST_WIN_COMMA_EXE"));
+    ASSERT_EQ(r.status, 0) << Plain(r.out);
+    FillBuiltinCatalogue(6);
+    std::vector<CableRecord> want(Catalogue.records, Catalogue.records + 2);
+    ASSERT_TRUE(LoadCatalogueFile(sim.save.c_str()).opened);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(Catalogue.records[3 + k].diameter, want[k].diameter, 1e-6);
+        EXPECT_NEAR(Catalogue.records[3 + k].r_per_km, want[k].r_per_km, 1e-5);
+        EXPECT_NEAR(Catalogue.records[3 + k].twist, want[k].twist, 1e-6);
+    }
+}
+
+}  // namespace
