@@ -456,7 +456,9 @@ TEST_F(Connect, AutomaticSearchFindsAndIdentifiesTheInstrument) {
                            "Версия прошивки 2.015\n\n");
     EXPECT_EQ(sim.Frames(2), (Strings{"23 23 1B FF 00 00 60", "23 23 1B FF 00 01 00 61"}));
     // The log tab shows the whole log.
-    EXPECT_EQ(std::string(LogBuffer->text()), WorkLog);
+    char* shown = LogBuffer->text();   // a copy the caller frees
+    EXPECT_EQ(std::string(shown), WorkLog);
+    free(shown);
     // "Конец связи" resets both fields and closes the port.
     COM_EndSession(EndButton, nullptr);
     EXPECT_STREQ(PortField->value(), "");
