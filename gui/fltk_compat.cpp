@@ -59,6 +59,7 @@ void ShowAlert(Fl_Window* over, const char* title, const char* text) {
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
     int tw = 0, th = 0;
     fl_measure(text, tw, th);
+    tw += 8;   // the label is drawn a few pixels in from each side
     if (tw < 200) tw = 200;
     if (th < 50) th = 50;
     const int w = tw + 90, h = th + 70;

@@ -16,6 +16,10 @@
 # Screenshots of every stage go to SCREENSHOT_DIR.  Any failed check ends
 # the script with status 1 and a message naming the step.
 
+# Widget positions are "x y" pairs that are split into two arguments on
+# purpose (click $SEARCH), and cleanup runs from a trap.
+# shellcheck disable=SC2086,SC2317
+
 set -u
 
 if [ $# -ne 3 ]; then
@@ -43,6 +47,7 @@ WAIT_LONG=60     # seconds for a paced transfer of 100 records (about 6 s)
 TMP=$(mktemp -d /tmp/vist_gui_e2e.XXXXXX) || exit 1
 SIM_PID=""
 LINK_PID=""
+KEEPER_PID=""
 MAIN=""
 STEP="start"
 T0=$SECONDS
@@ -62,6 +67,7 @@ stop_pid() {
 cleanup() {
     stop_pid "$LINK_PID"
     stop_pid "$SIM_PID"
+    stop_pid "$KEEPER_PID"
     rm -rf "$TMP"
 }
 trap cleanup EXIT
@@ -70,8 +76,8 @@ trap 'exit 130' INT TERM
 fail() {
     echo "FAIL [$STEP]: $*" >&2
     if [ -n "$MAIN" ]; then
-        import -window root "$SHOTS/FAILED_${STEP// /_}.png" 2>/dev/null &&
-            echo "  screen at the failure: $SHOTS/FAILED_${STEP// /_}.png" >&2
+        import -window root "$SHOTS/FAILED_${STEP//[^A-Za-z0-9]/_}.png" 2>/dev/null &&
+            echo "  screen at the failure: $SHOTS/FAILED_${STEP//[^A-Za-z0-9]/_}.png" >&2
     fi
     for f in "$TMP"/link*.out "$TMP"/sim*.err; do
         [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 20 "$f" >&2; }
@@ -88,11 +94,11 @@ step() {
 xdo() { timeout 10 xdotool "$@"; }
 
 # ---------------------------------------------------------------------------
-# Windows.  The program sets WM_NAME to its UTF-8 title but labels it as a
-# Latin-1 STRING, and xdotool's --name regular expression then sees the
-# title re-encoded, so a Cyrillic title never matches.  Windows are found
-# instead among the visible windows of our process by comparing the exact
-# name that getwindowname returns (the raw bytes).
+# Windows.  FLTK 1.3 puts the UTF-8 title into WM_NAME typed as a Latin-1
+# STRING; xdotool converts that to the locale's encoding before it matches
+# a --name pattern, so a Cyrillic title never matches as written.  Windows
+# are found instead among the visible windows of our process by comparing
+# the name that getwindowname prints (the raw bytes) with the exact title.
 
 # Prints the id of the visible window of Vist_Link named exactly $1.
 find_window() {
@@ -116,7 +122,10 @@ window_shown() {
 wait_window() {
     local title=$1 limit=$2 w end=$((SECONDS + $2))
     while [ $SECONDS -lt $end ]; do
-        kill -0 "$LINK_PID" 2>/dev/null || fail "Vist_Link exited while waiting for \"$title\""
+        kill -0 "$LINK_PID" 2>/dev/null || {
+            echo "Vist_Link exited while waiting for \"$title\"" >"$TMP/exited"
+            return 1
+        }
         if w=$(find_window "$title"); then
             echo "$w"
             return 0
@@ -141,16 +150,25 @@ wait_gone() {
 # checks that it has gone.  $3 names a screenshot to take of it first.
 close_box() {
     local title=$1 key=${2:-Return} shot=${3:-} limit=${4:-$WAIT} b
-    b=$(wait_window "$title" "$limit") || exit 1
+    b=$(wait_window "$title" "$limit") || check_exited
     sleep 0.2   # let the box draw its text before the picture
     [ -n "$shot" ] && screenshot "$shot"
     xdo windowfocus --sync "$b" key "$key" || fail "could not press $key in the \"$title\" box"
     wait_gone "$b" "the \"$title\" box"
 }
 
+# Reports the end of a Vist_Link that went away while a window was awaited.
+check_exited() {
+    local rc
+    [ -f "$TMP/exited" ] || exit 1
+    wait "$LINK_PID"
+    rc=$?
+    fail "$(cat "$TMP/exited") (exit status $rc)"
+}
+
 # The main window: waits for it, and gives it the keyboard.
 wait_main() {
-    MAIN=$(wait_window "$TITLE" "$WAIT") || exit 1
+    MAIN=$(wait_window "$TITLE" "$WAIT") || check_exited
 }
 focus_main() {
     xdo windowfocus --sync "$MAIN" || fail "could not focus the main window"
@@ -175,6 +193,7 @@ type_field() {
 
 # The screen area of the main window (message boxes are centred on it).
 screenshot() {
+    # shellcheck disable=SC2034  # all set by the eval of the geometry
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdo getwindowgeometry --shell "$MAIN")" || fail "no geometry of the main window"
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/$1" ||
@@ -183,6 +202,7 @@ screenshot() {
 
 # The colour of one pixel of the main window, as "r,g,b" (8 bits each).
 pixel() {
+    # shellcheck disable=SC2034  # all set by the eval of the geometry
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdo getwindowgeometry --shell "$MAIN")" || return 1
     import -window root -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- 2>/dev/null |
@@ -203,8 +223,8 @@ FIRST_CABLE="100 185"; DIAMETER="403 221"
 RECEIVE_PAGE="92 442"; SEND_PAGE="260 442"
 RECEIVE="116 501"; SEND="337 501"
 RECORD_COUNT="394 111"; PORT_MODE_BUTTON="430 141"; PORT_NUMBER="394 171"
-# The progress bar (14, 466, 432, 10): a point near each end.
-PROGRESS_LEFT="20 471"; PROGRESS_RIGHT="440 471"
+# The progress bar (14, 466, 432, 10): a point a quarter along, one near its end.
+PROGRESS_LEFT="120 471"; PROGRESS_RIGHT="440 471"
 
 # ---------------------------------------------------------------------------
 # The simulated instrument and the machine around it.
@@ -294,6 +314,12 @@ unpadded() { LC_ALL=C sed 's/^\([^\t]*[^ \t]\) *\t/\1\t/'; }
 field() { sed -n "${2}p" "$1" | iconv -f CP1251 -t UTF-8 | cut -f "$3"; }
 
 # ---------------------------------------------------------------------------
+# The X server resets itself whenever its last client leaves, and refuses
+# connections while it does: the moment between one Vist_Link's end and the
+# next one's start.  A client that stays connected throughout prevents that.
+xdotool sleep 86400 &
+KEEPER_PID=$!
+
 step "1 automatic search: start"
 start_sim 1
 ROOT1=$TMP/root1
@@ -393,8 +419,8 @@ screenshot manual_settings.png
 step "2 manual port: Поиск..."
 click $TAB_CONNECTION
 click $SEARCH
-close_box "ПОМОЩЬ"
-close_box "ИНФОРМАЦИЯ"
+close_box "ПОМОЩЬ" Escape
+close_box "ИНФОРМАЦИЯ" Escape
 holds_port "$PTY" || fail "COM7 (the simulator's line) is not open after the search"
 screenshot manual_connected.png
 
@@ -476,9 +502,10 @@ got=$(field "$SAVED" 2 2)
 # The name goes out padded with blanks to 100 characters.
 name_sent=$(sed -n 2p "$SAVED" | cut -f 1)
 name_read=$(sed -n 2p "$TMP/first_receive.txt" | cut -f 1)
-[ "$(printf '%s' "$name_sent" | wc -c)" -eq 100 ] &&
-    [ "$(printf '%s' "$name_sent" | LC_ALL=C sed 's/ *$//')" = "$name_read" ] ||
+if [ "$(printf '%s' "$name_sent" | wc -c)" -ne 100 ] ||
+    [ "$(printf '%s' "$name_sent" | LC_ALL=C sed 's/ *$//')" != "$name_read" ]; then
     fail "record 0 was sent with the name \"$(field "$SAVED" 2 1)\", not \"$(field "$TMP/first_receive.txt" 2 1)\" padded to 100 characters"
+fi
 
 step "3 full run: receive again"
 click $RECEIVE_PAGE

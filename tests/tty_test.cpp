@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -59,6 +60,11 @@ pid_t PacedWriter(int fd, const std::vector<uint8_t>& bytes, size_t chunk, long 
                   long delay_us) {
     pid_t pid = fork();
     if (pid != 0) return pid;
+    // Keep the pacing even on a busy machine, as a USB bridge keeps it
+    // (allowed for root; otherwise the ordinary priority stands).
+    sched_param rt{};
+    rt.sched_priority = 10;
+    sched_setscheduler(0, SCHED_FIFO, &rt);
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     long long next = t.tv_sec * 1000000000LL + t.tv_nsec + delay_us * 1000LL;
