@@ -53,7 +53,7 @@ struct LoadResult {
     uint32_t left_out;    // data lines beyond slot 998
     uint32_t short_lines; // lines with fewer than nine fields (loaded with
                           // the missing values empty)
-    uint32_t long_lines;  // lines over CATLINE_MAX (loaded as empty lines)
+    uint32_t long_lines;  // lines over CATLINE_MAX (refused: not loaded)
 };
 // Parses one data line into `r` with the window's rules.  `line` is
 // modified (commas become points, tabs become zero bytes).  Returns the
