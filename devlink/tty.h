@@ -24,7 +24,7 @@ constexpr int TTY_TIMEOUT_MS = 150;
 // Quiet time that ends a reply once its first bytes have arrived.  A USB
 // bridge at 115200 baud hands over 64-byte packets about 5.6 ms apart; see
 // the README's benchmark for how this value was chosen.
-constexpr int TTY_QUIET_GAP_MS = 8;
+constexpr int TTY_QUIET_GAP_MS = 7;
 // No read ever returns a negative count, so this cannot be mistaken for one.
 constexpr int32_t TTY_NO_REPLY = -1;
 

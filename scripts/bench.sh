@@ -17,7 +17,7 @@ n=${2:-999}
 work=$(mktemp -d)
 trap 'kill $sim 2>/dev/null || true; rm -rf "$work"' EXIT
 
-"$build/vist_sim" --save "$work/saved.txt" >"$work/sim.out" 2>"$work/sim.err" &
+"$build/vist_sim" >"$work/sim.out" 2>"$work/sim.err" &
 sim=$!
 for _ in $(seq 100); do [[ -s $work/sim.out ]] && break; sleep 0.05; done
 port=$(head -1 "$work/sim.out")
