@@ -53,8 +53,9 @@ const char* AlignRight(char* field, size_t size, size_t width, const char* text)
 void LogAppend(const char* entry) {
     WorkLog += entry;
     if (!LogBuffer || !LogStyleBuffer) return;
-    LogBuffer->text(WorkLog.c_str());
+    // Styles first: the display then measures the new text in its own font.
     LogStyleBuffer->text(std::string(WorkLog.size(), 'A').c_str());
+    LogBuffer->text(WorkLog.c_str());
     LogDisplay->buffer(LogBuffer);
 }
 
