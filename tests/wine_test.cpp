@@ -52,9 +52,18 @@ protected:
         unlink(link.c_str());
         ASSERT_EQ(symlink(sim.line.c_str(), link.c_str()), 0) << link;
     }
+    // Runs `exe` under Wine.  The tool always prints its banner first, so
+    // a run with no output at all never reached it: Wine itself failed to
+    // start the process, and the run is tried again (at most twice more).
     Result Run(std::vector<std::string> args, const std::string& exe = Env("VIST_WIN_EXE")) {
         args.insert(args.begin(), {"wine", exe});
-        return RunIn(dir, args, {"WINEDEBUG=-all", "DISPLAY="}, 60);
+        Result r;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            r = RunIn(dir, args, {"WINEDEBUG=-all", "DISPLAY="}, 60);
+            if (!r.out.empty()) break;
+            std::fprintf(stderr, "wine did not start the tool (status %d): %s\n", r.status, r.err.c_str());
+        }
+        return r;
     }
 };
 
@@ -128,7 +137,7 @@ TEST_F(Wine, FaultsAndExitStatuses) {
 
 TEST_F(Wine, MissingPort) {
     Result r = Run({"COM99", "R"});
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 2) << Plain(r.out) << r.err;
     EXPECT_TRUE(Has(r.out, "Error \\\\.\\COM99\n")) << Plain(r.out);
     EXPECT_FALSE(Has(r.out, "Время"));
 }
