@@ -73,29 +73,25 @@ void Send(TTY& port, const uint8_t* frame, size_t len) {
     port.Write(frame, static_cast<uint32_t>(len));
 }
 
-// Handshake with the console's reports.  Returns EXIT_OK when identified.
+// The handshake, with the console's reports.  Returns EXIT_OK when
+// identified.
 int Identify(TTY& port) {
     uint8_t frame[FRAME_CONTINUE_SIZE];
-    for (int step = 0; step < 2; ++step) {
-        size_t len = step == 0 ? BuildOpeningFrame(frame) : BuildContinueFrame(frame);
-        Exchange ex = WriteAndRead(port, frame, len, rx);
-        if (ex.result == Reply::NoAnswer) {
-            PrintNoAnswer();
-            return EXIT_NO_ANSWER;
-        }
-        if (ex.result == Reply::Bad) {
-            ConsolePrintf("КС НЕ совпадают: КСp=0x%02X КСс= 0x%02X \n",
-                          ex.check.computed, ex.check.received);
-            return EXIT_HANDSHAKE;
-        }
-        if (step == 1) {
-            DeviceIdentity id = ParseIdentity(rx, ex.count);
-            ConsolePrintf("\nУстановлена связь с прибором VISTEMAR № %05u\n"
-                          "Версия прошивки %u.%03u\n\n",
-                          id.serial, id.fw_major, id.fw_minor);
-        }
+    DeviceIdentity id;
+    Exchange failed;
+    if (Handshake(port, frame, rx, &id, &failed) == 0) {
+        ConsolePrintf("\nУстановлена связь с прибором VISTEMAR № %05u\n"
+                      "Версия прошивки %u.%03u\n\n",
+                      id.serial, id.fw_major, id.fw_minor);
+        return EXIT_OK;
     }
-    return EXIT_OK;
+    if (failed.result == Reply::NoAnswer) {
+        PrintNoAnswer();
+        return EXIT_NO_ANSWER;
+    }
+    ConsolePrintf("КС НЕ совпадают: КСp=0x%02X КСс= 0x%02X \n", failed.check.computed,
+                  failed.check.received);
+    return EXIT_HANDSHAKE;
 }
 
 // Finishes a session file.  Returns false when the data did not reach disk.
