@@ -21,7 +21,9 @@ trap 'kill $sim 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [[ -s $demo/sim.out ]] && break; sleep 0.05; done
 port=$(head -1 "$demo/sim.out")
 echo "Simulated instrument on $port"
-show() { iconv -f CP1251 -t UTF-8 "$1" | sed -E "s/ +\t/\t/" | cut -c1-"${2:-110}" | head -"${3:-6}"; }
+# Every stage reads its input to the end (no early-closing reader such as
+# head), so a long file cannot end the script through SIGPIPE.
+show() { iconv -f CP1251 -t UTF-8 "$1" | sed -E "s/ +\t/\t/" | cut -c1-"${2:-110}" | sed -n "1,${3:-6}p"; }
 
 echo
 echo "\$ Vist_COM $port R:1:20"

@@ -114,7 +114,7 @@ find_window() {
 
 # Is window $1 still shown?
 window_shown() {
-    xdo search --onlyvisible --pid "$LINK_PID" 2>/dev/null | grep -qx "$1"
+    xdo search --onlyvisible --pid "$LINK_PID" 2>/dev/null | grep -x "$1" >/dev/null
 }
 
 # Waits up to $2 seconds for the window named $1 and prints its id.  A box
