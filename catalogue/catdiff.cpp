@@ -1,0 +1,199 @@
+// Comparing two catalogue files record by record.
+#include "catdiff.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "catfile.h"
+
+namespace {
+
+// Splits `line` in place at every tab, so that an empty field keeps its
+// column.  Stores up to `max` field pointers; returns the number of fields
+// the line has (may exceed `max`; an empty line has one empty field).
+size_t SplitAtEveryTab(char* line, char** fields, size_t max) {
+    size_t n = 0;
+    for (char* p = line;; ++p) {
+        if (n < max) fields[n] = p;
+        ++n;
+        p = std::strchr(p, '\t');
+        if (!p) return n;
+        *p = 0;
+    }
+}
+
+// The header line as the writer makes it, split into its titles.
+struct HeaderTitles {
+    char line[1024];
+    char* titles[CATDIFF_COLUMNS];
+    size_t count;
+    HeaderTitles() {
+        FormatHeader(line, sizeof line);
+        count = SplitAtEveryTab(line, titles, CATDIFF_COLUMNS);
+        if (count > CATDIFF_COLUMNS) count = CATDIFF_COLUMNS;
+    }
+};
+
+const HeaderTitles& Titles() {
+    static const HeaderTitles titles;
+    return titles;
+}
+
+struct FileLines {
+    CatFileProblem problem = CatFileProblem::None;
+    uint32_t problem_line = 0;
+    std::vector<std::string> records;
+};
+
+// Reads the record lines of `path` after checking its header.
+FileLines ReadCatalogueLines(const char* path) {
+    FileLines out;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        out.problem = CatFileProblem::CannotOpen;
+        return out;
+    }
+    static char line[CATLINE_MAX];
+    uint32_t number = 1;
+    for (long n; out.problem == CatFileProblem::None; ++number) {
+        n = ReadLine(f, line, sizeof line);
+        if (n == -1) {
+            if (number == 1) out.problem = CatFileProblem::NoHeader;
+            break;
+        }
+        if (n == -2) {
+            out.problem = CatFileProblem::LineTooLong;
+            out.problem_line = number;
+        } else if (number == 1) {
+            char* first[1];
+            SplitAtEveryTab(line, first, 1);
+            if (std::strcmp(first[0], Titles().titles[0]) != 0)
+                out.problem = CatFileProblem::NoHeader;
+        } else {
+            out.records.emplace_back(line, static_cast<size_t>(n));
+        }
+    }
+    // A directory opens but cannot be read.
+    if (std::ferror(f)) {
+        out.problem = CatFileProblem::ReadError;
+        out.problem_line = 0;
+    }
+    std::fclose(f);
+    return out;
+}
+
+// One record line split into its columns; columns it lacks are empty.
+struct RecordFields {
+    char line[CATLINE_MAX];
+    char* fields[CATDIFF_COLUMNS];
+    explicit RecordFields(const std::string& text) {
+        // Lines were read through a buffer of this size, so they fit.
+        CopyText(line, sizeof line, text.c_str());
+        size_t n = SplitAtEveryTab(line, fields, CATDIFF_COLUMNS);
+        for (size_t i = n; i < CATDIFF_COLUMNS; ++i) fields[i] = line + std::strlen(line);
+    }
+    // The field pointers point into the object itself.
+    RecordFields(const RecordFields&) = delete;
+    RecordFields& operator=(const RecordFields&) = delete;
+};
+
+std::string WithoutTrailingBlanks(const char* text) {
+    size_t n = std::strlen(text);
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return std::string(text, n);
+}
+
+// A value as the file prints it: narrowed to a 32-bit float, "%f".
+std::string PrintedNumber(const char* text) {
+    char buf[64];
+    FormatNumber(buf, sizeof buf, static_cast<float>(ParseNumber(text)));
+    return buf;
+}
+
+std::string PrintedInteger(const char* text) {
+    return std::to_string(ParseInt(text));
+}
+
+bool StartsWithNumber(const char* text) {
+    while (*text == ' ') ++text;
+    if (*text == '+' || *text == '-') ++text;
+    return *text >= '0' && *text <= '9';
+}
+
+// The metal as compared: a number stands for the table text of the index
+// that the console's write session sends for that field.
+std::string ComparedMetal(const char* text) {
+    if (!StartsWithNumber(text)) return text;
+    char line[64];
+    std::snprintf(line, sizeof line, "-\t0\t0\t0\t0\t0\t0\t%.20s\t0", text);
+    SendLine sent;
+    if (!ParseSendLine(line, &sent)) return text;
+    return MetalText(static_cast<int8_t>(sent.metal_index));
+}
+
+// The value of `column` as compared, from its field text.
+std::string ComparedValue(int column, const char* text) {
+    if (column == CATDIFF_NAME) return WithoutTrailingBlanks(text);
+    if (column == CATDIFF_METAL) return ComparedMetal(text);
+    if (column == CATDIFF_ITEM_COUNT) return PrintedInteger(text);
+    bool item_label = column >= CATDIFF_FIRST_ITEM && (column - CATDIFF_FIRST_ITEM) % 2 == 0;
+    if (item_label) return text;
+    return PrintedNumber(text);
+}
+
+// The value shown for `column`: numbers as compared, texts as written.
+std::string ShownValue(int column, const char* text, const std::string& compared) {
+    if (column == CATDIFF_METAL) return text;
+    return compared;
+}
+
+void CompareRecords(uint32_t record, const std::string& line_a, const std::string& line_b,
+                    std::vector<CatDiffEntry>* out) {
+    const RecordFields a(line_a), b(line_b);
+    for (int c = 0; c < CATDIFF_COLUMNS; ++c) {
+        std::string va = ComparedValue(c, a.fields[c]);
+        std::string vb = ComparedValue(c, b.fields[c]);
+        if (va != vb)
+            out->push_back({record, c, ShownValue(c, a.fields[c], va),
+                            ShownValue(c, b.fields[c], vb), false, false});
+    }
+}
+
+std::string RecordName(const std::string& line) {
+    RecordFields f(line);
+    return WithoutTrailingBlanks(f.fields[CATDIFF_NAME]);
+}
+
+}  // namespace
+
+std::string CatColumnTitle(int column) {
+    const HeaderTitles& t = Titles();
+    if (column < 0 || static_cast<size_t>(column) >= t.count) return std::string();
+    return t.titles[column];
+}
+
+CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b) {
+    CatDiffResult res{CatDiffStatus::Same, 0, CatFileProblem::None, 0, 0, 0, {}};
+    FileLines files[2] = {ReadCatalogueLines(path_a), ReadCatalogueLines(path_b)};
+    for (int i = 0; i < 2; ++i) {
+        if (files[i].problem != CatFileProblem::None) {
+            res.status = CatDiffStatus::Unusable;
+            res.bad_file = i;
+            res.problem = files[i].problem;
+            res.problem_line = files[i].problem_line;
+            return res;
+        }
+    }
+    const std::vector<std::string>& a = files[0].records;
+    const std::vector<std::string>& b = files[1].records;
+    res.records_a = static_cast<uint32_t>(a.size());
+    res.records_b = static_cast<uint32_t>(b.size());
+    size_t both = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < both; ++i) CompareRecords(static_cast<uint32_t>(i + 1), a[i], b[i], &res.entries);
+    for (size_t i = both; i < a.size(); ++i)
+        res.entries.push_back({static_cast<uint32_t>(i + 1), CATDIFF_NAME, RecordName(a[i]), "", true, false});
+    for (size_t i = both; i < b.size(); ++i)
+        res.entries.push_back({static_cast<uint32_t>(i + 1), CATDIFF_NAME, "", RecordName(b[i]), false, true});
+    if (!res.entries.empty()) res.status = CatDiffStatus::Different;
+    return res;
+}

@@ -1,0 +1,74 @@
+// Comparing two catalogue files record by record.
+//
+// How this works: each file is read whole.  Its first line must be a
+// header, recognised by its first field being the first column title that
+// the writer puts there; every later line is one record.  A record line is
+// split at every tab, so an empty field keeps its column.  Records are
+// paired in file order and compared column by column, each column the way
+// it reaches the instrument:
+//   - the name as text, trailing blanks ignored (a name sent to the
+//     instrument comes back padded with blanks to 100 characters);
+//   - the six values, the twist and the item values as numbers at the
+//     file's printed precision: narrowed to 32-bit floats and printed with
+//     "%f", so 1.5, 1.500000 and 1,500000 are the same value;
+//   - the metal as text, except that a number there stands for the table
+//     entry the console's write session sends for it ("4" is "алюминий");
+//   - the "#" column as an integer, the item labels as text.
+// A missing column compares as an empty field.  A record that only one
+// file has is one difference, shown by its name.  A file that cannot be
+// opened or read, has no header, or has a line longer than the readers
+// take (CATLINE_MAX) makes the comparison unusable; nothing is compared.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "record.h"
+
+enum class CatDiffStatus { Same = 0, Different = 1, Unusable = 2 };
+
+enum class CatFileProblem {
+    None,
+    CannotOpen,    // missing, or no permission
+    ReadError,     // opened, but reading failed (a directory, an I/O error)
+    NoHeader,      // empty, or the first line is not a header
+    LineTooLong,   // a line of CATLINE_MAX characters or more
+};
+
+// File columns of a record line, counted from 0 as the header counts them:
+// 0 name, 1..6 the six values, 7 metal, 8 twist, 9 "#", then item k's label
+// in CATDIFF_FIRST_ITEM + 2k and its value in the column after it.
+constexpr int CATDIFF_NAME = 0;
+constexpr int CATDIFF_METAL = 7;
+constexpr int CATDIFF_TWIST = 8;
+constexpr int CATDIFF_ITEM_COUNT = 9;
+constexpr int CATDIFF_FIRST_ITEM = 10;
+constexpr int CATDIFF_COLUMNS = CATDIFF_FIRST_ITEM + 2 * static_cast<int>(ITEM_COUNT);
+
+struct CatDiffEntry {
+    uint32_t record;   // 1-based record number
+    int column;        // file column (see above)
+    std::string a, b;  // the two values as compared, CP1251
+    bool only_in_a;    // the record exists in file A only (column is the name)
+    bool only_in_b;    // ... in file B only
+};
+
+struct CatDiffResult {
+    CatDiffStatus status;
+    // When unusable: which file (0 for A, 1 for B), what is wrong with it
+    // and, for a long line, its 1-based line number.
+    int bad_file;
+    CatFileProblem problem;
+    uint32_t problem_line;
+    uint32_t records_a, records_b;
+    std::vector<CatDiffEntry> entries;
+};
+
+// Compares the catalogue files `path_a` and `path_b`.
+CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b);
+
+// The header's title of file column `column` (CP1251): "Диаметр(мм)" for
+// column 1, "007" for the label of item 7, a blank for an item's value;
+// empty outside the header's columns.
+std::string CatColumnTitle(int column);

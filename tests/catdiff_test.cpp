@@ -1,0 +1,292 @@
+// Comparing two catalogue files record by record.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue/catdiff.h"
+#include "catalogue/catfile.h"
+#include "test_util.h"
+
+namespace {
+
+std::string Header() {
+    char buf[1024];
+    return std::string(buf, FormatHeader(buf, sizeof buf));
+}
+
+CableRecord Sample(int k) {
+    CableRecord r{};
+    std::snprintf(r.name, sizeof r.name, "%s %d", Cp("Кабель").c_str(), k);
+    r.diameter = 1.5f + k;
+    r.section = 1.767146f;
+    r.ku = 1.25f;
+    r.r_per_km = 12.1f;
+    r.rcu = 0.0175f;
+    r.ral = 0.028f;
+    std::strcpy(r.metal, MetalTable[4]);
+    r.twist = 1.02f;
+    r.item_count = 2;
+    ResetItems(&r);
+    r.item_count = 2;
+    r.items[0] = {3, 0.5f};
+    r.items[1] = {17, 2.25f};
+    return r;
+}
+
+std::string Line(const CableRecord& r) {
+    static char buf[CATLINE_MAX];
+    return std::string(buf, FormatRecordLine(buf, sizeof buf, r));
+}
+
+std::vector<std::string> SampleLines(int n) {
+    std::vector<std::string> lines;
+    for (int k = 1; k <= n; ++k) lines.push_back(Line(Sample(k)));
+    return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> f(1);
+    for (char c : line) {
+        if (c == '\t')
+            f.emplace_back();
+        else
+            f.back() += c;
+    }
+    return f;
+}
+
+std::string Join(const std::vector<std::string>& f) {
+    std::string s;
+    for (size_t i = 0; i < f.size(); ++i) s += (i ? "\t" : "") + f[i];
+    return s;
+}
+
+// `line` with field `column` replaced by `text`.
+std::string WithField(const std::string& line, int column, const std::string& text) {
+    std::vector<std::string> f = Fields(line);
+    f.at(column) = text;
+    return Join(f);
+}
+
+std::string File(const std::vector<std::string>& lines) {
+    std::string s = Header() + "\r\n";
+    for (const std::string& l : lines) s += l + "\r\n";
+    return s;
+}
+
+// A scratch directory with two files, A and B.
+struct Pair {
+    std::string dir, a, b;
+    Pair() {
+        char tmpl[] = "/tmp/catdiffXXXXXX";
+        dir = mkdtemp(tmpl);
+        a = dir + "/a.txt";
+        b = dir + "/b.txt";
+    }
+    ~Pair() {
+        std::remove(a.c_str());
+        std::remove(b.c_str());
+        rmdir((dir + "/sub").c_str());
+        rmdir(dir.c_str());
+    }
+    void Write(const std::string& path, const std::string& bytes) const {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    CatDiffResult Diff(const std::string& file_a, const std::string& file_b) const {
+        Write(a, file_a);
+        Write(b, file_b);
+        return DiffCatalogueFiles(a.c_str(), b.c_str());
+    }
+};
+
+TEST(CatDiff, IdenticalFilesAndTheSameValuesWrittenDifferently) {
+    Pair p;
+    std::vector<std::string> lines = SampleLines(3);
+    CatDiffResult same = p.Diff(File(lines), File(lines));
+    EXPECT_EQ(same.status, CatDiffStatus::Same);
+    EXPECT_EQ(same.records_a, 3u);
+    EXPECT_EQ(same.records_b, 3u);
+    EXPECT_TRUE(same.entries.empty());
+
+    // Each of these B fields holds what A's record 2 holds, in another form.
+    struct Case {
+        int column;
+        std::string text;
+    } cases[] = {
+        {CATDIFF_NAME, Cp("Кабель 2") + std::string(92, ' ')},  // padded as sent
+        {1, "3.5"},                  // "%f" of the same value
+        {1, "3,500000"},             // the decimal comma
+        {2, "1.7671460"},            // more digits, same printed value
+        {4, " 12.1"},                // a leading blank
+        {CATDIFF_METAL, "4"},        // the index the console sends
+        {CATDIFF_METAL, "+260"},     // low byte 4
+        {CATDIFF_ITEM_COUNT, "02"},
+        {CATDIFF_FIRST_ITEM + 1, "0.5000001"},  // same as a 32-bit float
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> b = lines;
+        b[1] = WithField(b[1], c.column, c.text);
+        CatDiffResult r = p.Diff(File(lines), File(b));
+        EXPECT_EQ(r.status, CatDiffStatus::Same) << c.column << " " << c.text;
+        EXPECT_TRUE(r.entries.empty()) << c.column << " " << c.text;
+    }
+    // A bare LF ends a line as CR LF does.
+    std::string lf = Header() + "\n" + lines[0] + "\n" + lines[1] + "\n" + lines[2];
+    EXPECT_EQ(p.Diff(File(lines), lf).status, CatDiffStatus::Same);
+}
+
+TEST(CatDiff, EachColumnDifferingIsReportedAlone) {
+    Pair p;
+    std::vector<std::string> lines = SampleLines(3);
+    struct Case {
+        int column;
+        std::string b_text;   // field of record 2 in B
+        std::string a_shown, b_shown;
+    } cases[] = {
+        {CATDIFF_NAME, Cp("Кабель 22"), Cp("Кабель 2"), Cp("Кабель 22")},
+        {CATDIFF_NAME, Cp(" Кабель 2"), Cp("Кабель 2"), Cp(" Кабель 2")},
+        {1, "3.500001", "3.500000", "3.500001"},
+        {2, "1.7", "1.767146", "1.700000"},
+        {3, "1,26", "1.250000", "1.260000"},
+        {4, "12.099999", "12.100000", "12.099999"},
+        {5, "0.0176", "0.017500", "0.017600"},
+        {6, "", "0.028000", "0.000000"},
+        {CATDIFF_METAL, Cp("медь"), Cp("алюминий"), Cp("медь")},
+        {CATDIFF_METAL, "0", Cp("алюминий"), "0"},
+        {CATDIFF_METAL, Cp("алюминий "), Cp("алюминий"), Cp("алюминий ")},
+        {CATDIFF_TWIST, "1.03", "1.020000", "1.030000"},
+        {CATDIFF_ITEM_COUNT, "3", "2", "3"},
+        {CATDIFF_FIRST_ITEM, "R_Lf_GOST:", "S_Lm:", "R_Lf_GOST:"},
+        {CATDIFF_FIRST_ITEM + 1, "-0.5", "0.500000", "-0.500000"},
+        {CATDIFF_FIRST_ITEM + 3, "2.2", "2.250000", "2.200000"},
+        {CATDIFF_COLUMNS - 2, "Lm_S:", "Free:", "Lm_S:"},
+        {CATDIFF_COLUMNS - 1, "7", "0.000000", "7.000000"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> b = lines;
+        b[1] = WithField(b[1], c.column, c.b_text);
+        CatDiffResult r = p.Diff(File(lines), File(b));
+        EXPECT_EQ(r.status, CatDiffStatus::Different) << c.column;
+        ASSERT_EQ(r.entries.size(), 1u) << c.column << " " << c.b_text;
+        const CatDiffEntry& e = r.entries[0];
+        EXPECT_EQ(e.record, 2u);
+        EXPECT_EQ(e.column, c.column);
+        EXPECT_EQ(e.a, c.a_shown);
+        EXPECT_EQ(e.b, c.b_shown);
+        EXPECT_FALSE(e.only_in_a || e.only_in_b);
+    }
+}
+
+TEST(CatDiff, AnEmptyFieldKeepsItsColumn) {
+    Pair p;
+    std::vector<std::string> lines = SampleLines(2);
+    // An empty name and an empty metal: only those columns differ, the
+    // fields after them are not shifted onto their neighbours.
+    std::vector<std::string> b = lines;
+    b[0] = WithField(b[0], CATDIFF_NAME, "");
+    b[1] = WithField(b[1], CATDIFF_METAL, "");
+    CatDiffResult r = p.Diff(File(lines), File(b));
+    ASSERT_EQ(r.entries.size(), 2u);
+    EXPECT_EQ(r.entries[0].record, 1u);
+    EXPECT_EQ(r.entries[0].column, CATDIFF_NAME);
+    EXPECT_EQ(r.entries[0].b, "");
+    EXPECT_EQ(r.entries[1].record, 2u);
+    EXPECT_EQ(r.entries[1].column, CATDIFF_METAL);
+    EXPECT_EQ(r.entries[1].b, "");
+
+    // A line cut after the twist: the "#" and every item it lacks differ.
+    std::vector<std::string> f = Fields(lines[0]);
+    f.resize(CATDIFF_TWIST + 1);
+    b = lines;
+    b[0] = Join(f);
+    r = p.Diff(File(lines), File(b));
+    std::vector<int> columns;
+    for (const CatDiffEntry& e : r.entries) columns.push_back(e.column);
+    // "#" 2 against 0, then two labels and two values against empty/zero,
+    // then 98 "Free:" labels against empty ones (their zero values match).
+    ASSERT_EQ(columns.size(), 1u + 4u + 98u);
+    EXPECT_EQ(columns[0], CATDIFF_ITEM_COUNT);
+    EXPECT_EQ(columns[1], CATDIFF_FIRST_ITEM);
+    EXPECT_EQ(columns.back(), CATDIFF_COLUMNS - 2);
+}
+
+TEST(CatDiff, DifferentRecordCounts) {
+    Pair p;
+    std::vector<std::string> three = SampleLines(3), five = SampleLines(5);
+    CatDiffResult r = p.Diff(File(three), File(five));
+    EXPECT_EQ(r.status, CatDiffStatus::Different);
+    EXPECT_EQ(r.records_a, 3u);
+    EXPECT_EQ(r.records_b, 5u);
+    ASSERT_EQ(r.entries.size(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const CatDiffEntry& e = r.entries[i];
+        EXPECT_EQ(e.record, 4 + i);
+        EXPECT_EQ(e.column, CATDIFF_NAME);
+        EXPECT_TRUE(e.only_in_b);
+        EXPECT_FALSE(e.only_in_a);
+        EXPECT_EQ(e.b, Cp("Кабель " + std::to_string(4 + i)));
+    }
+    // The other way round, and a file of only the header.
+    r = p.Diff(File(three), File({}));
+    EXPECT_EQ(r.status, CatDiffStatus::Different);
+    ASSERT_EQ(r.entries.size(), 3u);
+    EXPECT_TRUE(r.entries[0].only_in_a);
+    EXPECT_EQ(r.entries[0].a, Cp("Кабель 1"));
+    EXPECT_EQ(p.Diff(File({}), File({})).status, CatDiffStatus::Same);
+}
+
+TEST(CatDiff, UnusableFiles) {
+    Pair p;
+    std::string good = File(SampleLines(3));
+    std::string long_line(CATLINE_MAX + 10, 'x');
+    std::string utf8_header = "Название кабеля\t#\t\r\n" + SampleLines(1)[0] + "\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;  // empty with `missing` or `directory`
+        bool missing, directory;
+        CatFileProblem problem;
+        uint32_t line;
+    } cases[] = {
+        {"missing", "", true, false, CatFileProblem::CannotOpen, 0},
+        {"directory", "", false, true, CatFileProblem::ReadError, 0},
+        {"empty", "", false, false, CatFileProblem::NoHeader, 0},
+        {"records only", SampleLines(2)[0] + "\r\n", false, false, CatFileProblem::NoHeader, 0},
+        {"UTF-8 header", utf8_header, false, false, CatFileProblem::NoHeader, 0},
+        {"long record line", good + long_line + "\r\n" + SampleLines(1)[0], false, false,
+         CatFileProblem::LineTooLong, 5},
+        {"long header", long_line, false, false, CatFileProblem::LineTooLong, 1},
+    };
+    for (const Case& c : cases) {
+        for (int bad = 0; bad < 2; ++bad) {
+            p.Write(p.a, good);
+            p.Write(p.b, good);
+            std::string path = bad ? p.b : p.a;
+            std::remove(path.c_str());
+            if (c.directory) {
+                path = p.dir + "/sub";
+                mkdir(path.c_str(), 0700);
+            } else if (c.missing) {
+                path += ".none";
+            } else {
+                p.Write(path, c.bytes);
+            }
+            CatDiffResult r = bad ? DiffCatalogueFiles(p.a.c_str(), path.c_str())
+                                  : DiffCatalogueFiles(path.c_str(), p.b.c_str());
+            EXPECT_EQ(r.status, CatDiffStatus::Unusable) << c.what << " " << bad;
+            EXPECT_EQ(r.bad_file, bad) << c.what;
+            EXPECT_EQ(r.problem, c.problem) << c.what;
+            EXPECT_EQ(r.problem_line, c.line) << c.what;
+            EXPECT_TRUE(r.entries.empty()) << c.what;
+        }
+    }
+}
+
+}  // namespace

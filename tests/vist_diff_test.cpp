@@ -1,0 +1,156 @@
+// vist_diff as a program: its output and exit statuses, and the scripted
+// verification of a write (Vist_COM W, Vist_COM R, vist_diff) against the
+// simulated instrument.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue/catfile.h"
+#include "console_files.h"
+#include "sim_process.h"
+#include "test_util.h"
+
+namespace {
+
+Result Exec(const WorkDir& dir, const char* exe, std::vector<std::string> args,
+           const std::vector<std::string>& env = {}) {
+    args.insert(args.begin(), exe);
+    return RunIn(dir, args, env);
+}
+
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> f(1);
+    for (char c : line) {
+        if (c == '\t')
+            f.emplace_back();
+        else
+            f.back() += c;
+    }
+    return f;
+}
+
+std::string Join(const std::vector<std::string>& f) {
+    std::string s;
+    for (size_t i = 0; i < f.size(); ++i) s += (i ? "\t" : "") + f[i];
+    return s;
+}
+
+// `file` (header and CR LF lines) with `change` applied to every field
+// list of its records.
+template <class Change>
+std::string EditRecords(const std::string& file, Change change) {
+    std::vector<std::string> lines = Lines(file);
+    std::string out = lines[0] + "\n";
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::string l = lines[i];
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        std::vector<std::string> f = Split(l);
+        change(i, f);
+        out += Join(f) + "\r\n";
+    }
+    return out;
+}
+
+TEST(VistDiff, OutputAndExitStatuses) {
+    WorkDir dir;
+    std::string three = ExpectedFile(0, 3), four = ExpectedFile(0, 4);
+    Spit(dir / "a.txt", three);
+    Spit(dir / "same.txt", EditRecords(three, [](size_t, std::vector<std::string>& f) {
+             f[0] += "   ";   // padded names, as a read after a write gives
+         }));
+    Spit(dir / "b.txt", EditRecords(four, [](size_t i, std::vector<std::string>& f) {
+             if (i == 1) f[11] = "0.75";
+             if (i == 2) f[1] = "2,5";
+         }));
+
+    Result r = Exec(dir, VIST_DIFF_EXE, {"a.txt", "same.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Cp("Файлы совпадают, записей: 3\n"));
+
+    // One line per difference, CP1251 in the "C" locale.
+    FillBuiltinCatalogue(CATALOGUE_SLOTS);
+    char a_item0[64];
+    FormatNumber(a_item0, sizeof a_item0, Catalogue.records[0].items[0].value);
+    char a_diameter[64];
+    FormatNumber(a_diameter, sizeof a_diameter, Catalogue.records[1].diameter);
+    r = Exec(dir, VIST_DIFF_EXE, {"a.txt", "b.txt"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, Cp("Запись\tСтолбец\ta.txt\tb.txt\n"
+                        "1\t000 значение\t" + std::string(a_item0) + "\t0.750000\n"
+                        "2\tДиаметр(мм)\t" + a_diameter + "\t2.500000\n"
+                        "4\tНазвание кабеля\t(нет записи)\t") +
+                         Catalogue.records[3].name + "\n" +
+                         Cp("Различий: 3, записей: 3 и 4\n"));
+
+    // On a UTF-8 terminal the same texts come out in UTF-8.
+    r = Exec(dir, VIST_DIFF_EXE, {"a.txt", "b.txt"}, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("2\tДиаметр(мм)\t"), std::string::npos) << r.out;
+
+    // Unusable files and wrong arguments: status 2, the reason on stderr.
+    Spit(dir / "noheader.txt", Lines(three)[1] + "\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{"a.txt", "none.txt"}, "Файл none.txt не открывается\n"},
+        {{"noheader.txt", "a.txt"}, "В файле noheader.txt нет строки заголовка\n"},
+        {{"a.txt"}, "Использование: vist_diff ФАЙЛ_A ФАЙЛ_B\n"},
+        {{"a.txt", "b.txt", "c.txt"}, "Использование: vist_diff ФАЙЛ_A ФАЙЛ_B\n"},
+    };
+    for (const Case& c : cases) {
+        r = Exec(dir, VIST_DIFF_EXE, c.args);
+        EXPECT_EQ(r.status, 2) << c.reason;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, Cp(c.reason).size()), Cp(c.reason));
+    }
+}
+
+// Writes `to_write` with Vist_COM W:`num`:n, reads the same records back
+// with Vist_COM R and compares the two files with vist_diff.
+Result WriteReadCompare(const WorkDir& dir, const std::string& to_write, int num, int n) {
+    Sim sim(dir, {"--no-pace"});
+    Spit(dir / "To_Vistemar.txt", to_write);
+    std::string range = ":" + std::to_string(num) + ":" + std::to_string(n);
+    Result w = Exec(dir, VIST_COM_EXE, {sim.line, "W" + range});
+    EXPECT_EQ(w.status, 0) << w.out << w.err;
+    Result r = Exec(dir, VIST_COM_EXE, {sim.line, "R" + range});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return Exec(dir, VIST_DIFF_EXE, {"To_Vistemar.txt", "From_Vistemar.txt"});
+}
+
+TEST(VistDiff, VerifiesAWriteByReadingItBack) {
+    // Records 1-4 of the instrument with new diameters, each metal given as
+    // the index the console's write session reads: the read-back matches.
+    WorkDir dir;
+    FillBuiltinCatalogue(CATALOGUE_SLOTS);
+    std::string edited = EditRecords(ExpectedFile(0, 4), [](size_t i, std::vector<std::string>& f) {
+        f[1] = std::to_string(i) + ".25";
+        f[7] = std::to_string(MetalIndexExact(f[7].c_str()));
+    });
+    Result d = WriteReadCompare(dir, edited, 1, 4);
+    EXPECT_EQ(d.status, 0) << d.out << d.err;
+    EXPECT_EQ(d.out, Cp("Файлы совпадают, записей: 4\n"));
+}
+
+TEST(VistDiff, FindsWhatAWriteDidNotStore) {
+    // The console's write session reads the metal column as a number, so a
+    // metal name goes to the instrument as index 0 ("медь"): the read-back
+    // of an aluminium cable differs in its metal and nothing else.
+    WorkDir dir;
+    FillBuiltinCatalogue(CATALOGUE_SLOTS);
+    uint32_t alu = 0;
+    while (alu < CATALOGUE_SLOTS && MetalIndexExact(Catalogue.records[alu].metal) < 4) ++alu;
+    ASSERT_LT(alu, CATALOGUE_SLOTS);
+    std::string metal = Catalogue.records[alu].metal;
+    Result d = WriteReadCompare(dir, ExpectedFile(alu, 2), static_cast<int>(alu + 1), 2);
+    EXPECT_EQ(d.status, 1) << d.err;
+    std::vector<std::string> out = Lines(d.out);
+    ASSERT_GE(out.size(), 3u) << d.out;
+    EXPECT_EQ(out[1], "1\t" + Cp("Металл ТПЖ") + "\t" + metal + "\t" + Cp("медь"));
+    EXPECT_EQ(out.back().substr(0, Cp("Различий: ").size()), Cp("Различий: "));
+}
+
+}  // namespace
