@@ -12,6 +12,9 @@ echo "== build and test"
 scripts/build.sh
 ctest --test-dir build -j"$jobs" --output-on-failure
 
+echo "== Debian package (build, contents, lintian, install, run against the simulator)"
+scripts/package-deb.sh
+
 echo "== sanitizers (ASan + UBSan)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVIST_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     } else {
         ConsolePrintf("Запись\tСтолбец\t%s\t%s\n", argv[1], argv[2]);
         for (const CatDiffEntry& e : r.entries) PrintEntry(e);
-        ConsolePrintf("Различий: %zu, записей: %u и %u\n", r.entries.size(), r.records_a,
+        ConsolePrintf("Различий: %u, записей: %u и %u\n", static_cast<unsigned>(r.entries.size()), r.records_a,
                       r.records_b);
     }
     return static_cast<int>(r.status);

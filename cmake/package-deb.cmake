@@ -1,0 +1,86 @@
+# The Debian package (Linux builds only): `cpack -G DEB` in the build tree
+# makes <name>_<version>_<arch>.deb holding the console programs, the
+# window with its desktop entry and icon, the manual pages, the copyright
+# file and the changelog.  Dependencies are worked out from the binaries by
+# dpkg-shlibdeps (package dpkg-dev).  scripts/package-deb.sh builds,
+# checks and installs the package.
+#
+# Included from the top-level CMakeLists.txt for non-Windows builds; it sets
+# the DEB generator only, so a Windows build may configure CPack its own way.
+
+include(GNUInstallDirs)
+
+set(VIST_DEB_NAME vistemar)
+set(VIST_DEB_VERSION 2.0.0)
+set(VIST_DEB_MAINTAINER "Vistemar PC tools developers <support@vistemar.example>"
+    CACHE STRING "Maintainer named in the Debian package")
+
+# Programs.
+set(vist_deb_programs Vist_COM vist_diff vist_sim vist_ports)
+if(TARGET Vist_Link)
+  list(APPEND vist_deb_programs Vist_Link)
+endif()
+install(TARGETS ${vist_deb_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Compressed manual pages and changelog, as Debian wants them (gzip -9n:
+# no name, no time stamp, so the package is reproducible).
+set(vist_deb_dir ${CMAKE_CURRENT_BINARY_DIR}/deb)
+set(vist_pack_src ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
+set(vist_deb_gz)
+set(vist_deb_pages Vist_COM vist_diff vist_sim vist_ports)
+if(TARGET Vist_Link)
+  list(APPEND vist_deb_pages Vist_Link)
+endif()
+foreach(page ${vist_deb_pages})
+  set(out ${vist_deb_dir}/${page}.1.gz)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy ${vist_pack_src}/man/${page}.1 ${vist_deb_dir}/${page}.1
+    COMMAND gzip -9nf ${vist_deb_dir}/${page}.1
+    DEPENDS ${vist_pack_src}/man/${page}.1 VERBATIM)
+  list(APPEND vist_deb_gz ${out})
+  install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+
+set(CPACK_PACKAGE_NAME ${VIST_DEB_NAME})
+set(CPACK_PACKAGE_VERSION ${VIST_DEB_VERSION})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VIST_DEB_MAINTAINER})
+configure_file(${vist_pack_src}/changelog.in ${vist_deb_dir}/changelog @ONLY)
+add_custom_command(OUTPUT ${vist_deb_dir}/changelog.gz
+  COMMAND gzip -9nkf ${vist_deb_dir}/changelog
+  DEPENDS ${vist_deb_dir}/changelog VERBATIM)
+list(APPEND vist_deb_gz ${vist_deb_dir}/changelog.gz)
+add_custom_target(vist_deb_files ALL DEPENDS ${vist_deb_gz})
+
+set(vist_deb_doc ${CMAKE_INSTALL_DATADIR}/doc/${VIST_DEB_NAME})
+install(FILES ${vist_deb_dir}/changelog.gz ${vist_pack_src}/copyright DESTINATION ${vist_deb_doc})
+if(TARGET Vist_Link)
+  install(FILES ${vist_pack_src}/vist_link.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${vist_pack_src}/vist_link.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PC programs for the Vistemar cable measuring instrument")
+# The body under the summary line; CPack indents it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Move the catalogue of cable types between the Vistemar instrument (over
+its USB serial bridge) and a tab-separated CP1251 text file.
+.
+ - Vist_COM: console program for unattended reads and writes;
+ - Vist_Link: window for reading, editing, saving and sending;
+ - vist_diff: compares two catalogue files record by record;
+ - vist_ports: lists the serial ports as the programs number them;
+ - vist_sim: a simulated instrument on a pseudo-terminal.
+.
+The programs speak Russian.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window's fonts; udev's hardware database names USB bridges.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-liberation, udev")
+include(CPack)
