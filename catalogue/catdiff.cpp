@@ -121,13 +121,13 @@ bool StartsWithNumber(const char* text) {
 }
 
 // The metal as compared: a number stands for the table text of the index
-// that the console's write session sends for that field.
+// that the console's write session sends for that field, found by letting
+// that session's reader parse a line with the field in the metal column.
 std::string ComparedMetal(const char* text) {
     if (!StartsWithNumber(text)) return text;
-    char line[64];
-    std::snprintf(line, sizeof line, "-\t0\t0\t0\t0\t0\t0\t%.20s\t0", text);
+    std::string line = std::string("-\t0\t0\t0\t0\t0\t0\t") + text + "\t0";
     SendLine sent;
-    if (!ParseSendLine(line, &sent)) return text;
+    if (!ParseSendLine(&line[0], &sent)) return text;
     return MetalText(static_cast<int8_t>(sent.metal_index));
 }
 

@@ -3,7 +3,8 @@
 #   1. the contents (dpkg-deb --contents) hold every expected file, and the
 #      dependencies worked out from the binaries name the libraries;
 #   2. lintian reports no error (its warnings are listed);
-#   3. dpkg installs it into a scratch root (dpkg --root), and the programs
+#   3. dpkg installs it into a scratch root (dpkg --root; without root,
+#      dpkg-deb -x unpacks it there), and the programs
 #      installed there run against the installed simulated instrument: a
 #      read, a write, a read back and vist_diff of what was written and
 #      what came back;
@@ -106,12 +107,17 @@ try_out() {
 echo "-- dpkg into a scratch root"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/var/lib/dpkg/info" "$scratch/var/lib/dpkg/updates"
-touch "$scratch/var/lib/dpkg/status" "$scratch/var/lib/dpkg/available"
-# The libraries it depends on are this machine's, not the scratch root's.
-dpkg --root="$scratch" --force-depends --force-not-root --force-script-chrootless \
-  -i "$deb" >"$out/dpkg-root.log" 2>&1 || { cat "$out/dpkg-root.log"; fail "dpkg --root failed"; }
-dpkg --root="$scratch" -L "$name" | grep -qx /usr/bin/vist_diff || fail "dpkg does not list /usr/bin/vist_diff"
+if [[ $(id -u) -eq 0 ]]; then
+  mkdir -p "$scratch/var/lib/dpkg/info" "$scratch/var/lib/dpkg/updates"
+  touch "$scratch/var/lib/dpkg/status" "$scratch/var/lib/dpkg/available"
+  # The libraries it depends on are this machine's, not the scratch root's.
+  dpkg --root="$scratch" --force-depends --force-script-chrootless \
+    -i "$deb" >"$out/dpkg-root.log" 2>&1 || { cat "$out/dpkg-root.log"; fail "dpkg --root failed"; }
+  dpkg --root="$scratch" -L "$name" | grep -qx /usr/bin/vist_diff || fail "dpkg does not list /usr/bin/vist_diff"
+else
+  echo "(not root: unpacked with dpkg-deb -x)"
+  dpkg-deb -x "$deb" "$scratch"
+fi
 for p in "${programs[@]}"; do
   if ldd "$scratch/usr/bin/$p" | grep -q 'not found'; then
     ldd "$scratch/usr/bin/$p"

@@ -128,6 +128,7 @@ TEST(CatDiff, IdenticalFilesAndTheSameValuesWrittenDifferently) {
         {4, " 12.1"},                // a leading blank
         {CATDIFF_METAL, "4"},        // the index the console sends
         {CATDIFF_METAL, "+260"},     // low byte 4
+        {CATDIFF_METAL, std::string(30, '0') + "4"},
         {CATDIFF_ITEM_COUNT, "02"},
         {CATDIFF_FIRST_ITEM + 1, "0.5000001"},  // same as a 32-bit float
     };
