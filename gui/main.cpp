@@ -5,6 +5,7 @@
 #include "devlink/discovery.h"
 #include "gui.h"
 #include "platform.h"
+#include "settings_store.h"
 #include "worklog.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     Fl::scheme("gtk+");
     SetFonts(FIELD_FONT);
     BuildMainWindow();
+    RestoreSettings();
     MainWindow->show(argc, argv);
     Fl::run();
     LogSave();

@@ -17,6 +17,11 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
   wine wineboot -i >/dev/null 2>&1
   wineserver -w
 fi
+# The prefix lasts from run to run; the window program's remembered
+# settings (the toolkit's user preferences, in the prefix's application
+# data) must not, so that every run starts with none stored.
+rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/vistemar \
+       "$WINEPREFIX"/drive_c/users/*/"Application Data"/vistemar
 # One persistent server for all runs: each start then costs little.
 wineserver -p 2>/dev/null
 trap 'wineserver -k 2>/dev/null || true' EXIT

@@ -9,7 +9,8 @@
 #    both message boxes closed with a key, "Конец связи", the four tabs,
 #    Escape, and LogFile.txt compared line for line;
 # 2. manual port choice (РУЧН, port 7 named in VIST_PORTS), a short receive
-#    with a typed record count;
+#    with a typed record count, and the same receive after a restart with
+#    the settings remembered;
 # 3. the catalogue through the window: receive 100 records, change the
 #    diameter of the first, send, and receive again.
 #
@@ -262,12 +263,16 @@ make_sysfs() {
 }
 
 # Starts Vist_Link in directory $1 with the environment assignments that
-# follow; sets LINK_PID and waits for the main window.
+# follow; sets LINK_PID and waits for the main window.  Each start keeps its
+# remembered settings in $1/home (HOME for FLTK 1.3, XDG_CONFIG_HOME for
+# 1.4), so it starts as designed; a restart that is to find an earlier run's
+# settings names that run's folder in its own HOME and XDG_CONFIG_HOME.
 start_link() {
     local dir=$1
     shift
     mkdir -p "$dir"
     (cd "$dir" && exec env -u VIST_PORTS -u VIST_SYSFS_ROOT VIST_PORTS_FILE=/nonexistent \
+        HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" \
         "$@" "$LINK_EXE") >"$TMP/link$(basename "$dir").out" 2>&1 &
     LINK_PID=$!
     wait_main
@@ -441,6 +446,28 @@ log_has "$RUN2" "Прочитано из прибора 5 записей"
 if log_lines "$RUN2" | grep -Fq "Полный список последовательных портов"; then
     fail "the manual search listed the ports (it must not run the port discovery)"
 fi
+stop_sim
+
+step "2 manual port: a restart remembers РУЧН, port 7 and 5 records"
+start_sim 2again
+RUN2AGAIN=$TMP/2again
+start_link "$RUN2AGAIN" VIST_SYSFS_ROOT="$TMP/empty_root" VIST_PORTS="COM7=$PTY" \
+    HOME="$RUN2/home" XDG_CONFIG_HOME="$RUN2/home/.config"
+click $TAB_SETTINGS
+is_white $PORT_NUMBER || fail "the port number field is inactive after a restart: РУЧН was not kept"
+screenshot manual_restarted.png
+click $TAB_CONNECTION
+click $SEARCH
+close_box "ПОМОЩЬ" Escape
+close_box "ИНФОРМАЦИЯ" Escape
+holds_port "$PTY" || fail "COM7 is not open after the search: port 7 was not kept"
+click $RECEIVE
+close_box "ИНФОРМАЦИЯ" Return "" "$WAIT_LONG"
+OUT2AGAIN=$RUN2AGAIN/From_Vistemar_N_001234.txt
+[ -f "$OUT2AGAIN" ] || fail "no From_Vistemar_N_001234.txt after the receive"
+[ "$(wc -l <"$OUT2AGAIN")" -eq 6 ] ||
+    fail "the receive after a restart gave $(wc -l <"$OUT2AGAIN") lines, not 6: the count 5 was not kept"
+close_link
 stop_sim
 
 # ---------------------------------------------------------------------------
