@@ -77,7 +77,6 @@ void ListNames() {
     }
 }
 
-
 }  // namespace
 
 void ShowRecord(int32_t slot) {
