@@ -40,7 +40,7 @@ SHOTS=$3
 [ -x "$LINK_EXE" ] || { echo "FAIL: $LINK_EXE is not an executable" >&2; exit 1; }
 [ -x "$SIM_EXE" ] || { echo "FAIL: $SIM_EXE is not an executable" >&2; exit 1; }
 [ -n "${DISPLAY:-}" ] || { echo "FAIL: DISPLAY is not set (run under xvfb-run)" >&2; exit 1; }
-for tool in xdotool import iconv realpath; do
+for tool in xdotool import convert iconv realpath; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
 mkdir -p "$SHOTS" || exit 1
@@ -225,8 +225,18 @@ check_centred() {
     eval "$(xdo getwindowgeometry --shell "$1")" || fail "no geometry of the $2 box"
     [ "$WIDTH" -le "$mw" ] || fail "the $2 box is $WIDTH px wide, wider than the $mw px window"
     local dx=$(((X + WIDTH / 2) - (mx + mw / 2))) dy=$(((Y + HEIGHT / 2) - (my + mh / 2)))
-    [ "${dx#-}" -le 4 ] && [ "${dy#-}" -le 4 ] ||
+    if [ "${dx#-}" -gt 4 ] || [ "${dy#-}" -gt 4 ]; then
         fail "the $2 box is not centred on the window (off by $dx,$dy px)"
+    fi
+}
+
+# Is the area "x y width height" of the main window all of one colour?
+is_plain() {
+    # shellcheck disable=SC2034  # all set by the eval of the geometry
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdo getwindowgeometry --shell "$MAIN")" || return 1
+    [ "$(import -window root -crop "${3}x${4}+$((X + $1))+$((Y + $2))" +repage png:- |
+        convert - -format '%k' info:)" = 1 ]
 }
 
 # The colour of one pixel of the main window, as "r,g,b" (8 bits each).
@@ -257,6 +267,10 @@ is_dark() {
 TAB_CONNECTION="52 16"; TAB_LOG="141 16"; TAB_SETTINGS="225 16"; TAB_HELP="304 16"
 SEARCH="71 104"; END_SESSION="393 104"
 FIRST_CABLE="100 185"; DIAMETER="403 221"; METAL="370 388"
+NAME="200 162"; RENAME="339 186"
+# The middle of the first line of the cable list (11, 176, 209, 239), clear
+# of the focus frame drawn round the line: "x y width height".
+FIRST_LINE_MIDDLE="20 182 140 7"
 RECEIVE_PAGE="92 442"; SEND_PAGE="260 442"
 RECEIVE="116 501"; SEND="337 501"
 RECORD_COUNT="394 111"; PORT_MODE_BUTTON="430 141"; PORT_NUMBER="394 171"
@@ -607,9 +621,15 @@ click $TAB_LOG
 screenshot run_log.png
 click $TAB_CONNECTION
 
-step "3 full run: an edit, then Escape answered Да"
+step "3 full run: record 0 renamed to an empty name, then Escape answered Да"
 click $FIRST_CABLE
-type_field $DIAMETER 9
+focus_main
+click $NAME
+xdo key ctrl+a BackSpace || fail "could not clear the name field"
+click $RENAME
+eventually is_plain $FIRST_LINE_MIDDLE ||
+    fail "the empty first line of the list shows characters"
+screenshot run_renamed_empty.png
 close_link_confirming
 [ -f "$RUN3/LogFile.txt" ] || fail "no LogFile.txt in the working directory"
 log_has "$RUN3" "Записано в прибор 100 записей"
