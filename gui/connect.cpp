@@ -1,4 +1,11 @@
 // Finding the instrument, identifying it, and ending the session.
+//
+// How this works: "Поиск..." picks a port (automatically or by the number
+// set on "Настройки"), opens it and identifies the instrument; "Конец
+// связи" closes it.  When the port cannot be had or fails, it is closed,
+// the two session fields are cleared as "Конец связи" clears them, the box
+// tells the user what to do in the window's own terms, and the log keeps
+// the technical detail (device path, the system's reason).
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +29,36 @@ constexpr int TABLE_SIZE = 20;
 constexpr size_t NAME_SIZE_MAX = 250;
 
 const char HELP_TEXT[] = "Включите прибор\nПерейдите в режим \"Связь с ПЭВМ\"";
+const char NO_IDENTITY[] = " зав.№ 000000  версия 0.000";
+
+// The COM name of the port last chosen, as the user knows it ("COM5").
+std::string ChosenPort;
+
+void ClearSessionFields() {
+    PortField->value("");
+    IdentityField->value(NO_IDENTITY);
+}
+
+// Closes the port and clears the session fields; the box shows `advice`,
+// the log the advice and the technical `detail`.
+void ReportPortProblem(const std::string& advice, const char* detail) {
+    Port.Disconnect();
+    ClearSessionFields();
+    ShowMessage("ОШИБКА", "%s\nСвязь с прибором закрыта", advice.c_str());
+    LogAppendf("\n========== ОШИБКА\n%s\nСвязь с прибором закрыта\nПорт %s: %s\n", advice.c_str(),
+               PortLabel.c_str(), detail);
+}
+
+// The port number cannot be turned into a device: none chosen, or no port
+// with that number.
+void ReportNoSuchPort(int n, const char* detail) {
+    if (n == 0)
+        ReportPortProblem("Номер COM-порта не выбран.\nВыберите номер на вкладке \"Настройки\"\n"
+                          "и повторите \"Поиск...\"", detail);
+    else
+        ReportPortProblem(ChosenPort + " - такого порта нет.\nПодключите прибор или выберите другой\n"
+                          "номер на вкладке \"Настройки\" и повторите \"Поиск...\"", detail);
+}
 
 struct SearchTables {
     int32_t int_COM[TABLE_SIZE];
@@ -111,9 +148,10 @@ int ManualPort() {
 void ConnectAndIdentify(int n) {
     static char path[256];
     char why[256];
-    PortLabel = "COM" + std::to_string(n);
+    ChosenPort = "COM" + std::to_string(n);
+    PortLabel = ChosenPort;
     if (!ComDevicePath(n, path, sizeof path, why, sizeof why)) {
-        ReportPortFailure(why);
+        ReportNoSuchPort(n, why);
         return;
     }
     if (std::strcmp(path + (path[0] == '\\' ? 4 : 0), PortLabel.c_str()) != 0)
@@ -133,17 +171,20 @@ void ConnectAndIdentify(int n) {
                    "Версия прошивки %u.%03u\n\n", id.serial, id.fw_major, id.fw_minor);
         ShowIdentity(id);
     } catch (const TTYException& e) {
-        ReportPortFailure(e.reason);
+        if (std::strcmp(e.op, "open") == 0 || std::strcmp(e.op, "lock") == 0)
+            ReportPortProblem(ChosenPort + " не открывается: порт занят другой программой\n"
+                              "или недоступен. Закройте другую программу\nи повторите \"Поиск...\"",
+                              e.reason);
+        else
+            ReportPortFailure(e.reason);
     }
 }
 
 }  // namespace
 
 void ReportPortFailure(const char* reason) {
-    Port.Disconnect();
-    ShowMessage("ОШИБКА", "Порт %s:\n%s\nСвязь с прибором закрыта", PortLabel.c_str(), reason);
-    LogAppendf("\n========== ОШИБКА\nПорт %s: %s. Связь с прибором закрыта\n", PortLabel.c_str(),
-               reason);
+    ReportPortProblem("Связь с прибором через " + ChosenPort + " прервана.\n"
+                      "Проверьте кабель прибора и повторите \"Поиск...\"", reason);
 }
 
 int COM_Handeshake() {
@@ -160,7 +201,6 @@ void COM_Search(Fl_Widget*, void*) {
 }
 
 void COM_EndSession(Fl_Widget*, void*) {
-    PortField->value("");
-    IdentityField->value(" зав.№ 000000  версия 0.000");
+    ClearSessionFields();
     Port.Disconnect();
 }

@@ -9,6 +9,17 @@
 
 #include <cstring>
 
+bool ShowChoice(Fl_Window* over, const char* title, const char* text, const char* no,
+                const char* yes) {
+#if FL_API_VERSION >= 10400
+    if (over) fl_message_position(over);
+#else
+    (void)over;
+#endif
+    fl_message_title(title);
+    return fl_choice("%s", no, yes, nullptr, text) == 1;
+}
+
 #if FL_API_VERSION >= 10400
 
 void ShowAlert(Fl_Window* over, const char* title, const char* text) {

@@ -6,7 +6,9 @@
 // With FLTK 1.3 this layer supplies them: a look chooser built on
 // Fl_Choice, and a small modal box of its own, centred on a given window,
 // with the "!" icon, the text and a "Close" button.  The program calls
-// only ShowAlert and Fl_Scheme_Choice, so it builds unchanged on both.
+// only ShowAlert, ShowChoice and Fl_Scheme_Choice, so it builds unchanged
+// on both.  Questions are the toolkit's own choice box on both; FLTK 1.3
+// cannot place it, so there it opens where the toolkit puts it.
 #pragma once
 
 #include <FL/Enumerations.H>
@@ -32,3 +34,10 @@ public:
 // (or where the system puts it when `over` is null), and returns when the
 // user has closed it.
 void ShowAlert(Fl_Window* over, const char* title, const char* text);
+
+// Shows the toolkit's modal choice box titled `title` with `text` and two
+// buttons, `no` at the right (Escape picks it) and `yes` beside it (Return
+// picks it), centred on `over` where the toolkit can.  Returns true for
+// `yes`.
+bool ShowChoice(Fl_Window* over, const char* title, const char* text, const char* no,
+                const char* yes);

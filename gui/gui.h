@@ -29,6 +29,20 @@
 #include "devlink/tty.h"
 #include "fltk_compat.h"
 
+// The log display: a text display that knows whether its last line is in
+// view, so that new entries can be followed without pulling a reader who
+// has scrolled up away from the line being read.
+class LogView : public Fl_Text_Display {
+public:
+    LogView(int x, int y, int w, int h) : Fl_Text_Display(x, y, w, h) {}
+    // Is the last line of the text in view?
+    bool AtEnd() const { return mTopLineNum + mNVisibleLines - 1 >= mNBufferLines; }
+    // The number of the line at the top of the view (from 1).
+    int TopLine() const { return mTopLineNum; }
+    // Brings the last line into view, at the bottom.
+    void ShowEnd();
+};
+
 // --- Widgets ---------------------------------------------------------------
 extern Fl_Double_Window* MainWindow;
 extern Fl_Tabs* MainTabs;
@@ -63,7 +77,7 @@ extern Fl_Button* LoadButton;
 extern Fl_Button* SendButton;
 extern Fl_Group* LogTab;
 extern Fl_Group* LogFrame;
-extern Fl_Text_Display* LogDisplay;
+extern LogView* LogDisplay;
 extern Fl_Text_Buffer* LogBuffer;
 extern Fl_Text_Buffer* LogStyleBuffer;
 extern Fl_Group* SettingsTab;
@@ -109,8 +123,9 @@ void COM_EndSession(Fl_Widget*, void*);
 // The handshake on the open port: 0 identified, 1 no or bad reply to the
 // opening frame, 2 to CMD_CONTINUE.  TTYException passes through.
 int COM_Handeshake();
-// Closes the port and tells the user, in a box and the log, that the port
-// PortLabel failed and why.
+// Closes the port, clears the port and identity fields, and tells the
+// user that the connection broke: what to do in the box, the port
+// PortLabel and the system's reason in the log as well.
 void ReportPortFailure(const char* reason);
 
 // Receive, save, load and send (transfer.cpp).  ChooseFileHook, when a
@@ -136,6 +151,19 @@ void RcuCallback(Fl_Widget*, void*);
 void RalCallback(Fl_Widget*, void*);
 void TwistCallback(Fl_Widget*, void*);
 void MetalCallback(Fl_Widget*, void*);
+// Edits made in the panel that are neither saved to a file nor sent to the
+// instrument, counted by slot.  Receive and load replace the catalogue
+// (FillCableList forgets them all); a save forgets the slots it wrote, a
+// send the slots it delivered.
+bool HasUnsavedEdits();
+void ForgetSelectedEdits();
+void ForgetEdits(uint32_t count);   // slots 0..count-1
+// With unsaved edits, asks whether to go on and throw them away; true to
+// go on (always, without edits).
+bool ConfirmDiscardEdits();
+// The main window's close button and Escape: ends the program once any
+// unsaved edits may be dropped.
+void CloseCallback(Fl_Widget*, void*);
 
 // Settings (settings.cpp).
 void RecordCountCallback(Fl_Widget*, void*);

@@ -8,9 +8,16 @@
 // each other for a round conductor.  The current record is always the slot
 // the panel shows (the line last clicked), so edits never go elsewhere,
 // and the selection flags always match the lines the list shows selected.
+// Each slot edited here is marked until a save or a send has taken it or
+// a receive or load has replaced it; before a flow that would throw such
+// edits away, the user is asked.  The list draws names as they are: the
+// line of a name starts with the toolkit's "@." (no more format codes), so
+// an '@' in a name is never read as one; an empty name is an empty line,
+// which the toolkit draws as a blank line of full height.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "catalogue/record.h"
 #include "gui.h"
@@ -20,6 +27,10 @@ int32_t CurrentRecord = 0;
 
 namespace {
 
+const char DISCARD_QUESTION[] = "Изменения не сохранены в файл и не переданы в прибор. Продолжить?";
+
+bool Edited[CATALOGUE_SLOTS];
+
 constexpr double PI = 3.141592653589793;
 
 // The field's number, read the way atof reads it, as a 32-bit float.
@@ -27,7 +38,11 @@ float ReadField(const Fl_Input* f) { return static_cast<float>(std::strtod(f->va
 
 const char* SectionFormat(double s) { return s < 0.001 ? "%7.4f" : "%7.3f"; }
 
-CableRecord& Current() { return Catalogue.records[CurrentRecord]; }
+// The slot that edits go to, marked as edited.
+CableRecord& Current() {
+    Edited[CurrentRecord] = true;
+    return Catalogue.records[CurrentRecord];
+}
 
 // Forces `v` into [lo, hi] (each bound compared in double precision and
 // replaced by its float).
@@ -54,20 +69,12 @@ void Plain(Fl_Input* f, double lo, float lo_value, double hi, float hi_value, co
 // selection flag is set shown selected.
 void ListNames() {
     CableList->clear();
-    CableList->format_char(0);   // names are shown as they are, '@' included
     for (uint32_t i = 0; i < Catalogue.count && i < CATALOGUE_SLOTS; ++i) {
         char name[NAME_SIZE];
         CopyText(name, sizeof name, Catalogue.records[i].name);
-        CableList->add(ToUTF8(name));
+        CableList->add(name[0] ? (std::string("@.") + ToUTF8(name)).c_str() : "");
         if (Catalogue.selection[i]) CableList->select(static_cast<int>(i) + 1);
     }
-}
-
-// Leading and trailing blanks of a typed text removed, into `out`.
-void Trim(const char* text, char* out, size_t size) {
-    while (*text == ' ') ++text;
-    size_t n = CopyText(out, size, text);
-    while (n > 0 && out[n - 1] == ' ') out[--n] = 0;
 }
 
 }  // namespace
@@ -91,6 +98,7 @@ void ShowRecord(int32_t slot) {
 }
 
 void FillCableList() {
+    ForgetEdits(CATALOGUE_SLOTS);
     const uint32_t count = Catalogue.count < CATALOGUE_SLOTS ? Catalogue.count : CATALOGUE_SLOTS;
     for (uint32_t i = 0; i < count; ++i) Catalogue.selection[i] = i == 0;
     ListNames();
@@ -154,12 +162,36 @@ void TwistCallback(Fl_Widget*, void*) {
     Plain(TwistField, TWIST_MIN, TWIST_MIN, TWIST_MAX, TWIST_MAX, "%5.3f", &Current().twist);
 }
 
+// Runs when a metal is picked from the menu and when the field is left
+// after typing (not on every key: a blank typed inside a name must stay).
 void MetalCallback(Fl_Widget*, void*) {
-    // The text without the blanks that right-alignment put before it, so
-    // that it neither grows with each key press nor is stored with them.
+    // The text without the blanks that right-alignment put before it.
+    const char* typed = MetalChoice->value();
+    while (*typed == ' ') ++typed;
     char text[256];
-    Trim(MetalChoice->value(), text, sizeof text);
+    CopyText(text, sizeof text, typed);
     CopyText(Current().metal, METAL_SIZE, ToCP1251(text));
     const char* shown = AlignRight23(text);
     if (std::strcmp(shown, MetalChoice->value()) != 0) MetalChoice->value(shown);
+}
+
+bool HasUnsavedEdits() {
+    for (bool e : Edited)
+        if (e) return true;
+    return false;
+}
+
+void ForgetSelectedEdits() {
+    for (uint32_t i = 0; i < CATALOGUE_SLOTS; ++i)
+        if (Catalogue.selection[i]) Edited[i] = false;
+}
+
+void ForgetEdits(uint32_t count) {
+    for (uint32_t i = 0; i < count && i < CATALOGUE_SLOTS; ++i) Edited[i] = false;
+}
+
+bool ConfirmDiscardEdits() { return !HasUnsavedEdits() || AskQuestion(DISCARD_QUESTION); }
+
+void CloseCallback(Fl_Widget*, void*) {
+    if (ConfirmDiscardEdits()) MainWindow->hide();
 }

@@ -172,7 +172,7 @@ void ReportLoadProblems(const LoadResult& r) {
 }  // namespace
 
 void ReceiveCallback(Fl_Widget*, void*) {
-    if (TransferRunning || !PortReady()) return;
+    if (TransferRunning || !PortReady() || !ConfirmDiscardEdits()) return;
     TransferGuard guard;
     char name[64];
     std::snprintf(name, sizeof name, "From_Vistemar_N_%06u.txt", Identity.serial);
@@ -233,12 +233,13 @@ void SaveCallback(Fl_Widget*, void*) {
         LogAppendf(FILE_LOG, name.c_str());
         return;
     }
+    ForgetSelectedEdits();
     ShowMessage("ИНФОРМАЦИЯ", "Сохранено записей: %u\nв файле: %s ", written, name.c_str());
     LogAppendf("\n========== ИНФОРМАЦИЯ\nСохранено записей: %u\nв файле: %s ", written, name.c_str());
 }
 
 void LoadCallback(Fl_Widget*, void*) {
-    if (TransferRunning) return;
+    if (TransferRunning || !ConfirmDiscardEdits()) return;
     static std::string chosen;
     std::string name = ChooseFile();
     if (name.empty()) return;
@@ -276,6 +277,7 @@ void SendCallback(Fl_Widget*, void*) {
     } catch (const TTYException& e) {
         ReportPortFailure(e.reason);
     }
+    ForgetEdits(sent);
     SendProgress->value(static_cast<float>(sent));
     Fl::check();
     ShowMessage("ИНФОРМАЦИЯ", "Записано в прибор %u записей\n", sent);

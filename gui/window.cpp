@@ -54,7 +54,7 @@ Fl_Button* LoadButton = nullptr;
 Fl_Button* SendButton = nullptr;
 Fl_Group* LogTab = nullptr;
 Fl_Group* LogFrame = nullptr;
-Fl_Text_Display* LogDisplay = nullptr;
+LogView* LogDisplay = nullptr;
 Fl_Text_Buffer* LogBuffer = nullptr;
 Fl_Text_Buffer* LogStyleBuffer = nullptr;
 Fl_Group* SettingsTab = nullptr;
@@ -112,7 +112,7 @@ const char HELP_TEXT[] =
     "\n"
     "ПРИЁМ И СОХРАНЕНИЕ\n"
     "4. Задайте в настройках количество скачиваемых записей\n"
-    "   и нажмите \"Принять данные\" (страница \"Прибор -> ПК\");\n"
+    "   и нажмите \"Принять данные\" (\"Прибор -------> ПК\");\n"
     "   записи сохранятся и в файл From_Vistemar_N_....txt.\n"
     "5. Выделите строки списка (Ctrl, Shift - несколько строк)\n"
     "   и нажмите \"Сохранить в файл\".\n"
@@ -122,9 +122,10 @@ const char HELP_TEXT[] =
     "   параметры. Значение принимается при уходе из поля и\n"
     "   приводится к допустимому диапазону (\"Настройки\").\n"
     "   Имя правьте над списком и нажмите \"Изменить имя кабеля\".\n"
+
     "\n"
     "ЗАГРУЗКА И ПЕРЕДАЧА\n"
-    "7. На странице \"ПК -> Прибор\" нажмите \"Выбрать файл\",\n"
+    "7. На странице \"ПК -------> Прибор\" нажмите \"Выбрать файл\",\n"
     "   проверьте список и нажмите \"Передать данные\".\n";
 
 void FillStyleTable() {
@@ -204,17 +205,20 @@ Fl_Output* RangeField(int which) {
     return f;
 }
 
+// The bar fills in the selection colour of the list: the page's own grey
+// would make a finished bar look like one that never started.
 Fl_Progress* Progress() {
     Fl_Progress* p = new Fl_Progress(14, 466, 432, 10);
-    p->selection_color(DARK);
+    p->selection_color(FL_SELECTION_COLOR);
     p->minimum(0);
     p->value(0);
     return p;
 }
 
 // A white display whose text and style buffers start empty.
-Fl_Text_Display* TextDisplay(Fl_Text_Buffer** text, Fl_Text_Buffer** style) {
-    Fl_Text_Display* d = new Fl_Text_Display(8, 59, 444, 454);
+template <class Display = Fl_Text_Display>
+Display* TextDisplay(Fl_Text_Buffer** text, Fl_Text_Buffer** style) {
+    Display* d = new Display(8, 59, 444, 454);
     d->color(FL_WHITE);
     d->selection_color(FL_RED);
     d->textcolor(FL_BLACK);
@@ -248,6 +252,9 @@ void BuildMetalChoice() {
     MetalChoice = Looks(new Fl_Input_Choice(320, 377, 129, 22, "Металл ТПЖ"));
     for (size_t i = 0; i < METAL_COUNT; ++i) MetalChoice->add(ToUTF8(MetalTable[i]));
     MetalChoice->callback(MetalCallback);
+    // Typed text is taken when the field is left (or with Enter), not on
+    // every key press: most metal names hold a blank.
+    MetalChoice->input()->when(FL_WHEN_RELEASE | FL_WHEN_ENTER_KEY);
 }
 
 void BuildParameterGroup() {
@@ -330,7 +337,7 @@ void BuildLogTab() {
     LogTab = TabPage("Протокол");
     LogFrame = DarkFrame(6, 57, 448, 458, "Протокол обмена Vistemar и ПК");
     LogFrame->align(TOP_LEFT);
-    LogDisplay = TextDisplay(&LogBuffer, &LogStyleBuffer);
+    LogDisplay = TextDisplay<LogView>(&LogBuffer, &LogStyleBuffer);
     LogFrame->end();
     LogTab->end();
 }
@@ -419,4 +426,5 @@ void BuildMainWindow() {
     BuildMainTabs();
     MainWindow->end();
     MainWindow->resizable(nullptr);
+    MainWindow->callback(CloseCallback);
 }

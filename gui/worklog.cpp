@@ -1,6 +1,8 @@
 // Work log, message boxes, conversions and alignment.
 #include "worklog.h"
 
+#include <FL/fl_draw.H>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@ const char WORKLOG_FIRST_LINE[] = "********** Протокол работы пр
 const char LOG_FILE_NAME[] = "LogFile.txt";
 std::string WorkLog = WORKLOG_FIRST_LINE;
 MessageSink MessageHook = nullptr;
+QuestionSink QuestionHook = nullptr;
 
 namespace {
 
@@ -48,15 +51,107 @@ const char* AlignRight(char* field, size_t size, size_t width, const char* text)
     return field;
 }
 
+// Room a message box takes beside its text: the icon, the margins and the
+// frame.  A text no wider than the window less this gives a box no wider
+// than the window.
+constexpr int BOX_BESIDE_TEXT = 110;
+
+// Width of `text[0..len)` in the font that fl_font last set.
+int Width(const char* text, size_t len) { return static_cast<int>(fl_width(text, static_cast<int>(len))); }
+
+// Bytes of the UTF-8 character that begins with `lead`.
+size_t CharLength(unsigned char lead) {
+    return (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+}
+
+// Appends `word` to `out`, broken at whole characters into pieces no wider
+// than `max_width` (at least one character each); `*line_start` follows
+// the start of the last output line.
+void AppendBrokenWord(const std::string& word, int max_width, std::string* out, size_t* line_start) {
+    for (size_t from = 0; from < word.size();) {
+        size_t len = 0;
+        while (from + len < word.size()) {
+            size_t next = len + CharLength(static_cast<unsigned char>(word[from + len]));
+            if (from + next > word.size()) next = word.size() - from;
+            if (len > 0 && Width(word.c_str() + from, next) > max_width) break;
+            len = next;
+        }
+        if (from > 0) {
+            *out += '\n';
+            *line_start = out->size();
+        }
+        out->append(word, from, len);
+        from += len;
+    }
+}
+
+// One line of text (no line break in it), wrapped at its blanks into `out`.
+void WrapLine(const std::string& line, int max_width, std::string* out) {
+    size_t line_start = out->size();
+    size_t pos = 0;
+    for (bool first = true; pos <= line.size(); first = false) {
+        size_t end = line.find(' ', pos);
+        if (end == std::string::npos) end = line.size();
+        const std::string word = line.substr(pos, end - pos);
+        pos = end + 1;
+        if (!first) {
+            const std::string joined = out->substr(line_start) + ' ' + word;
+            if (Width(joined.c_str(), joined.size()) <= max_width) {
+                *out += ' ' + word;
+                continue;
+            }
+            *out += '\n';
+            line_start = out->size();
+        }
+        AppendBrokenWord(word, max_width, out, &line_start);
+    }
+}
+
 }  // namespace
+
+void LogView::ShowEnd() {
+    insert_position(buffer() ? buffer()->length() : 0);
+    show_insert_position();
+}
 
 void LogAppend(const char* entry) {
     WorkLog += entry;
     if (!LogBuffer || !LogStyleBuffer) return;
+    // Replacing the text moves the view; put it back where the reader was,
+    // or at the end when the end was in view.
+    const bool follow = LogDisplay->AtEnd();
+    const int top = LogDisplay->TopLine();
     // Styles first: the display then measures the new text in its own font.
     LogStyleBuffer->text(std::string(WorkLog.size(), 'A').c_str());
     LogBuffer->text(WorkLog.c_str());
     LogDisplay->buffer(LogBuffer);
+    if (follow)
+        LogDisplay->ShowEnd();
+    else
+        LogDisplay->scroll(top, 0);
+}
+
+std::string WrapToWidth(const char* text, int max_width) {
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    std::string in = text, out;
+    size_t pos = 0;
+    while (true) {
+        size_t end = in.find('\n', pos);
+        WrapLine(in.substr(pos, end == std::string::npos ? std::string::npos : end - pos), max_width, &out);
+        if (end == std::string::npos) break;
+        out += '\n';
+        pos = end + 1;
+    }
+    return out;
+}
+
+bool AskQuestion(const char* text) {
+    bool yes = QuestionHook ? QuestionHook("ВОПРОС", text)
+                            : ShowChoice(MainWindow, "ВОПРОС",
+                                         WrapToWidth(text, MainWindow->w() - BOX_BESIDE_TEXT).c_str(),
+                                         "Нет", "Да");
+    LogAppendf("\n========== ВОПРОС\n%s\nОтвет: %s\n", text, yes ? "Да" : "Нет");
+    return yes;
 }
 
 void LogAppendf(const char* fmt, ...) {
@@ -75,7 +170,7 @@ void ShowMessage(const char* title, const char* fmt, ...) {
     if (MessageHook)
         MessageHook(title, text.c_str());
     else
-        ShowAlert(MainWindow, title, text.c_str());
+        ShowAlert(MainWindow, title, WrapToWidth(text.c_str(), MainWindow->w() - BOX_BESIDE_TEXT).c_str());
 }
 
 void LogSave() {

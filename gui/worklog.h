@@ -5,8 +5,11 @@
 // white) and which is written to "LogFile.txt" when the program ends.  An
 // outcome the user must see is a modal box first (ShowMessage, centred on
 // the main window, titled "ОШИБКА", "ИНФОРМАЦИЯ" or "ПОМОЩЬ") and a log
-// entry once the box is closed.  The log keeps every entry of the run, of
-// any length.  Catalogue texts are CP1251; the window's texts are UTF-8;
+// entry once the box is closed.  A question (AskQuestion, titled "ВОПРОС")
+// is logged the same way, with the answer after it.  A box is never wider
+// than the main window: long lines are wrapped for the box, while the log
+// keeps them whole.  The log keeps every entry of the run, of any length;
+// its tab follows the newest entry unless the user has scrolled up.  Catalogue texts are CP1251; the window's texts are UTF-8;
 // ToUTF8 and ToCP1251 convert at the window's edge.  Numbers are shown
 // right-aligned in 11 characters of the fixed-pitch field font.
 #pragma once
@@ -37,6 +40,19 @@ void ShowMessage(const char* title, const char* fmt, ...) VIST_PRINTF(2, 3);
 // Where boxes go: the real box unless a test puts its own function here.
 using MessageSink = void (*)(const char* title, const char* text);
 extern MessageSink MessageHook;
+
+// Asks a yes/no question in a box titled "ВОПРОС" with the buttons "Да"
+// and "Нет" (Escape answers "Нет"), logs the question and the answer, and
+// returns true for "Да".
+bool AskQuestion(const char* text);
+// Where questions go: the real box unless a test puts its own answer here.
+using QuestionSink = bool (*)(const char* title, const char* text);
+extern QuestionSink QuestionHook;
+
+// `text` with its lines broken at blanks (a word wider than the line at a
+// whole character) so that none is wider than `max_width` pixels in the
+// message boxes' font.
+std::string WrapToWidth(const char* text, int max_width);
 
 // Conversions; each returns a buffer that the next call of the same routine
 // overwrites.  Texts too long for the buffer are cut at a whole character.

@@ -8,7 +8,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(build-essential cmake googletest libgtest-dev clang libclang-rt-14-dev
           g++-mingw-w64-x86-64 g++-mingw-w64-i686 file pkg-config
           libudev-dev udev umockdev libumockdev-dev
-          libfltk1.3-dev fluid libgl-dev libglu1-mesa-dev fonts-dejavu-core fonts-liberation xvfb xauth xdotool imagemagick
+          libfltk1.3-dev fluid libgl-dev libglu1-mesa-dev fonts-dejavu-core fonts-liberation xvfb xauth xdotool imagemagick valgrind
           wine wine64
           dpkg-dev lintian)
 missing=()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit, window and end-to-end tests,
-# the same under AddressSanitizer and UndefinedBehaviorSanitizer, a short
+# the window tests under Valgrind's memcheck (it sees reads of memory that
+# was never written, which the sanitizers do not), the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short
 # fuzzing run, the Windows cross-builds, and the Windows builds under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +13,15 @@ scripts/setup.sh
 echo "== build and test"
 scripts/build.sh
 ctest --test-dir build -j"$jobs" --output-on-failure
+
+echo "== window tests under Valgrind (memcheck, about two minutes)"
+# Memory that the font library keeps for good is suppressed; everything
+# else, in the program or the toolkit, fails the run.
+memcheck=(valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite
+          "--suppressions=$PWD/tests/valgrind.supp" --child-silent-after-fork=yes --num-callers=30)
+xvfb-run -a -s "-screen 0 1024x768x24" "${memcheck[@]}" build/tests/gui_tests
+VIST_LINK_WRAPPER="${memcheck[*]}" xvfb-run -a -s "-screen 0 1024x768x24" \
+  bash tests/gui_e2e.sh build/Vist_Link build/vist_sim build/screenshots-memcheck
 
 echo "== Debian package (build, contents, lintian, install, run against the simulator)"
 scripts/package-deb.sh

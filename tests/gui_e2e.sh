@@ -8,14 +8,22 @@
 # 1. automatic search over a fake sysfs tree that shows one CP210x bridge,
 #    both message boxes closed with a key, "Конец связи", the four tabs,
 #    Escape, and LogFile.txt compared line for line;
-# 2. manual port choice (РУЧН, port 7 named in VIST_PORTS), a short receive
-#    with a typed record count, and the same receive after a restart with
-#    the settings remembered;
-# 3. the catalogue through the window: receive 100 records, change the
-#    diameter of the first, send, and receive again.
+# 2. manual port choice (РУЧН): first without a port number (the error box
+#    must fit the window, centred on it), then port 7 named in VIST_PORTS,
+#    a short receive with a typed record count, and the same receive after
+#    a restart with the settings remembered;
+# 3. the catalogue through the window: receive 100 records (the finished
+#    bar must show against its page), change the diameter of the first and
+#    type a metal with a blank, "Принять данные" refused at the question
+#    about unsaved edits, send, receive again, then an edit and Escape,
+#    confirmed at the question.
 #
 # Screenshots of every stage go to SCREENSHOT_DIR.  Any failed check ends
 # the script with status 1 and a message naming the step.
+#
+# VIST_LINK_WRAPPER, when set, is a command put in front of Vist_Link (for
+# example valgrind with its options; an exit status other than 0, such as
+# valgrind's error status, fails the run).  Waits are then longer.
 
 # Widget positions are "x y" pairs that are split into two arguments on
 # purpose (click $SEARCH), and cleanup runs from a trap.
@@ -33,17 +41,24 @@ SHOTS=$3
 [ -x "$LINK_EXE" ] || { echo "FAIL: $LINK_EXE is not an executable" >&2; exit 1; }
 [ -x "$SIM_EXE" ] || { echo "FAIL: $SIM_EXE is not an executable" >&2; exit 1; }
 [ -n "${DISPLAY:-}" ] || { echo "FAIL: DISPLAY is not set (run under xvfb-run)" >&2; exit 1; }
-for tool in xdotool import iconv realpath; do
+for tool in xdotool import convert iconv realpath; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
 mkdir -p "$SHOTS" || exit 1
 SHOTS=$(realpath "$SHOTS")
 rm -f "$SHOTS"/search_*.png "$SHOTS"/tab_*.png "$SHOTS"/manual_*.png "$SHOTS"/run_*.png \
+      "$SHOTS"/question_*.png \
       "$SHOTS"/FAILED_*.png
 
 TITLE="Vistemar <-> ПК (версия 2.0 от 9.11.2026)"
 WAIT=20          # seconds for anything that should happen at once
 WAIT_LONG=60     # seconds for a paced transfer of 100 records (about 6 s)
+WRAPPER=()
+if [ -n "${VIST_LINK_WRAPPER:-}" ]; then
+    read -r -a WRAPPER <<<"$VIST_LINK_WRAPPER"
+    WAIT=60
+    WAIT_LONG=240
+fi
 
 TMP=$(mktemp -d /tmp/vist_gui_e2e.XXXXXX) || exit 1
 SIM_PID=""
@@ -201,6 +216,30 @@ screenshot() {
         fail "screenshot $1 failed"
 }
 
+# Fails unless window $1 (a message box named $2) is no wider than the main
+# window and centred on it (within a few pixels).
+check_centred() {
+    # shellcheck disable=SC2034  # all set by the eval of the geometry
+    local X Y WIDTH HEIGHT SCREEN WINDOW mx my mw mh
+    eval "$(xdo getwindowgeometry --shell "$MAIN")" || fail "no geometry of the main window"
+    mx=$X; my=$Y; mw=$WIDTH; mh=$HEIGHT
+    eval "$(xdo getwindowgeometry --shell "$1")" || fail "no geometry of the $2 box"
+    [ "$WIDTH" -le "$mw" ] || fail "the $2 box is $WIDTH px wide, wider than the $mw px window"
+    local dx=$(((X + WIDTH / 2) - (mx + mw / 2))) dy=$(((Y + HEIGHT / 2) - (my + mh / 2)))
+    if [ "${dx#-}" -gt 4 ] || [ "${dy#-}" -gt 4 ]; then
+        fail "the $2 box is not centred on the window (off by $dx,$dy px)"
+    fi
+}
+
+# Is the area "x y width height" of the main window all of one colour?
+is_plain() {
+    # shellcheck disable=SC2034  # all set by the eval of the geometry
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdo getwindowgeometry --shell "$MAIN")" || return 1
+    [ "$(import -window root -crop "${3}x${4}+$((X + $1))+$((Y + $2))" +repage png:- |
+        convert - -format '%k' info:)" = 1 ]
+}
+
 # The colour of one pixel of the main window, as "r,g,b" (8 bits each).
 pixel() {
     # shellcheck disable=SC2034  # all set by the eval of the geometry
@@ -210,6 +249,14 @@ pixel() {
         sed -n '2s/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
 }
 is_white() { [ "$(pixel "$1" "$2")" = "255,255,255" ]; }
+# Runs the check "$@" until it holds, for up to $WAIT seconds.
+eventually() {
+    local end=$((SECONDS + WAIT))
+    until "$@"; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.1
+    done
+}
 is_dark() {
     local c r
     c=$(pixel "$1" "$2") || return 1
@@ -220,12 +267,17 @@ is_dark() {
 # Widgets, in window coordinates.
 TAB_CONNECTION="52 16"; TAB_LOG="141 16"; TAB_SETTINGS="225 16"; TAB_HELP="304 16"
 SEARCH="71 104"; END_SESSION="393 104"
-FIRST_CABLE="100 185"; DIAMETER="403 221"
+FIRST_CABLE="100 185"; DIAMETER="403 221"; METAL="370 388"
+NAME="200 162"; RENAME="339 186"
+# The middle of the first line of the cable list (11, 176, 209, 239), clear
+# of the focus frame drawn round the line: "x y width height".
+FIRST_LINE_MIDDLE="20 182 140 7"
 RECEIVE_PAGE="92 442"; SEND_PAGE="260 442"
 RECEIVE="116 501"; SEND="337 501"
 RECORD_COUNT="394 111"; PORT_MODE_BUTTON="430 141"; PORT_NUMBER="394 171"
-# The progress bar (14, 466, 432, 10): a point a quarter along, one near its end.
-PROGRESS_LEFT="120 471"; PROGRESS_RIGHT="440 471"
+# The progress bar (14, 466, 432, 10): a point a quarter along, one near its
+# end, and a point of the page below it.
+PROGRESS_LEFT="120 471"; PROGRESS_RIGHT="440 471"; PAGE_BELOW_BAR="30 483"
 
 # ---------------------------------------------------------------------------
 # The simulated instrument and the machine around it.
@@ -273,7 +325,7 @@ start_link() {
     mkdir -p "$dir"
     (cd "$dir" && exec env -u VIST_PORTS -u VIST_SYSFS_ROOT VIST_PORTS_FILE=/nonexistent \
         HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" \
-        "$@" "$LINK_EXE") >"$TMP/link$(basename "$dir").out" 2>&1 &
+        "$@" "${WRAPPER[@]}" "$LINK_EXE") >"$TMP/link$(basename "$dir").out" 2>&1 &
     LINK_PID=$!
     wait_main
 }
@@ -285,6 +337,24 @@ close_link() {
     local end=$((SECONDS + WAIT)) rc
     while kill -0 "$LINK_PID" 2>/dev/null; do
         [ $SECONDS -lt $end ] || fail "Vist_Link still runs $WAIT s after Escape"
+        sleep 0.1
+    done
+    wait "$LINK_PID"
+    rc=$?
+    LINK_PID=""
+    MAIN=""
+    [ "$rc" -eq 0 ] || fail "Vist_Link ended with status $rc"
+}
+
+# Escape in the main window with unsaved edits: the question comes, is
+# answered "Да" with Return, and the program ends.
+close_link_confirming() {
+    focus_main
+    xdo key Escape || fail "Escape failed"
+    close_box "ВОПРОС" Return question_close.png
+    local end=$((SECONDS + WAIT)) rc
+    while kill -0 "$LINK_PID" 2>/dev/null; do
+        [ $SECONDS -lt $end ] || fail "Vist_Link still runs $WAIT s after \"Да\""
         sleep 0.1
     done
     wait "$LINK_PID"
@@ -413,8 +483,19 @@ eval "$(xdo getwindowgeometry --shell "$menu")"
 xdo mousemove --window "$menu" $((WIDTH / 2)) $((HEIGHT * 3 / 4)) click 1 ||
     fail "click in the menu failed"
 wait_gone "$menu" "the port mode menu"
+eventually is_white $PORT_NUMBER || fail "the port number field did not become active after choosing РУЧН"
+
+step "2 manual port: Поиск... without a port number"
+click $TAB_CONNECTION
+click $SEARCH
+close_box "ПОМОЩЬ" Return
+box=$(wait_window "ОШИБКА" "$WAIT") || check_exited
 sleep 0.2
-is_white $PORT_NUMBER || fail "the port number field did not become active after choosing РУЧН"
+screenshot manual_no_number_box.png
+check_centred "$box" "ОШИБКА"
+xdo windowfocus --sync "$box" key Return || fail "could not close the ОШИБКА box"
+wait_gone "$box" "the ОШИБКА box"
+click $TAB_SETTINGS
 
 step "2 manual port: port number 7, record count 5"
 type_field $PORT_NUMBER 7
@@ -441,6 +522,8 @@ step "2 manual port: Escape and LogFile.txt"
 close_link
 [ -f "$RUN2/LogFile.txt" ] || fail "no LogFile.txt in the working directory"
 log_has "$RUN2" "========== Выбран ручной метод определения номера COM-порта"
+log_has "$RUN2" "Номер COM-порта не выбран."
+log_has "$RUN2" "Порт COM0: COM0 - такого последовательного порта нет (подключите прибор или задайте COM0=/dev/... в VIST_PORTS)"
 log_has "$RUN2" "Vistemar № 01234"
 log_has "$RUN2" "Прочитано из прибора 5 записей"
 if log_lines "$RUN2" | grep -Fq "Полный список последовательных портов"; then
@@ -509,14 +592,24 @@ OUT3=$RUN3/From_Vistemar_N_001234.txt
 [ "$(wc -l <"$OUT3")" -eq 101 ] ||
     fail "From_Vistemar_N_001234.txt has $(wc -l <"$OUT3") lines, not 101 (a header and 100 records)"
 cp "$OUT3" "$TMP/first_receive.txt"
+[ "$(pixel $PROGRESS_RIGHT)" != "$(pixel $PAGE_BELOW_BAR)" ] ||
+    fail "the finished progress bar has the colour of its page (it looks empty)"
 OLD_DIAMETER=$(field "$OUT3" 2 2)
 [ "$OLD_DIAMETER" != "7.500000" ] || fail "record 0 already has the diameter 7.500000; the edit would prove nothing"
 screenshot run_received.png
 
-step "3 full run: diameter of record 0 set to 7.5"
+step "3 full run: diameter of record 0 set to 7.5, metal \"алюминий AT\""
 click $FIRST_CABLE
 type_field $DIAMETER 7.5
+type_field $METAL "алюминий AT"
 screenshot run_edited.png
+
+step "3 full run: Принять данные with unsaved edits, answered Нет"
+click $RECEIVE
+close_box "ВОПРОС" Escape question_receive.png
+sleep 0.5
+find_window "ИНФОРМАЦИЯ" >/dev/null && fail "the receive ran although the question was answered Нет"
+cmp -s "$OUT3" "$TMP/first_receive.txt" || fail "the receive ran although the question was answered Нет"
 
 step "3 full run: send"
 click $SEND_PAGE
@@ -526,6 +619,9 @@ close_box "ИНФОРМАЦИЯ" Return run_sent_box.png "$WAIT_LONG"
 got=$(field "$SAVED" 2 2)
 [ "$got" = "7.500000" ] ||
     fail "the instrument holds the diameter \"$got\" for record 0, not 7.500000"
+got=$(field "$SAVED" 2 8)
+[ "$got" = "алюминий AT" ] ||
+    fail "the instrument holds the metal \"$got\" for record 0, not \"алюминий AT\""
 # The name goes out padded with blanks to 100 characters.
 name_sent=$(sed -n 2p "$SAVED" | cut -f 1)
 name_read=$(sed -n 2p "$TMP/first_receive.txt" | cut -f 1)
@@ -548,11 +644,24 @@ got=$(field "$OUT3" 2 2)
 cmp -s <(sed -n '3,$p' "$TMP/first_receive.txt" | unpadded) <(sed -n '3,$p' "$OUT3" | unpadded) ||
     fail "records 1-99 changed between the two receives"
 screenshot run_received_again.png
+click $TAB_LOG
+screenshot run_log.png
+click $TAB_CONNECTION
 
-step "3 full run: Escape and LogFile.txt"
-close_link
+step "3 full run: record 0 renamed to an empty name, then Escape answered Да"
+click $FIRST_CABLE
+focus_main
+click $NAME
+xdo key ctrl+a BackSpace || fail "could not clear the name field"
+click $RENAME
+eventually is_plain $FIRST_LINE_MIDDLE ||
+    fail "the empty first line of the list shows characters"
+screenshot run_renamed_empty.png
+close_link_confirming
 [ -f "$RUN3/LogFile.txt" ] || fail "no LogFile.txt in the working directory"
 log_has "$RUN3" "Записано в прибор 100 записей"
+log_has "$RUN3" "Ответ: Нет"
+log_has "$RUN3" "Ответ: Да"
 n=$(log_lines "$RUN3" | grep -Fxc "Прочитано из прибора 100 записей")
 [ "$n" -eq 2 ] || fail "LogFile.txt reports $n receives of 100 records, not 2"
 stop_sim

@@ -38,6 +38,13 @@ void RecordMessage(const char* title, const char* text) {
     if (OnMessage) OnMessage(Messages.back());
 }
 
+// Questions are recorded like boxes and answered with Answer.
+bool Answer = false;
+bool RecordQuestion(const char* title, const char* text) {
+    Messages.push_back({title, text});
+    return Answer;
+}
+
 std::string Trimmed(const char* text) {
     std::string s = text;
     size_t a = s.find_first_not_of(' ');
@@ -64,10 +71,13 @@ protected:
         old_cwd = getcwd(cwd, sizeof cwd) ? cwd : "/";
         ASSERT_EQ(chdir(dir.path.c_str()), 0);
         MessageHook = RecordMessage;
+        QuestionHook = RecordQuestion;
+        Answer = false;
         OnMessage = nullptr;
         Messages.clear();
         Port.Disconnect();
         std::memset(&Catalogue, 0, sizeof Catalogue);
+        ForgetEdits(CATALOGUE_SLOTS);
         Catalogue.count = 100;
         CurrentRecord = 0;
         ManualPortNumber = 0;
@@ -361,7 +371,7 @@ TEST_F(Gui, SelectionFlagsAndEditsFollowTheListAndThePanel) {
     NameField->value("Новое имя");
     RenameCallback(RenameButton, nullptr);
     EXPECT_EQ(Utf(Catalogue.records[0].name), "Новое имя");
-    EXPECT_STREQ(CableList->text(1), "Новое имя");
+    EXPECT_STREQ(CableList->text(1), "@.Новое имя");
     for (int line = 1; line <= 6; ++line)
         EXPECT_EQ(CableList->selected(line) != 0, Catalogue.selection[line - 1] == 1) << line;
 }
@@ -390,6 +400,157 @@ TEST_F(Gui, ClickIntoAnEmptyListShowsNothingOutOfRange) {
     CurrentRecord = 0;
     ClickLine(3);
     EXPECT_EQ(CurrentRecord, 0);
+}
+
+// Are all pixels of the window's area (x, y, w, h) of one colour?  Reads
+// what the window shows after it has drawn.
+bool Blank(int x, int y, int w, int h) {
+    Fl::check();
+    MainWindow->make_current();
+    uchar* image = fl_read_image(nullptr, x, y, w, h);
+    bool blank = image != nullptr;
+    for (int i = 3; blank && i < w * h * 3; ++i) blank = image[i] == image[i % 3];
+    delete[] image;
+    return blank;
+}
+
+TEST_F(Gui, ListDrawsEmptyNamesEmptyAndNamesAsTheyAre) {
+    for (uint32_t i = 0; i < 40; ++i) std::strcpy(Catalogue.records[i].name, std::string(1 + i % 20, 'W').c_str());
+    Catalogue.count = 40;
+    FillCableList();
+    Fl::check();
+    const char* names[] = {"", "@b@C1ВВГ", "", "a@", "", "@"};
+    std::memset(&Catalogue, 0, sizeof Catalogue);
+    for (uint32_t i = 0; i < 6; ++i) std::strcpy(Catalogue.records[i].name, Cp(names[i]).c_str());
+    Catalogue.count = 6;
+    {
+        // Freed memory that reads as text with format codes: a line that
+        // is read past its end then shows characters.
+        std::vector<std::string> junk(7, std::string(36, 'A') + ".VV");
+    }
+    FillCableList();
+    ASSERT_GT(Lines().height, 0);
+    // The middle half of a line: where its characters stand, clear of the
+    // descenders of the line above.
+    const int x = CableList->x() + Fl::box_dx(CableList->box()) + 2, width = 150;
+    auto middle = [](int line) { return Lines().line2 + (line - 2) * Lines().height + Lines().height / 4; };
+    for (int line : {3, 5}) EXPECT_TRUE(Blank(x, middle(line), width, Lines().height / 2)) << "line " << line;
+    // Format codes in a name are shown as its characters, not obeyed.
+    EXPECT_FALSE(Blank(x, middle(4), width, Lines().height / 2));
+    EXPECT_EQ(CableList->size(), 6);
+}
+
+// Types `text` into the metal choice key by key, as the keyboard does.
+void TypeMetal(const std::string& text) {
+    Fl_Input* in = MetalChoice->input();
+    Fl::focus(in);
+    in->value("");
+    for (size_t i = 0; i < text.size();) {
+        size_t n = (text[i] & 0x80) == 0 ? 1 : (text[i] & 0xE0) == 0xC0 ? 2 : 3;
+        static char key[8];
+        std::snprintf(key, sizeof key, "%s", text.substr(i, n).c_str());
+        Fl::e_text = key;
+        Fl::e_length = static_cast<int>(n);
+        Fl::e_keysym = n == 1 ? static_cast<unsigned char>(key[0]) : 0;
+        Fl::e_state = 0;
+        in->handle(FL_KEYBOARD);
+        i += n;
+    }
+}
+
+TEST_F(Gui, MetalNamesWithBlanksCanBeTyped) {
+    struct Case {
+        const char* typed;
+        int send_index;
+    } cases[] = {{"алюминий AT", 6}, {"медь B", 2}, {"алюминий AM", 5}, {"медь", 0}};
+    std::string before = Utf(Catalogue.records[0].metal);
+    for (const Case& c : cases) {
+        TypeMetal(c.typed);
+        EXPECT_EQ(Utf(Catalogue.records[0].metal), before) << "taken before the field was left";
+        Fl::focus(NameField);   // leaving the field
+        before = c.typed;
+        EXPECT_EQ(Utf(Catalogue.records[0].metal), c.typed);
+        EXPECT_EQ(MetalIndexPrefix(Catalogue.records[0].metal), c.send_index) << c.typed;
+        EXPECT_EQ(Trimmed(MetalChoice->value()), c.typed);
+    }
+    // The alignment blanks in front are not part of the metal.
+    MetalChoice->value("      медь C");
+    MetalChoice->do_callback();
+    EXPECT_EQ(Utf(Catalogue.records[0].metal), "медь C");
+}
+
+TEST_F(Gui, LongBoxTextsAreWrappedToTheWindow) {
+    const int max = 350;
+    struct Case {
+        std::string text;
+        int lines;   // at least
+    } cases[] = {
+        {"Прочитано из прибора 5 записей\n", 2},
+        {"Связь с прибором через COM9 прервана.\nПроверьте кабель прибора и повторите \"Поиск...\"\n"
+         "Связь с прибором закрыта COM8 - такого последовательного порта нет (подключите прибор или "
+         "задайте COM8=/dev/... в VIST_PORTS)", 5},
+        {"'/tmp/" + std::string(120, 'x') + "ж.txt'\nфайл не может быть использован", 3},
+    };
+    for (const Case& c : cases) {
+        std::string wrapped = WrapToWidth(c.text.c_str(), max);
+        fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+        std::vector<std::string> lines;
+        size_t pos = 0;
+        for (size_t end; (end = wrapped.find('\n', pos)) != std::string::npos; pos = end + 1)
+            lines.push_back(wrapped.substr(pos, end - pos));
+        lines.push_back(wrapped.substr(pos));
+        EXPECT_GE(static_cast<int>(lines.size()), c.lines) << wrapped;
+        for (const std::string& l : lines) EXPECT_LE(fl_width(l.c_str()), max) << l;
+        // Only line breaks were added: the words and their order stay.
+        std::string words = wrapped, original = c.text;
+        words.erase(std::remove_if(words.begin(), words.end(), [](char ch) { return ch == ' ' || ch == '\n'; }),
+                    words.end());
+        original.erase(std::remove_if(original.begin(), original.end(),
+                                      [](char ch) { return ch == ' ' || ch == '\n'; }),
+                       original.end());
+        EXPECT_EQ(words, original);
+    }
+    EXPECT_EQ(WrapToWidth("Прочитано из прибора 5 записей\n", max), "Прочитано из прибора 5 записей\n");
+}
+
+TEST_F(Gui, FinishedProgressBarsShowAgainstTheirPage) {
+    for (Fl_Progress* bar : {ReceiveProgress, SendProgress}) {
+        EXPECT_NE(bar->selection_color(), bar->parent()->color());
+        EXPECT_NE(bar->selection_color(), bar->color());
+    }
+}
+
+TEST_F(Gui, LogTabFollowsNewEntriesUnlessScrolledUp) {
+    MainTabs->value(LogTab);
+    auto in_view = [](int pos) {
+        int x, y;
+        Fl::check();
+        return LogDisplay->position_to_xy(pos, &x, &y) != 0;
+    };
+    for (int i = 0; i < 80; ++i) LogAppendf("\n========== ИНФОРМАЦИЯ\nзапись %d\n", i);
+    EXPECT_TRUE(in_view(LogBuffer->length() - 1));
+    EXPECT_FALSE(in_view(0));
+    // Scrolled up to read: new entries leave the view where it is.
+    LogDisplay->scroll(1, 0);
+    LogAppend("\n========== ИНФОРМАЦИЯ\nещё одна\n");
+    EXPECT_TRUE(in_view(0));
+    EXPECT_FALSE(in_view(LogBuffer->length() - 1));
+    // Back at the end: followed again.
+    LogDisplay->scroll(100000, 0);
+    LogAppend("\n========== ИНФОРМАЦИЯ\nпоследняя\n");
+    EXPECT_TRUE(in_view(LogBuffer->length() - 1));
+    MainTabs->value(ConnectionTab);
+}
+
+TEST_F(Gui, HelpNamesThePagesByTheirLabels) {
+    char* help = HelpBuffer->text();
+    std::string text = help;
+    free(help);
+    for (Fl_Group* page : {ReceivePage, SendPage}) {
+        std::string label = Trimmed(page->label());
+        label.erase(label.find_last_not_of(' ') + 1);
+        EXPECT_NE(text.find("\"" + label + "\""), std::string::npos) << label;
+    }
 }
 
 // --- Connecting ---------------------------------------------------------------------
@@ -503,7 +664,7 @@ TEST_F(Connect, MoreThanTwentyPortsAreAllListed) {
 
 TEST_F(Connect, ManualPortAndItsFailures) {
     Sim sim(dir, {"--no-pace", "--serial", "77"});
-    setenv("VIST_PORTS", ("COM7=" + sim.line).c_str(), 1);
+    setenv("VIST_PORTS", ("COM7=" + sim.line + " COM9=/nonexistent/ttyUSB9").c_str(), 1);
     PortList = {{99, "sentinel"}};
     PortModeChoice->value("РУЧН");
     PortModeChoice->do_callback();
@@ -516,14 +677,53 @@ TEST_F(Connect, ManualPortAndItsFailures) {
                            "\n========== ПОМОЩЬ\nВключите прибор\nПерейдите в режим \"Связь с ПЭВМ\"\n"),
               std::string::npos);
     EXPECT_STREQ(IdentityField->value(), " зав.№ 000077  версия 2.015");
-    // A number no port answers to: a plain message, the old port closed.
-    Enter(PortNumberField, "8");
-    Messages.clear();
+    // A port that cannot be had: the box says what to do in the window's
+    // terms, the log keeps the detail, and the session fields are cleared
+    // as "Конец связи" clears them.
+    struct Case {
+        const char* number;
+        const char* box;
+        const char* detail;
+    } cases[] = {
+        {"8",
+         "COM8 - такого порта нет.\nПодключите прибор или выберите другой\nномер на вкладке "
+         "\"Настройки\" и повторите \"Поиск...\"\nСвязь с прибором закрыта",
+         "\nПорт COM8: COM8 - такого последовательного порта нет (подключите прибор или задайте "
+         "COM8=/dev/... в VIST_PORTS)\n"},
+        {"9",
+         "COM9 не открывается: порт занят другой программой\nили недоступен. Закройте другую "
+         "программу\nи повторите \"Поиск...\"\nСвязь с прибором закрыта",
+         "\nПорт COM9 (/nonexistent/ttyUSB9): No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        Enter(PortNumberField, "7");
+        Search();
+        ASSERT_TRUE(Port.IsOpen());
+        Enter(PortNumberField, c.number);
+        Messages.clear();
+        Search();
+        ASSERT_EQ(Titles(), (Strings{"ПОМОЩЬ", "ОШИБКА"})) << c.number;
+        EXPECT_EQ(Messages[1].text, c.box);
+        EXPECT_FALSE(Port.IsOpen());
+        EXPECT_STREQ(PortField->value(), "");
+        EXPECT_STREQ(IdentityField->value(), " зав.№ 000000  версия 0.000");
+        EXPECT_NE(WorkLog.find(std::string("\n========== ОШИБКА\n") + c.box + c.detail), std::string::npos)
+            << WorkLog;
+    }
+}
+
+TEST_F(Connect, ManualModeWithoutANumberPointsToTheSettings) {
+    PortModeChoice->value("РУЧН");
+    PortModeChoice->do_callback();
     Search();
     ASSERT_EQ(Titles(), (Strings{"ПОМОЩЬ", "ОШИБКА"}));
-    EXPECT_EQ(Messages[1].text.rfind("Порт COM8:\nCOM8 - ", 0), 0u) << Messages[1].text;
-    EXPECT_FALSE(Port.IsOpen());
-    EXPECT_NE(WorkLog.find("\n========== ОШИБКА\nПорт COM8: "), std::string::npos);
+    EXPECT_EQ(Messages[1].text,
+              "Номер COM-порта не выбран.\nВыберите номер на вкладке \"Настройки\"\n"
+              "и повторите \"Поиск...\"\nСвязь с прибором закрыта");
+    EXPECT_STREQ(PortField->value(), "");
+    EXPECT_NE(WorkLog.find("Порт COM0: COM0 - такого последовательного порта нет (подключите прибор или "
+                           "задайте COM0=/dev/... в VIST_PORTS)\n"),
+              std::string::npos);
 }
 
 TEST_F(Connect, SilentInstrumentLeavesThePortOpen) {
@@ -642,8 +842,13 @@ TEST_F(Transfer, PortFailureMidTransferIsToldAndTheProgramGoesOn) {
     Catalogue.count = 4;
     ReceiveCallback(ReceiveButton, nullptr);
     ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
-    EXPECT_EQ(Messages[0].text.rfind("Порт COM9 (" + sim.line + "):\n", 0), 0u) << Messages[0].text;
+    EXPECT_EQ(Messages[0].text,
+              "Связь с прибором через COM9 прервана.\nПроверьте кабель прибора и повторите "
+              "\"Поиск...\"\nСвязь с прибором закрыта");
+    EXPECT_NE(WorkLog.find("\nПорт COM9 (" + sim.line + "): "), std::string::npos);
     EXPECT_FALSE(Port.IsOpen());
+    EXPECT_STREQ(PortField->value(), "");   // no longer as if connected
+    EXPECT_STREQ(IdentityField->value(), " зав.№ 000000  версия 0.000");
     EXPECT_EQ(Lines(Slurp(dir / "From_Vistemar_N_001234.txt")).size(), 3u);   // what arrived
     EXPECT_TRUE(SendButton->active());
 }
@@ -776,6 +981,74 @@ TEST_F(Transfer, UnknownMetalIsRefusedBeforeAnythingIsSent) {
     ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
     EXPECT_EQ(Messages[0].text.rfind("Запись 001: металл 'латунь' не из списка", 0), 0u);
     EXPECT_EQ(sim.Frames(3).size(), 2u);
+}
+
+const char DISCARD_QUESTION[] = "Изменения не сохранены в файл и не переданы в прибор. Продолжить?";
+
+TEST_F(Transfer, UnsavedEditsAreNotThrownAwayWithoutAsking) {
+    Sim sim(dir, {"--count", "10"});
+    ConnectTo(sim);
+    static std::string path;
+    path = dir / "load.txt";
+    Spit(path, FileFor(BuiltinRecords(3)));
+    ChooseFileHook = [] { return path; };
+    struct Case {
+        const char* what;
+        void (*action)();
+        bool flow_ran_if_yes;
+    } cases[] = {
+        {"receive", [] { ReceiveCallback(ReceiveButton, nullptr); }, true},
+        {"load", [] { LoadCallback(LoadButton, nullptr); }, true},
+        {"close", [] { MainWindow->do_callback(); }, true},
+    };
+    for (const Case& c : cases) {
+        for (bool yes : {false, true}) {
+            FillSlots(4);
+            FillCableList();
+            Enter(DiameterField, "7.5");
+            Messages.clear();
+            Answer = yes;
+            c.action();
+            ASSERT_GE(Messages.size(), 1u) << c.what;
+            EXPECT_EQ(Messages[0].title, "ВОПРОС") << c.what;
+            EXPECT_EQ(Messages[0].text, DISCARD_QUESTION);
+            EXPECT_NE(WorkLog.find(std::string("\n========== ВОПРОС\n") + DISCARD_QUESTION + "\nОтвет: " +
+                                   (yes ? "Да" : "Нет") + "\n"),
+                      std::string::npos)
+                << c.what;
+            if (!yes) {
+                EXPECT_EQ(Messages.size(), 1u) << c.what;
+                EXPECT_EQ(Catalogue.records[0].diameter, 7.5f) << c.what;   // the edit is still there
+                EXPECT_TRUE(MainWindow->shown()) << c.what;
+            } else if (std::string(c.what) == "close") {
+                EXPECT_FALSE(MainWindow->shown());
+                MainWindow->show();
+                Fl::check();
+            } else {
+                EXPECT_NE(Catalogue.records[0].diameter, 7.5f) << c.what;   // replaced, as agreed
+            }
+        }
+    }
+    // Nothing to lose: no question.  Edits that were saved or sent count as kept.
+    FillSlots(4);
+    FillCableList();
+    Messages.clear();
+    LoadCallback(LoadButton, nullptr);
+    EXPECT_EQ(Titles(), Strings{});
+    Enter(KuField, "2");   // slot 0, the selected line
+    SaveCallback(SaveButton, nullptr);
+    EXPECT_FALSE(HasUnsavedEdits());
+    MetalChoice->value("медь A");
+    MetalChoice->do_callback();
+    EXPECT_TRUE(HasUnsavedEdits());
+    SendCallback(SendButton, nullptr);
+    EXPECT_FALSE(HasUnsavedEdits());
+    Messages.clear();
+    MainWindow->do_callback();
+    EXPECT_EQ(Titles(), Strings{});
+    EXPECT_FALSE(MainWindow->shown());
+    MainWindow->show();
+    Fl::check();
 }
 
 // Runs during the per-record event handling of a transfer.
