@@ -6,10 +6,12 @@
 // With FLTK 1.3 this layer supplies them: a look chooser built on
 // Fl_Choice, and a small modal box of its own, centred on a given window,
 // with the "!" icon, the text and a "Close" button.  The program calls
-// only ShowAlert and Fl_Scheme_Choice, so it builds unchanged on both.
+// only ShowAlert, PlaceCursor and Fl_Scheme_Choice, so it builds
+// unchanged on both.
 #pragma once
 
 #include <FL/Enumerations.H>
+#include <FL/Fl_Input_.H>
 #include <FL/Fl_Window.H>
 
 #if FL_API_VERSION >= 10400
@@ -32,3 +34,12 @@ public:
 // (or where the system puts it when `over` is null), and returns when the
 // user has closed it.
 void ShowAlert(Fl_Window* over, const char* title, const char* text);
+
+// Puts the text cursor of `field` at byte `pos`, with nothing selected.
+inline void PlaceCursor(Fl_Input_* field, int pos) {
+#if FL_API_VERSION >= 10400
+    field->insert_position(pos);
+#else
+    field->position(pos);
+#endif
+}
