@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit, window and end-to-end tests,
-# the same under AddressSanitizer and UndefinedBehaviorSanitizer, a short
-# fuzzing run, the Windows cross-builds, and the Windows builds under Wine.
+# the window tests again on Debian's FLTK 1.3 (the fallback), the same
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzzing
+# run, the Windows cross-builds, and the Windows builds under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -11,6 +12,11 @@ scripts/setup.sh
 echo "== build and test"
 scripts/build.sh
 ctest --test-dir build -j"$jobs" --output-on-failure
+
+echo "== the window on Debian's FLTK 1.3 (the fallback when FLTK 1.4 cannot be fetched)"
+cmake -S . -B build-fltk13 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIST_FLTK13=ON >/dev/null
+cmake --build build-fltk13 -j"$jobs" --target Vist_Link gui_tests vist_sim
+ctest --test-dir build-fltk13 -j"$jobs" --output-on-failure -R '^gui(_e2e)?$'
 
 echo "== sanitizers (ASan + UBSan)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVIST_SANITIZE=ON >/dev/null
