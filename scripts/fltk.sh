@@ -74,7 +74,7 @@ fetch() {
   local apt=(apt-get -qq -o Dir::Etc::SourceList=/dev/null
              -o Dir::Etc::SourceParts="$apt_dir/sources"
              -o Dir::State::Lists="$apt_dir/lists")
-  if ! "${apt[@]}" update >"$apt_dir/update.log" 2>&1; then
+  if ! "${apt[@]}" --error-on=any update >"$apt_dir/update.log" 2>&1; then
     say "the package lists of the unstable suite could not be fetched:"
     sed 's/^/  /' "$apt_dir/update.log" >&2
     return 1

@@ -15,8 +15,8 @@ ctest --test-dir build -j"$jobs" --output-on-failure
 
 echo "== the window on Debian's FLTK 1.3 (the fallback when FLTK 1.4 cannot be fetched)"
 cmake -S . -B build-fltk13 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIST_FLTK13=ON >/dev/null
-cmake --build build-fltk13 -j"$jobs" --target Vist_Link gui_tests vist_sim
-ctest --test-dir build-fltk13 -j"$jobs" --output-on-failure -R '^gui(_e2e)?$'
+cmake --build build-fltk13 -j"$jobs" --target Vist_Link gui_tests look_tests vist_sim
+ctest --test-dir build-fltk13 -j"$jobs" --output-on-failure -R '^(gui|gui_e2e|look)$'
 
 echo "== sanitizers (ASan + UBSan)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVIST_SANITIZE=ON >/dev/null
