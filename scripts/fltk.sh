@@ -55,7 +55,7 @@ archive_uri() {
       END { take() }
     ' "$f"
   done
-  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+  { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
     awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { print $i; break } }'
 }
 
@@ -63,7 +63,7 @@ archive_uri() {
 # prints the upstream version.  Fails when either step fails.
 fetch() {
   local uri apt_dir version upstream dest
-  uri=$(archive_uri | head -n 1)
+  uri=$(archive_uri | awk 'NR == 1')
   if [[ -z $uri ]]; then
     say "no Debian archive address in the apt sources"
     return 1
