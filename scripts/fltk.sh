@@ -109,7 +109,7 @@ fetch() {
 # The newest version already built for every target asked for.
 cached_version() {
   local v ok t
-  for v in $(ls -1 "$cache" 2>/dev/null | grep -E '^[0-9]+\.[0-9]+' | sort -rV); do
+  for v in $(cd "$cache" && printf '%s\n' [0-9]*.[0-9]* | sort -rV); do
     ok=1
     for t in "$@"; do [[ -f $cache/$v/$t/.done ]] || ok=0; done
     if ((ok)); then echo "$v"; return 0; fi

@@ -190,7 +190,7 @@ screenshot() { shot_window "$MAIN" "$1"; }
 TAB_CONNECTION="52 16"; TAB_LOG="141 16"; TAB_SETTINGS="225 16"; TAB_HELP="304 16"
 SEARCH="71 104"
 FIRST_CABLE="100 185"; DIAMETER="403 221"
-RECEIVE_PAGE="92 442"; SEND_PAGE="260 442"
+SEND_PAGE="260 442"
 RECEIVE="116 501"; SAVE="337 501"; LOAD="116 501"; SEND="337 501"
 RECORD_COUNT="394 111"; PORT_MODE_BUTTON="430 141"; PORT_NUMBER="394 171"
 
@@ -302,8 +302,10 @@ screenshot wine_edited.png
 step "save"
 click $SAVE
 close_box "ИНФОРМАЦИЯ" wine_saved_box.png
-saved=("$RUN"/From_Vistemar_N_${SERIAL}_*.txt)
-[ ${#saved[@]} -eq 1 ] && [ -f "${saved[0]}" ] || fail "not one saved file: ${saved[*]}"
+saved=("$RUN"/From_Vistemar_N_"$SERIAL"_*.txt)
+if [ ${#saved[@]} -ne 1 ] || [ ! -f "${saved[0]}" ]; then
+    fail "not one saved file: ${saved[*]}"
+fi
 SAVED=${saved[0]}
 SAVED_NAME=$(basename "$SAVED")
 # The header and the clicked record, its diameter changed and with it the
