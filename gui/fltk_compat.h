@@ -6,12 +6,14 @@
 // With FLTK 1.3 this layer supplies them: a look chooser built on
 // Fl_Choice, and a small modal box of its own, centred on a given window,
 // with the "!" icon, the text and a "Close" button.  The program calls
-// only ShowAlert, ShowChoice and Fl_Scheme_Choice, so it builds unchanged
-// on both.  Questions are the toolkit's own choice box on both; FLTK 1.3
-// cannot place it, so there it opens where the toolkit puts it.
+// only ShowAlert, ShowChoice, PlaceCursor and Fl_Scheme_Choice, so it
+// builds unchanged on both.  Questions are the toolkit's own choice box
+// on both; FLTK 1.3 cannot place it, so there it opens where the toolkit
+// puts it.
 #pragma once
 
 #include <FL/Enumerations.H>
+#include <FL/Fl_Input_.H>
 #include <FL/Fl_Window.H>
 
 #if FL_API_VERSION >= 10400
@@ -41,3 +43,12 @@ void ShowAlert(Fl_Window* over, const char* title, const char* text);
 // `yes`.
 bool ShowChoice(Fl_Window* over, const char* title, const char* text, const char* no,
                 const char* yes);
+
+// Puts the text cursor of `field` at byte `pos`, with nothing selected.
+inline void PlaceCursor(Fl_Input_* field, int pos) {
+#if FL_API_VERSION >= 10400
+    field->insert_position(pos);
+#else
+    field->position(pos);
+#endif
+}

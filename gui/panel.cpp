@@ -85,7 +85,7 @@ void ShowRecord(int32_t slot) {
     char text[NAME_SIZE];
     CopyText(text, sizeof text, r.name);
     NameField->value(ToUTF8(text));
-    NameField->position(0);   // the name's start, not the blanks a send pads it with
+    PlaceCursor(NameField, 0);   // the name's start, not the blanks a send pads it with
     DiameterField->value(FieldNumber("%5.2f", r.diameter));
     SectionField->value(FieldNumber(SectionFormat(r.section), r.section));
     KuField->value(FieldNumber("%5.3f", r.ku));

@@ -1,7 +1,8 @@
 // What the window program does differently on each system.
 //
 // How this works: platform_win.cpp switches the console to UTF-8 and names
-// "Consolas" for the field font.  platform_posix.cpp has no console code
+// "Consolas" for the field font, or, on a system without it (Wine), another
+// fixed-pitch face with Cyrillic letters.  platform_posix.cpp has no console code
 // page; it names a fixed-pitch face that Debian ships for the fields (a
 // missing face would be replaced by a proportional one and the
 // right-aligned numbers would no longer line up), and gives the toolkit's

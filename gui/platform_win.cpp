@@ -1,10 +1,69 @@
 // The window program on Windows.
 #include <FL/Fl.H>
 
+#include <windows.h>
+
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
 
 #include "platform.h"
 
+namespace {
+
+// Fixed-pitch faces in order of preference; the first one the system has
+// is the fields' font.
+const char* const FIELD_FACES[] = {"Consolas", "Lucida Console", "Courier New",
+                                   "Liberation Mono", "DejaVu Sans Mono"};
+constexpr int FACE_COUNT = sizeof FIELD_FACES / sizeof FIELD_FACES[0];
+
+// Scalable fixed-pitch faces with Cyrillic letters, as found by the
+// enumeration: `best` is the index in FIELD_FACES of the most preferred
+// one seen, `any` the name of some other one (UTF-8), for when none of
+// them is there.
+struct FaceSearch {
+    int best = FACE_COUNT;
+    char any[LF_FACESIZE * 3] = "";
+};
+
+int CALLBACK NoteFace(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM data) {
+    FaceSearch& search = *reinterpret_cast<FaceSearch*>(data);
+    if (!(type & TRUETYPE_FONTTYPE) || (lf->lfPitchAndFamily & 3) != FIXED_PITCH ||
+        lf->lfFaceName[0] == L'@')
+        return 1;
+    char name[sizeof search.any];
+    if (!WideCharToMultiByte(CP_UTF8, 0, lf->lfFaceName, -1, name, sizeof name, nullptr, nullptr))
+        return 1;
+    for (int i = 0; i < search.best; ++i)
+        if (std::strcmp(name, FIELD_FACES[i]) == 0) search.best = i;
+    if (!search.any[0]) std::snprintf(search.any, sizeof search.any, "%s", name);
+    return 1;
+}
+
+}  // namespace
+
 void ConsoleToUtf8() { std::system("chcp 65001 > nul"); }
 
-void SetFonts(int field_slot) { Fl::set_font(static_cast<Fl_Font>(field_slot), "Consolas"); }
+// "Consolas" where the system has it (a face the system lacks would be
+// replaced by a proportional one, and the right-aligned numbers would no
+// longer line up); else another fixed-pitch face with Cyrillic letters.
+void SetFonts(int field_slot) {
+    FaceSearch search;
+    LOGFONTW want = {};
+    want.lfCharSet = RUSSIAN_CHARSET;
+    HDC dc = GetDC(nullptr);
+    if (dc) {
+        EnumFontFamiliesExW(dc, &want, NoteFace, reinterpret_cast<LPARAM>(&search), 0);
+        ReleaseDC(nullptr, dc);
+    }
+    const char* face = FIELD_FACES[0];
+    if (search.best < FACE_COUNT)
+        face = FIELD_FACES[search.best];
+    else if (search.any[0])
+        face = search.any;
+    // The toolkit keeps the name it is given: it must outlive the program's
+    // use of the slot.
+    static char chosen[sizeof search.any];
+    std::snprintf(chosen, sizeof chosen, "%s", face);
+    Fl::set_font(static_cast<Fl_Font>(field_slot), chosen);
+}

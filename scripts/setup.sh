@@ -2,15 +2,25 @@
 # Installs what building, the demo and the tests need (Debian 12, as root).
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
+#
+# The window program is built on FLTK 1.4, which Debian 12 lacks:
+# scripts/fltk.sh fetches Debian's source package of it from the unstable
+# suite and builds it for Linux once per machine (a few minutes; the
+# Windows builds of it are made by .ci/cross-build).  When that source
+# cannot be fetched, the window program is built on Debian 12's FLTK 1.3.
+#
 # Installed without Recommends, so every package a build step needs is named
 # here: libfltk1.3-dev's CMake config names the fluid program and the GL/GLU
-# libraries, which that package only recommends.
+# libraries, which that package only recommends; fetching the FLTK 1.4
+# source needs apt's source support (dpkg-dev, xz-utils, patch), and its X11
+# build the X development packages.
 packages=(build-essential cmake googletest libgtest-dev clang libclang-rt-14-dev
           g++-mingw-w64-x86-64 g++-mingw-w64-i686 file pkg-config
           libudev-dev udev umockdev libumockdev-dev
           libfltk1.3-dev fluid libgl-dev libglu1-mesa-dev fonts-dejavu-core fonts-liberation xvfb xauth xdotool imagemagick valgrind
-          wine wine64
-          dpkg-dev lintian)
+          dpkg-dev xz-utils patch ca-certificates lintian
+          libx11-dev libxext-dev libxft-dev libfontconfig-dev libxfixes-dev libxrender-dev libsm-dev libice-dev
+          wine wine64 unzip)
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
@@ -19,4 +29,13 @@ done
 if ((${#missing[@]})); then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# FLTK 1.4 for the Linux build (kept in a cache folder; see scripts/fltk.sh).
+status=0
+"$(dirname "$0")/fltk.sh" linux || status=$?
+if ((status == 3)); then
+  echo "setup: FLTK 1.4 could not be fetched: Vist_Link is built on Debian's FLTK 1.3 (fallback)" >&2
+elif ((status != 0)); then
+  exit "$status"
 fi

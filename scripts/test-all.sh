@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit, window and end-to-end tests,
 # the window tests under Valgrind's memcheck (it sees reads of memory that
-# was never written, which the sanitizers do not), the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a short
-# fuzzing run, the Windows cross-builds, and the Windows builds under Wine.
+# was never written, which the sanitizers do not), the Debian package, the
+# window tests again on Debian's FLTK 1.3 (the fallback), the same
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzzing
+# run, the Windows cross-builds, and the Windows builds under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -25,6 +26,11 @@ VIST_LINK_WRAPPER="${memcheck[*]}" xvfb-run -a -s "-screen 0 1024x768x24" \
 
 echo "== Debian package (build, contents, lintian, install, run against the simulator)"
 scripts/package-deb.sh
+
+echo "== the window on Debian's FLTK 1.3 (the fallback when FLTK 1.4 cannot be fetched)"
+cmake -S . -B build-fltk13 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIST_FLTK13=ON >/dev/null
+cmake --build build-fltk13 -j"$jobs" --target Vist_Link gui_tests look_tests vist_sim
+ctest --test-dir build-fltk13 -j"$jobs" --output-on-failure -R '^(gui|gui_e2e|look)$'
 
 echo "== sanitizers (ASan + UBSan)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVIST_SANITIZE=ON >/dev/null

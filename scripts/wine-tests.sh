@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Runs the Windows builds under Wine: the console tool against the
-# simulated instrument (build/tests/wine_tests), and the Windows code-page
-# and port-discovery checks.  Needs the Linux build (build/) and the
-# cross-builds of .ci/cross-build.  Creates a Wine prefix of its own.
+# Runs the Windows builds under Wine: the package's contents, the console
+# tool against the simulated instrument (build/tests/wine_tests), the
+# Windows code-page and port-discovery checks, and the window program
+# driven like a user on a virtual X server (tests/wine_gui.sh, screenshots
+# into build/screenshots/).  The two programs run are the x86-64 exes taken
+# out of the package, as a user gets them.  Needs the Linux build (build/)
+# and the cross-builds and package of .ci/cross-build.  Creates a Wine
+# prefix of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -26,12 +30,36 @@ rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/vistemar \
 wineserver -p 2>/dev/null
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
+echo "== the Windows package"
+package=build-win64/Vistemar-windows.zip
+want=$'README_RU.txt\nVist_COM.exe\nVist_COM_32bit_comma.exe\nVist_Link.exe'
+have=$(unzip -Z1 "$package" | sort)
+if [[ $have != "$want" ]]; then
+  echo "wine-tests: $package holds:"$'\n'"$have"$'\n'"instead of:"$'\n'"$want" >&2
+  exit 1
+fi
+unpacked=$root/build-wine/package
+rm -rf "$unpacked"
+unzip -q "$package" -d "$unpacked"
+file -b "$unpacked/Vist_COM_32bit_comma.exe" | grep -q '^PE32 executable .*Intel 80386' || {
+  echo "wine-tests: Vist_COM_32bit_comma.exe is not a 32-bit exe" >&2; exit 1; }
+grep -q 'Vist_Link.exe' "$unpacked/README_RU.txt" || {
+  echo "wine-tests: README_RU.txt does not tell of Vist_Link.exe" >&2; exit 1; }
+
 echo "== code-page conversion (Windows)"
 wine build-win64/codepage_win_test.exe
 echo "== port discovery (Windows)"
 wine build-win64/discovery_win_test.exe
 
 echo "== Vist_COM.exe against the simulated instrument"
-VIST_WIN_EXE=$root/build-win64/Vist_COM.exe \
+VIST_WIN_EXE=$unpacked/Vist_COM.exe \
 VIST_WIN_COMMA_EXE=$root/build-win64-comma/Vist_COM.exe \
   build/tests/wine_tests
+
+echo "== Vist_Link.exe driven like a user"
+# A Wine session of its own, started with the display: the console runs
+# above had none.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+xvfb-run -a -s "-screen 0 1024x768x24" \
+  bash tests/wine_gui.sh "$unpacked/Vist_Link.exe" build/vist_sim build/Vist_COM build/screenshots
