@@ -530,13 +530,17 @@ TEST_F(Gui, LogTabFollowsNewEntriesUnlessScrolledUp) {
     for (int i = 0; i < 80; ++i) LogAppendf("\n========== ИНФОРМАЦИЯ\nзапись %d\n", i);
     EXPECT_TRUE(in_view(LogBuffer->length() - 1));
     EXPECT_FALSE(in_view(0));
-    // Scrolled up to read: new entries leave the view where it is.
+    // Scrolled up to read: new entries leave the view where it is.  The
+    // toolkit may apply a scroll at the next redraw, as the event loop does
+    // after a user's scroll and before any later entry.
     LogDisplay->scroll(1, 0);
+    Fl::check();
     LogAppend("\n========== ИНФОРМАЦИЯ\nещё одна\n");
     EXPECT_TRUE(in_view(0));
     EXPECT_FALSE(in_view(LogBuffer->length() - 1));
     // Back at the end: followed again.
     LogDisplay->scroll(100000, 0);
+    Fl::check();
     LogAppend("\n========== ИНФОРМАЦИЯ\nпоследняя\n");
     EXPECT_TRUE(in_view(LogBuffer->length() - 1));
     MainTabs->value(ConnectionTab);
