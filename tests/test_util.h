@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "catalogue/codepage.h"
+#include "text/codepage.h"
 
 // CP1251 bytes of a UTF-8 text.
 inline std::string Cp(const std::string& utf8) {
