@@ -11,6 +11,7 @@
 
 #include "catalogue/catdiff.h"
 #include "catalogue/catfile.h"
+#include "test_record.h"
 #include "test_util.h"
 
 namespace {
@@ -21,18 +22,10 @@ std::string Header() {
 }
 
 CableRecord Sample(int k) {
-    CableRecord r{};
-    std::snprintf(r.name, sizeof r.name, "%s %d", Cp("Кабель").c_str(), k);
+    CableRecord r = TestRecord("Кабель " + std::to_string(k));
     r.diameter = 1.5f + k;
-    r.section = 1.767146f;
     r.ku = 1.25f;
-    r.r_per_km = 12.1f;
-    r.rcu = 0.0175f;
-    r.ral = 0.028f;
     std::strcpy(r.metal, MetalTable[4]);
-    r.twist = 1.02f;
-    r.item_count = 2;
-    ResetItems(&r);
     r.item_count = 2;
     r.items[0] = {3, 0.5f};
     r.items[1] = {17, 2.25f};
