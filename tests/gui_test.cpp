@@ -271,11 +271,7 @@ void FillSlots(uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
         CableRecord& r = Catalogue.records[i];
         r = TestRecord("Кабель " + std::to_string(i));
-        r.diameter = 1.0f + static_cast<float>(i);
-        r.section = 2.0f;
-        r.ku = 1.5f;
-        r.r_per_km = 10.0f;
-        r.twist = 1.0f;
+        SetParams(&r, {1.0f + static_cast<float>(i), 2.0f, 1.5f, 10.0f, 0.0175f, 0.028f}, 1.0f);
     }
     Catalogue.count = n;
 }

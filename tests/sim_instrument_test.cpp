@@ -72,11 +72,7 @@ CableRecord Decode(const Bytes& frame) {
 // A record unlike any built-in one.
 CableRecord SampleRecord() {
     CableRecord r = TestRecord("Тестовый кабель 2x1");
-    r.ku = 3.25f;
-    r.r_per_km = 9.9f;
-    r.rcu = 0.0172f;
-    r.ral = 0.0291f;
-    r.twist = 1.125f;
+    SetParams(&r, {1.5f, 1.767f, 3.25f, 9.9f, 0.0172f, 0.0291f}, 1.125f);
     return r;
 }
 
@@ -185,18 +181,7 @@ TEST_F(SimCore, WriteStoresTheMainFieldsAndKeepsTheItems) {
         EXPECT_EQ(a.action.stored, c.index);
 
         const CableRecord& got = Catalogue.records[c.index];
-        std::string padded = NameOf(src);
-        padded.resize(NAME_CHARS, ' ');
-        EXPECT_EQ(NameOf(got), padded);
-        EXPECT_EQ(got.diameter, src.diameter);
-        EXPECT_EQ(got.section, src.section);
-        EXPECT_EQ(got.ku, src.ku);
-        EXPECT_EQ(got.r_per_km, src.r_per_km);
-        EXPECT_EQ(got.rcu, src.rcu);
-        EXPECT_EQ(got.ral, src.ral);
-        EXPECT_EQ(got.twist, src.twist);
-        EXPECT_EQ(std::string(got.metal), Cp(c.metal_utf8));
-        ExpectSameItems(got, before);
+        ExpectSameRecord(got, AsStored(src, Cp(c.metal_utf8), before));
 
         // Read back, the slot comes as it was stored.
         ExpectSameRecord(Decode(Send(&sim_, ReadFrame(c.index, 1)).reply), got);
@@ -210,14 +195,11 @@ TEST_F(SimCore, TheKnownRecordTravelsInItsDesignedBytes) {
     EXPECT_EQ(read.reply, KnownRecordFrame());
     Send(&sim_, ContinueFrame());
 
+    const CableRecord before = Catalogue.records[300];
     Answer write = Send(&sim_, KnownWriteFrame());
     EXPECT_TRUE(Passes(write.reply));
     ASSERT_EQ(write.action.stored, 300);
-    CableRecord want = KnownRecord();
-    PadName(want.name);
-    want.item_count = Catalogue.records[300].item_count;   // not carried
-    std::memcpy(want.items, Catalogue.records[300].items, sizeof want.items);
-    ExpectSameRecord(Catalogue.records[300], want);
+    ExpectSameRecord(Catalogue.records[300], AsStored(KnownRecord(), KnownRecord().metal, before));
 }
 
 TEST_F(SimCore, WriteBeyondTheHeldRecordsRaisesTheCount) {
