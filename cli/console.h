@@ -4,8 +4,9 @@
 // reach the user as CP1251, the code page the tool switches its console to.
 // On Windows ConsoleSetup runs "chcp 1251 > nul" (or, for the Russian-locale
 // behaviour, sets the "rus" locale) and every text is converted to CP1251.
-// The Russian-locale behaviour also writes numbers with a decimal comma.  On Linux there is no code page to switch: a
-// UTF-8 terminal gets UTF-8, any other locale gets the CP1251 bytes.
+// The Russian-locale behaviour also writes numbers with a decimal comma.
+// On Linux there is no code page to switch: a UTF-8 terminal gets UTF-8,
+// any other locale gets the CP1251 bytes.
 // ConsolePause waits for a key ("PAUSE"); where standard input is not a
 // terminal or is at end of file it returns at once.
 #pragma once

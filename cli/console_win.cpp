@@ -3,9 +3,9 @@
 // How this works: the tool's texts are UTF-8 and the console shows CP1251.
 // ConsoleSetup switches the console to code page 1251 with "chcp", or, for
 // the Russian-locale behaviour, sets the C library's "rus" locale, leaves
-// the code page as it is and writes numbers with a decimal comma.  Every text is formatted into a fixed buffer, cut at
-// a whole character when it is too long, converted to CP1251 and written
-// at once.
+// the code page as it is and writes numbers with a decimal comma.  Every
+// text is formatted into a fixed buffer, cut at a whole character when it
+// is too long, converted to CP1251 and written at once.
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
