@@ -43,28 +43,11 @@ std::vector<std::string> SampleLines(int n) {
     return lines;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> f(1);
-    for (char c : line) {
-        if (c == '\t')
-            f.emplace_back();
-        else
-            f.back() += c;
-    }
-    return f;
-}
-
-std::string Join(const std::vector<std::string>& f) {
-    std::string s;
-    for (size_t i = 0; i < f.size(); ++i) s += (i ? "\t" : "") + f[i];
-    return s;
-}
-
 // `line` with field `column` replaced by `text`.
 std::string WithField(const std::string& line, int column, const std::string& text) {
-    std::vector<std::string> f = Fields(line);
+    std::vector<std::string> f = TabFields(line);
     f.at(column) = text;
-    return Join(f);
+    return TabJoin(f);
 }
 
 std::string File(const std::vector<std::string>& lines) {
@@ -197,10 +180,10 @@ TEST(CatDiff, AnEmptyFieldKeepsItsColumn) {
     EXPECT_EQ(r.entries[1].b, "");
 
     // A line cut after the twist: the "#" and every item it lacks differ.
-    std::vector<std::string> f = Fields(lines[0]);
+    std::vector<std::string> f = TabFields(lines[0]);
     f.resize(CATDIFF_TWIST + 1);
     b = lines;
-    b[0] = Join(f);
+    b[0] = TabJoin(f);
     r = p.Diff(File(lines), File(b));
     std::vector<int> columns;
     for (const CatDiffEntry& e : r.entries) columns.push_back(e.column);

@@ -320,8 +320,7 @@ TEST(Readers, EveryColumnIsForcedIntoItsOwnRange) {
     for (const Case& c : cases) {
         std::vector<std::string> fields = base;
         fields[column[c.param]] = c.text;
-        std::string line;
-        for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + fields[i];
+        std::string line = TabJoin(fields);
         CableRecord loaded = Load(line);
         SendLine sent;
         ASSERT_TRUE(Send(line, &sent)) << line;
