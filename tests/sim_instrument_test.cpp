@@ -189,7 +189,7 @@ TEST_F(SimCore, WriteStoresTheMainFieldsAndKeepsTheItems) {
     }
 }
 
-TEST_F(SimCore, TheKnownRecordTravelsInItsDesignedBytes) {
+TEST_F(SimCore, TheKnownRecordTravelsByteForByte) {
     Catalogue.records[5] = KnownRecord();
     Answer read = Send(&sim_, ReadFrame(5, 1));
     EXPECT_EQ(read.reply, KnownRecordFrame());
