@@ -8,13 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "codepage.h"
+#include "text/codepage.h"
 
-#ifndef VIST_DECIMAL_SEPARATOR
-#define VIST_DECIMAL_SEPARATOR '.'
-#endif
-
-char DecimalSeparator = VIST_DECIMAL_SEPARATOR;
+char DecimalSeparator = '.';
 
 namespace {
 

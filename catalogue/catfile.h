@@ -75,8 +75,8 @@ bool ParseSendLine(char* line, SendLine* out);
 
 // --- Numbers -------------------------------------------------------------
 
-// The decimal separator the writers use: '.' normally, ',' in the build
-// that reproduces the Russian-locale behaviour.  Tests may change it.
+// The decimal separator the writers use: '.' normally, ',' where the
+// console tool runs with the Russian-locale behaviour (ConsoleSetup).
 extern char DecimalSeparator;
 // "%f" of `v` with DecimalSeparator.  Returns the length, 0 if it does not fit.
 size_t FormatNumber(char* buf, size_t size, double v);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "codepage.h"
+#include "text/codepage.h"
 
 const char* const CoefficientLabels[LABEL_COUNT] = {
     "Lm_S:",  "Lm_R:",  "Lm_AWG:", "S_Lm:",   "R_Lm:",     "AWG_Lm:",    "R1_Lm:",

@@ -2,18 +2,23 @@
 //
 // How this works: the tool's texts are written in UTF-8 in the source and
 // reach the user as CP1251, the code page the tool switches its console to.
-// On Windows ConsoleSetup runs "chcp 1251 > nul" (or, in the build that
-// reproduces the Russian-locale behaviour, sets the "rus" locale) and every
-// text is converted to CP1251.  On Linux there is no code page to switch: a
-// UTF-8 terminal gets UTF-8, any other locale gets the CP1251 bytes.
+// On Windows ConsoleSetup runs "chcp 1251 > nul" (or, for the Russian-locale
+// behaviour, sets the "rus" locale) and every text is converted to CP1251.
+// The Russian-locale behaviour also writes numbers with a decimal comma.
+// On Linux there is no code page to switch: a UTF-8 terminal gets UTF-8,
+// any other locale gets the CP1251 bytes.
 // ConsolePause waits for a key ("PAUSE"); where standard input is not a
 // terminal or is at end of file it returns at once.
 #pragma once
 
 #include <cstdarg>
 
-// Sets up the console for the run.
-void ConsoleSetup();
+// How a build of the tool speaks: the default, or as the 32-bit build that
+// runs under the Russian locale.
+enum class ConsoleLocale { Default, Russian };
+// Sets up the console and the decimal separator of the catalogue file for
+// the run.
+void ConsoleSetup(ConsoleLocale locale);
 // printf-style output to standard output; `fmt` and the texts it formats
 // are UTF-8.  Output longer than 4000 bytes is cut.
 void ConsolePrintf(const char* fmt, ...)
@@ -23,8 +28,6 @@ void ConsolePrintf(const char* fmt, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
-// Writes raw bytes to standard output, unconverted.
-void ConsoleWrite(const char* bytes);
 // Waits for a key.
 void ConsolePause();
 // Writes `text` (UTF-8) converted as ConsolePrintf would, to standard error.

@@ -1,6 +1,7 @@
 // The console on POSIX systems.
 //
-// How this works: there is no code page to switch.  The texts go out as
+// How this works: there is no code page to switch; the Russian-locale
+// behaviour only writes numbers with a decimal comma.  The texts go out as
 // UTF-8 when the locale's character set is UTF-8, and as CP1251 bytes
 // otherwise (the encoding the tool speaks everywhere).  The pause prints a
 // prompt and waits for one key on the terminal, with the terminal set to
@@ -16,8 +17,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue/codepage.h"
+#include "catalogue/catfile.h"
 #include "console.h"
+#include "text/codepage.h"
 
 namespace {
 
@@ -36,11 +38,12 @@ void Emit(FILE* out, const char* utf8) {
 
 }  // namespace
 
-void ConsoleSetup() {
+void ConsoleSetup(ConsoleLocale locale) {
     // Only the character set is taken from the environment; numbers keep
     // the "C" conventions.
     std::setlocale(LC_CTYPE, "");
     utf8_console = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    if (locale == ConsoleLocale::Russian) DecimalSeparator = ',';
 }
 
 void ConsolePrintf(const char* fmt, ...) {
@@ -50,11 +53,6 @@ void ConsolePrintf(const char* fmt, ...) {
     std::vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
     Emit(stdout, text);
-}
-
-void ConsoleWrite(const char* bytes) {
-    std::fputs(bytes, stdout);
-    std::fflush(stdout);
 }
 
 void ConsoleError(const char* text) { Emit(stderr, text); }

@@ -1,24 +1,20 @@
 // The console of the command-line tool on Windows.
 //
 // How this works: the tool's texts are UTF-8 and the console shows CP1251.
-// ConsoleSetup switches the console to code page 1251 with "chcp", or, in
-// the build that reproduces the Russian-locale behaviour
-// (VIST_RUSSIAN_LOCALE=1), sets the C library's "rus" locale and leaves the
-// code page as it is.  Every text is formatted into a fixed buffer, cut at
-// a whole character when it is too long, converted to CP1251 and written
-// at once.
-#ifndef VIST_RUSSIAN_LOCALE
-#define VIST_RUSSIAN_LOCALE 0
-#endif
-
+// ConsoleSetup switches the console to code page 1251 with "chcp", or, for
+// the Russian-locale behaviour, sets the C library's "rus" locale, leaves
+// the code page as it is and writes numbers with a decimal comma.  Every
+// text is formatted into a fixed buffer, cut at a whole character when it
+// is too long, converted to CP1251 and written at once.
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
-#include "catalogue/codepage.h"
+#include "catalogue/catfile.h"
 #include "cli/console.h"
-#include "devlink/utf8.h"
+#include "text/codepage.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -37,11 +33,13 @@ void WriteConverted(const char* text, FILE* out) {
 
 }  // namespace
 
-void ConsoleSetup() {
-    if (VIST_RUSSIAN_LOCALE)
+void ConsoleSetup(ConsoleLocale locale) {
+    if (locale == ConsoleLocale::Russian) {
         std::setlocale(LC_ALL, "rus");
-    else
+        DecimalSeparator = ',';
+    } else {
         std::system("chcp 1251 > nul");
+    }
 }
 
 void ConsolePrintf(const char* fmt, ...) {
@@ -54,12 +52,6 @@ void ConsolePrintf(const char* fmt, ...) {
     if (static_cast<size_t>(n) >= sizeof text)
         text[Utf8WholePrefix(text, sizeof text - 1)] = '\0';
     WriteConverted(text, stdout);
-}
-
-void ConsoleWrite(const char* bytes) {
-    if (bytes == nullptr) return;
-    std::fputs(bytes, stdout);
-    std::fflush(stdout);
 }
 
 void ConsolePause() {

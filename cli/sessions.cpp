@@ -203,8 +203,8 @@ int WriteSession(TTY& port, const RunParams& p) {
     return skipped ? EXIT_SKIPPED_LINES : EXIT_OK;
 }
 
-int RunTool(int argc, const char* const* argv) {
-    ConsoleSetup();
+int RunTool(int argc, const char* const* argv, ConsoleLocale locale) {
+    ConsoleSetup(locale);
     TTY_QueueSize = TTY_QUEUE_CLI;
     const Clock start = Now();
     ConsolePrintf("Коммуникационная программа для связи прибора VISTEMAR и PC\n"

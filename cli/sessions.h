@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "args.h"
+#include "console.h"
 #include "devlink/tty.h"
 
 // Frames that failed the checksum check in this run.
@@ -25,5 +26,5 @@ extern unsigned Bad_KC;
 int ReadSession(TTY& port, const RunParams& p);
 // Runs the write session on the open `port`.  Returns an ExitStatus.
 int WriteSession(TTY& port, const RunParams& p);
-// The whole program.  Returns the exit status.
-int RunTool(int argc, const char* const* argv);
+// The whole program, speaking as `locale` says.  Returns the exit status.
+int RunTool(int argc, const char* const* argv, ConsoleLocale locale);

@@ -20,7 +20,7 @@
 
 #include <cstdio>
 
-#include "catalogue/codepage.h"
+#include "text/codepage.h"
 #include "serialports_linux.h"
 
 std::vector<PortInfo> PortList;

@@ -56,15 +56,6 @@ float GetFloatBE(const uint8_t* at) {
     return v;
 }
 
-float FloatReverse(float v) {
-    uint8_t b[4], r[4];
-    std::memcpy(b, &v, 4);
-    for (int i = 0; i < 4; ++i) r[i] = b[3 - i];
-    float out;
-    std::memcpy(&out, r, 4);
-    return out;
-}
-
 size_t SealFrame(uint8_t* frame, uint16_t payload_len) {
     std::memcpy(frame, SIGNATURE, sizeof SIGNATURE);
     PutU16BE(frame + 4, payload_len);

@@ -49,8 +49,6 @@ inline uint16_t GetU16BE(const uint8_t* at) {
 }
 void PutFloatBE(uint8_t* at, float v);
 float GetFloatBE(const uint8_t* at);
-// The float whose four bytes are those of `v` in reverse order.
-float FloatReverse(float v);
 
 // Writes signature, payload length and checksum around a payload already
 // placed at frame + 6.  Returns the frame length N + 7.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "portname.h"
-#include "utf8.h"
+#include "text/utf8.h"
 
 bool CheckPortArg(const char* arg, char* why, size_t why_size) {
     if (arg == nullptr || arg[0] == '\0') {

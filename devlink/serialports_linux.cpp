@@ -31,6 +31,7 @@ std::string SysPath(const std::string& path) {
 
 namespace {
 
+constexpr int COM_NUMBER_MAX = 256;
 const char DEFAULT_PORTS_FILE[] = "/etc/vistemar/ports";
 const char* const FAMILIES[] = {"ttyS", "ttyUSB", "ttyACM"};
 
@@ -108,6 +109,9 @@ bool ReadSysValue(const std::string& path, std::string* value) {
     return true;
 }
 
+namespace {
+
+// The present serial ports in /sys/class/tty (any name), sorted by name.
 std::vector<std::string> PresentTtys() {
     std::vector<std::string> out;
     DIR* dir = opendir(SysPath("/sys/class/tty").c_str());
@@ -126,6 +130,8 @@ std::vector<std::string> PresentTtys() {
     return out;
 }
 
+// The override list: (n, device) pairs from VIST_PORTS, then from the
+// override file, each number once (the first entry wins).
 std::vector<std::pair<int, std::string>> PortOverrides() {
     std::vector<std::pair<int, std::string>> out;
     if (const char* env = std::getenv("VIST_PORTS")) ParseOverrides(env, &out);
@@ -134,6 +140,8 @@ std::vector<std::pair<int, std::string>> PortOverrides() {
     if (ReadWholeFile(file && *file ? file : DEFAULT_PORTS_FILE, &text)) ParseOverrides(text, &out);
     return out;
 }
+
+}  // namespace
 
 std::vector<SerialPort> NumberSerialPorts() {
     std::vector<SerialPort> ports;

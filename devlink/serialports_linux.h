@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-constexpr int COM_NUMBER_MAX = 256;
-
 struct SerialPort {
     int number;           // n of COMn
     std::string tty;      // its name in /sys/class/tty ("ttyUSB0"); empty
@@ -34,13 +32,6 @@ std::string SysPath(const std::string& path);
 // Reads a sysfs value: the file's text without trailing newlines and
 // blanks.  Returns false when it cannot be read.
 bool ReadSysValue(const std::string& path, std::string* value);
-
-// The present serial ports in /sys/class/tty (any name), sorted by name.
-std::vector<std::string> PresentTtys();
-
-// The override list: (n, device) pairs from VIST_PORTS, then from the
-// override file, each number once (the first entry wins).
-std::vector<std::pair<int, std::string>> PortOverrides();
 
 // All numbered ports: the overrides first, then the present ports.
 std::vector<SerialPort> NumberSerialPorts();

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "catalogue/codepage.h"
+#include "text/codepage.h"
 #include "gui.h"
 
 const char WORKLOG_FIRST_LINE[] = "********** Протокол работы программы\n";

@@ -12,15 +12,15 @@
 # Usage: scripts/bench.sh [build-dir] [records]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/sim-lib.sh
 build=${1:-build}
 n=${2:-999}
 work=$(mktemp -d)
-trap 'kill $sim 2>/dev/null || true; rm -rf "$work"' EXIT
+SIM_PID=""
+trap '[[ -z $SIM_PID ]] || kill "$SIM_PID" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-"$build/vist_sim" >"$work/sim.out" 2>"$work/sim.err" &
-sim=$!
-for _ in $(seq 100); do [[ -s $work/sim.out ]] && break; sleep 0.05; done
-port=$(head -1 "$work/sim.out")
+sim_start "$work/sim.out" "$work/sim.err" "$build/vist_sim"
+port=$SIM_PORT
 cd "$work"
 
 run() {   # run <mode> <line bytes>

@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+. scripts/sim-lib.sh
 
 scripts/setup.sh
 scripts/build.sh
@@ -14,12 +15,11 @@ mkdir -p "$demo"
 cd "$demo"
 
 # The instrument: serial 1234, firmware 2.015, 999 built-in cable types.
-"$root/build/vist_sim" --serial 1234 --fw 2.015 --save "$demo/instrument_catalogue.txt" \
-  >"$demo/sim.out" 2>"$demo/sim.err" &
-sim=$!
-trap 'kill $sim 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [[ -s $demo/sim.out ]] && break; sleep 0.05; done
-port=$(head -1 "$demo/sim.out")
+SIM_PID=""
+trap '[[ -z $SIM_PID ]] || kill "$SIM_PID" 2>/dev/null || true' EXIT
+sim_start "$demo/sim.out" "$demo/sim.err" \
+  "$root/build/vist_sim" --serial 1234 --fw 2.015 --save "$demo/instrument_catalogue.txt"
+port=$SIM_PORT
 echo "Simulated instrument on $port"
 # Every stage reads its input to the end (no early-closing reader such as
 # head), so a long file cannot end the script through SIGPIPE.

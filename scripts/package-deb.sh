@@ -13,6 +13,7 @@
 #      PATH, and the package is purged again.  VIST_DEB_APT=0 skips this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/sim-lib.sh
 src=$(pwd)
 out=$src/build-deb
 jobs=${JOBS:-$(nproc)}
@@ -68,21 +69,13 @@ echo "lintian: $errors errors, $warnings warnings"
 # try_out BIN_DIR: the installed simulated instrument on a pseudo-terminal,
 # and the installed Vist_COM and vist_diff against it.
 try_out() {
-  local bin=$1 work sim port
+  local bin=$1 work port=""
   work=$(mktemp -d)
-  "$bin/vist_sim" --no-pace >"$work/sim.out" 2>"$work/sim.err" &
-  sim=$!
-  # The first line of its output is the line's path.
-  for _ in $(seq 200); do
-    [[ -s $work/sim.out && -n $(head -1 "$work/sim.out") ]] && break
-    kill -0 "$sim" 2>/dev/null || break
-    sleep 0.05
-  done
-  port=$(head -1 "$work/sim.out" 2>/dev/null || true)
+  if sim_start "$work/sim.out" "$work/sim.err" "$bin/vist_sim" --no-pace; then port=$SIM_PORT; fi
   local status=0
   ( set -e
     cd "$work"
-    [[ -n $port ]] || { cat sim.err; echo "vist_sim gave no line"; exit 1; }
+    [[ -n $port ]] || exit 1
     "$bin/Vist_COM" "$port" R:1:5 </dev/null >read1.out
     [[ $(wc -l <From_Vistemar.txt) -eq 6 ]] || { echo "read: expected 6 lines"; exit 1; }
     # New diameters, and the metal as the number the write session reads.
@@ -97,8 +90,8 @@ try_out() {
     [[ $diff_status -eq 1 ]] || { echo "vist_diff of the old and new records: status $diff_status"; exit 1; }
     "$bin/vist_ports" >/dev/null
   ) || status=$?
-  kill "$sim" 2>/dev/null || true
-  wait "$sim" 2>/dev/null || true
+  kill "$SIM_PID" 2>/dev/null || true
+  wait "$SIM_PID" 2>/dev/null || true
   rm -rf "$work"
   [[ $status -eq 0 ]] || fail "the programs in $bin failed against the simulated instrument"
   echo "read, write, read back, vist_diff: ok ($bin)"

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue/codepage.h"
+#include "text/codepage.h"
 #include "instrument.h"
 
 namespace {

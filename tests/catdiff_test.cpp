@@ -11,6 +11,7 @@
 
 #include "catalogue/catdiff.h"
 #include "catalogue/catfile.h"
+#include "test_record.h"
 #include "test_util.h"
 
 namespace {
@@ -21,18 +22,10 @@ std::string Header() {
 }
 
 CableRecord Sample(int k) {
-    CableRecord r{};
-    std::snprintf(r.name, sizeof r.name, "%s %d", Cp("Кабель").c_str(), k);
+    CableRecord r = TestRecord("Кабель " + std::to_string(k));
     r.diameter = 1.5f + k;
-    r.section = 1.767146f;
     r.ku = 1.25f;
-    r.r_per_km = 12.1f;
-    r.rcu = 0.0175f;
-    r.ral = 0.028f;
     std::strcpy(r.metal, MetalTable[4]);
-    r.twist = 1.02f;
-    r.item_count = 2;
-    ResetItems(&r);
     r.item_count = 2;
     r.items[0] = {3, 0.5f};
     r.items[1] = {17, 2.25f};
@@ -50,28 +43,11 @@ std::vector<std::string> SampleLines(int n) {
     return lines;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> f(1);
-    for (char c : line) {
-        if (c == '\t')
-            f.emplace_back();
-        else
-            f.back() += c;
-    }
-    return f;
-}
-
-std::string Join(const std::vector<std::string>& f) {
-    std::string s;
-    for (size_t i = 0; i < f.size(); ++i) s += (i ? "\t" : "") + f[i];
-    return s;
-}
-
 // `line` with field `column` replaced by `text`.
 std::string WithField(const std::string& line, int column, const std::string& text) {
-    std::vector<std::string> f = Fields(line);
+    std::vector<std::string> f = TabFields(line);
     f.at(column) = text;
-    return Join(f);
+    return TabJoin(f);
 }
 
 std::string File(const std::vector<std::string>& lines) {
@@ -204,10 +180,10 @@ TEST(CatDiff, AnEmptyFieldKeepsItsColumn) {
     EXPECT_EQ(r.entries[1].b, "");
 
     // A line cut after the twist: the "#" and every item it lacks differ.
-    std::vector<std::string> f = Fields(lines[0]);
+    std::vector<std::string> f = TabFields(lines[0]);
     f.resize(CATDIFF_TWIST + 1);
     b = lines;
-    b[0] = Join(f);
+    b[0] = TabJoin(f);
     r = p.Diff(File(lines), File(b));
     std::vector<int> columns;
     for (const CatDiffEntry& e : r.entries) columns.push_back(e.column);

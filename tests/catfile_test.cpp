@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/catfile.h"
+#include "test_record.h"
 #include "test_util.h"
 
 namespace {
@@ -16,21 +17,6 @@ std::string Header() {
     char buf[1024];
     size_t n = FormatHeader(buf, sizeof buf);
     return std::string(buf, n);
-}
-
-CableRecord Copper(const char* utf8_name) {
-    CableRecord r{};
-    std::strcpy(r.name, Cp(utf8_name).c_str());
-    r.diameter = 1.5f;
-    r.section = 1.767146f;
-    r.ku = 1.0f;
-    r.r_per_km = 12.1f;
-    r.rcu = 0.0175f;
-    r.ral = 0.028f;
-    std::strcpy(r.metal, MetalTable[0]);
-    r.twist = 1.02f;
-    ResetItems(&r);
-    return r;
 }
 
 std::string Line(const CableRecord& r) {
@@ -77,11 +63,11 @@ TEST(Writer, RecordLine) {
     std::string want = Cp("ВВГ 3x1.5") + "\t1.500000\t1.767146\t1.000000\t12.100000\t0.017500\t"
                        "0.028000\t" + Cp("медь") + "\t1.020000\t0";
     for (int k = 0; k < 100; ++k) want += "\tFree:\t0.000000";
-    EXPECT_EQ(Line(Copper("ВВГ 3x1.5")), want);
+    EXPECT_EQ(Line(TestRecord("ВВГ 3x1.5")), want);
 }
 
 TEST(Writer, FieldsThatNeedCare) {
-    CableRecord r = Copper("x  ");
+    CableRecord r = TestRecord("x  ");
     r.section = SECTION_MIN;
     r.item_count = 200;
     r.items[0].label_index = 17;
@@ -99,7 +85,7 @@ TEST(Writer, FieldsThatNeedCare) {
 TEST(Writer, DecimalCommaBuild) {
     SeparatorGuard guard;
     DecimalSeparator = ',';
-    std::string line = Line(Copper("a"));
+    std::string line = Line(TestRecord("a"));
     EXPECT_EQ(line.substr(0, 20), "a\t1,500000\t1,767146\t");
     EXPECT_EQ(line.find('.'), std::string::npos);
 }
@@ -215,7 +201,7 @@ std::string FileOf(const std::vector<CableRecord>& records) {
 
 TEST(Loader, WholeFiles) {
     // Round trip: what the writer writes, the loader reads back.
-    std::vector<CableRecord> recs = {Copper("один"), Copper("два"), Copper("три")};
+    std::vector<CableRecord> recs = {TestRecord("один"), TestRecord("два"), TestRecord("три")};
     recs[1].section = SECTION_MIN;
     std::strcpy(recs[2].metal, MetalTable[5]);
     TempFile t(FileOf(recs));
@@ -297,6 +283,53 @@ TEST(ConsoleReader, ValuesAndLimits) {
     EXPECT_FALSE(Send("", &s));
     ASSERT_TRUE(Send(std::string(120, 'N') + "\t1\t1\t1\t1\t0\t0\t0\t1", &s));
     EXPECT_EQ(std::string(s.record.name), std::string(100, 'N'));
+}
+
+// Each value column alone above and then below its range, through both
+// readers: it is forced to its own bounds, and every other column keeps
+// its in-range value.
+TEST(Readers, EveryColumnIsForcedIntoItsOwnRange) {
+    // Fields: name, diameter, section, КУ, R per km, Rcu, Ral, metal, twist.
+    const std::vector<std::string> base = {"N", "1.5", "2", "3", "10", "0.5", "0.5", "0", "1.5"};
+    const size_t column[7] = {1, 2, 3, 4, 5, 6, 8};
+    float CableRecord::*const member[7] = {&CableRecord::diameter, &CableRecord::section,
+                                           &CableRecord::ku,       &CableRecord::r_per_km,
+                                           &CableRecord::rcu,      &CableRecord::ral,
+                                           &CableRecord::twist};
+    const float in_range[7] = {1.5f, 2.0f, 3.0f, 10.0f, 0.5f, 0.5f, 1.5f};
+    struct Case {
+        int param;          // index into column[]
+        const char* text;
+        float loader, console;
+    } cases[] = {
+        {0, "5000", 25.0f, 25.0f},
+        {0, "-5", 0.01f, 0.01f},
+        {1, "5000", 490.87384f, 490.87384f},
+        {1, "-5", 7.853981514927e-05f, 7.853981514927e-05f},
+        {2, "5000", 6.999f, 6.999f},
+        {2, "-5", 1.0f, 1.0f},
+        {3, "5000", 999.0f, 999.0f},
+        {3, "-5", 0.0f, 0.00001f},
+        {4, "5000", 0.99999f, 0.99999f},
+        {4, "-5", 0.0f, -5.0f},     // the console's reader has no lower bound here
+        {5, "5000", 0.99999f, 0.99999f},
+        {5, "-5", 0.0f, -5.0f},
+        {6, "5000", 2.0f, 2.0f},
+        {6, "-5", 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> fields = base;
+        fields[column[c.param]] = c.text;
+        std::string line = TabJoin(fields);
+        CableRecord loaded = Load(line);
+        SendLine sent;
+        ASSERT_TRUE(Send(line, &sent)) << line;
+        for (int i = 0; i < 7; ++i) {
+            SCOPED_TRACE("column " + std::to_string(column[i]) + " of " + line);
+            EXPECT_EQ(loaded.*member[i], i == c.param ? c.loader : in_range[i]);
+            EXPECT_EQ(sent.record.*member[i], i == c.param ? c.console : in_range[i]);
+        }
+    }
 }
 
 }  // namespace

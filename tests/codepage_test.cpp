@@ -1,7 +1,7 @@
 // Code-page conversion.
 #include <gtest/gtest.h>
 
-#include "catalogue/codepage.h"
+#include "text/codepage.h"
 #include "codepage_cases.h"
 
 namespace {

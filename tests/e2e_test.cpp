@@ -91,18 +91,22 @@ TEST(Console, MissingPort) {
     EXPECT_NE(r.err.find("No such file"), std::string::npos);
 }
 
+// The expected file is kept as it must be on disk (CP1251, CR LF), written
+// out once and checked by hand: the header, and records 300 to 302 of the
+// simulated instrument's built-in catalogue (metals "медь B" and
+// "алюминий AM", three labelled items each).
 TEST(Read, RecordsReachTheFileByteForByte) {
     WorkDir dir;
     Sim sim(dir, {"--serial", "1234", "--fw", "2.015"});
-    Result r = Exec(dir, {sim.line, "R:10:5"});
+    Result r = Exec(dir, {sim.line, "R:300:3"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(9, 5));
-    std::vector<std::string> want = {OPENING, CONTINUE, "23 23 1B FF 00 05 01 00 09 00 05 74"};
-    want.insert(want.end(), 5, CONTINUE);
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), Slurp(VIST_TEST_DATA "/read_300_3.txt"));
+    std::vector<std::string> want = {OPENING, CONTINUE, "23 23 1B FF 00 05 01 01 2B 00 03 95"};
+    want.insert(want.end(), 3, CONTINUE);
     EXPECT_EQ(sim.Frames(want.size()), want);
     EXPECT_TRUE(Has(r.out, "\nУстановлена связь с прибором VISTEMAR № 01234\nВерсия прошивки 2.015\n\n"
-                           "\nЧитаю записи из прибора. Записей: 5 , начиная с номера: 10.\n"
-                           ".....\nПрочитано из прибора 5 записей\nВремя начала работы "));
+                           "\nЧитаю записи из прибора. Записей: 3 , начиная с номера: 300.\n"
+                           "...\nПрочитано из прибора 3 записей\nВремя начала работы "));
     EXPECT_TRUE(Has(r.out, "\nВремя завершения    "));
 }
 

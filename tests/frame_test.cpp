@@ -72,12 +72,6 @@ TEST(Frame, FloatsTravelMostSignificantByteFirst) {
         PutFloatBE(b, c.v);
         EXPECT_EQ(0, std::memcmp(b, c.be, 4)) << c.v;
         EXPECT_EQ(GetFloatBE(c.be), c.v);
-        // The reversal is its own inverse and matches the wire order.
-        float rev = FloatReverse(c.v);
-        uint8_t raw[4];
-        std::memcpy(raw, &rev, 4);
-        EXPECT_EQ(0, std::memcmp(raw, c.be, 4));
-        EXPECT_EQ(FloatReverse(rev), c.v);
     }
 }
 

@@ -30,6 +30,8 @@
 # shellcheck disable=SC2086,SC2317
 
 set -u
+# shellcheck source=scripts/sim-lib.sh
+. "$(dirname "$0")/../scripts/sim-lib.sh"
 
 if [ $# -ne 3 ]; then
     echo "usage: $0 VIST_LINK VIST_SIM SCREENSHOT_DIR" >&2
@@ -284,18 +286,12 @@ PROGRESS_LEFT="120 471"; PROGRESS_RIGHT="440 471"; PAGE_BELOW_BAR="30 483"
 
 # Starts vist_sim with extra arguments; sets SIM_PID and PTY.
 start_sim() {
-    local out=$TMP/sim$1.out err=$TMP/sim$1.err end=$((SECONDS + WAIT))
+    local run=$1
     shift
-    "$SIM_EXE" --serial 1234 --fw 2.015 "$@" >"$out" 2>"$err" &
-    SIM_PID=$!
-    PTY=""
-    while [ -z "$PTY" ]; do
-        kill -0 "$SIM_PID" 2>/dev/null || fail "vist_sim exited at start"
-        [ $SECONDS -lt $end ] || fail "vist_sim printed no line within $WAIT s"
-        PTY=$(head -n 1 "$out" 2>/dev/null)
-        [ -n "$PTY" ] || sleep 0.1
-    done
-    [ -c "$PTY" ] || fail "vist_sim's line \"$PTY\" is not a terminal device"
+    SIM_WAIT=$WAIT sim_start "$TMP/sim$run.out" "$TMP/sim$run.err" \
+        "$SIM_EXE" --serial 1234 --fw 2.015 "$@" 2>"$TMP/sim_start.err" ||
+        fail "$(cat "$TMP/sim_start.err")"
+    PTY=$SIM_PORT
 }
 
 # A sysfs tree under $1 in which ttyUSB0 is a CP210x bridge (USB 10c4:ea60)

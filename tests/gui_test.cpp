@@ -22,6 +22,7 @@
 #include "gui/worklog.h"
 #include "sim/instrument.h"
 #include "sim_process.h"
+#include "test_record.h"
 #include "test_util.h"
 
 namespace {
@@ -227,11 +228,15 @@ TEST_F(Gui, PlainParameters) {
         {KuField, "abc", "1.000", &CableRecord::ku, 1.0f},
         {KuField, "7", "6.999", &CableRecord::ku, 6.999f},
         {KuField, "3", "3.000", &CableRecord::ku, 3.0f},
+        {KuField, "0.5", "1.000", &CableRecord::ku, 1.0f},
         {RkmField, "-5", "0.0000", &CableRecord::r_per_km, 0.0f},
         {RkmField, "1234", "999.0000", &CableRecord::r_per_km, 999.0f},
         {RkmField, "12.34567", "12.3457", &CableRecord::r_per_km, 12.3457f},
         {RcuField, "0.0175", "0.01750", &CableRecord::rcu, 0.0175f},
+        {RcuField, "5", "0.99999", &CableRecord::rcu, 0.99999f},
+        {RcuField, "-1", "0.00000", &CableRecord::rcu, 0.0f},
         {RalField, "2", "0.99999", &CableRecord::ral, 0.99999f},
+        {RalField, "-1", "0.00000", &CableRecord::ral, 0.0f},
         {TwistField, "2.5", "2.000", &CableRecord::twist, 2.0f},
         {TwistField, "1.23456", "1.235", &CableRecord::twist, 1.235f},
         {TwistField, "0", "1.000", &CableRecord::twist, 1.0f},
@@ -275,15 +280,8 @@ TEST_F(Gui, MetalPickedOrTyped) {
 void FillSlots(uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
         CableRecord& r = Catalogue.records[i];
-        std::strcpy(r.name, Cp("Кабель " + std::to_string(i)).c_str());
-        r.diameter = 1.0f + static_cast<float>(i);
-        r.section = 2.0f;
-        r.ku = 1.5f;
-        r.r_per_km = 10.0f;
-        r.rcu = 0.0175f;
-        r.ral = 0.028f;
-        std::strcpy(r.metal, MetalTable[0]);
-        r.twist = 1.0f;
+        r = TestRecord("Кабель " + std::to_string(i));
+        SetParams(&r, {1.0f + static_cast<float>(i), 2.0f, 1.5f, 10.0f, 0.0175f, 0.028f}, 1.0f);
     }
     Catalogue.count = n;
 }
@@ -932,24 +930,47 @@ TEST_F(Transfer, LoadFiles) {
 TEST_F(Transfer, SendWritesEverySlotAndPadsTheNames) {
     Sim sim(dir, {"--count", "10"});
     ConnectTo(sim);
-    FillSlots(3);
-    std::strcpy(Catalogue.records[2].metal, MetalTable[4]);   // "алюминий": byte 04
+    FillSlots(4);
+    // Each slot's metal as the panel stores it, picked from the menu or
+    // typed, and the metal byte (offset 134) its frame must carry.
+    struct Metal {
+        int entry;
+        const char* typed;
+        const char* byte;
+    } metals[] = {
+        {0, nullptr, "00"},       // "медь", not "медь A"
+        {5, nullptr, "05"},       // "алюминий AM"
+        {-1, "алюм", "04"},       // the first entry that begins with it
+        {-1, "медь B", "02"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        CurrentRecord = i;
+        if (metals[i].typed)
+            MetalChoice->value(metals[i].typed);
+        else
+            MetalChoice->value(metals[i].entry);
+        MetalChoice->do_callback();
+    }
     SendCallback(SendButton, nullptr);
     ASSERT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
-    EXPECT_EQ(Messages[0].text, "Записано в прибор 3 записей\n");
-    Strings frames = sim.Frames(5);
-    ASSERT_EQ(frames.size(), 5u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(frames[2 + i].substr(0, 26), "23 23 1B FF 00 85 02 00 0" + std::to_string(i));
-    EXPECT_EQ(frames[4].substr(134 * 3, 2), "04");
+    EXPECT_EQ(Messages[0].text, "Записано в прибор 4 записей\n");
+    Strings frames = sim.Frames(6);
+    ASSERT_EQ(frames.size(), 6u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(frames[2 + i].substr(0, 26), "23 23 1B FF 00 85 02 00 0" + std::to_string(i));
+        EXPECT_EQ(frames[2 + i].substr(134 * 3, 2), metals[i].byte) << "slot " << i;
+    }
     EXPECT_EQ(std::strlen(Catalogue.records[0].name), 100u);   // padded in the slot
-    EXPECT_EQ(SendProgress->value(), 3.0f);
+    EXPECT_EQ(SendProgress->value(), 4.0f);
     // What the instrument now holds is what the window holds.
-    std::vector<CableRecord> window(Catalogue.records, Catalogue.records + 3);
+    std::vector<CableRecord> window(Catalogue.records, Catalogue.records + 4);
     LoadCatalogueFile(sim.save.c_str());
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         EXPECT_STREQ(Catalogue.records[i].name, window[i].name);
         EXPECT_EQ(Catalogue.records[i].diameter, window[i].diameter);
-        EXPECT_STREQ(Catalogue.records[i].metal, window[i].metal);
+        if (!metals[i].typed) {
+            EXPECT_STREQ(Catalogue.records[i].metal, window[i].metal);
+        }
     }
 }
 

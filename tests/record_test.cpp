@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "catalogue/transfer.h"
+#include "test_record.h"
 #include "test_util.h"
 
 namespace {
+
+ReplyCheck last_check;
 
 TEST(Metal, IndexToText) {
     struct Case {
@@ -38,111 +41,71 @@ TEST(Metal, TextToIndex) {
     }
 }
 
-TEST(Labels, TableAndOutOfRange) {
+TEST(Labels, TheWholeTable) {
+    const char* const want[19] = {"Lm_S:",  "Lm_R:",   "Lm_AWG:", "S_Lm:",  "R_Lm:",
+                                  "AWG_Lm:", "R1_Lm:", "R2_Lm:",  "Lf_S:",  "Lf_R:",
+                                  "Lf_AWG:", "S_Lf:",  "R_Lf:",   "AWG_Lf:", "R1_Lf:",
+                                  "R2_Lf:", "R_Lm_GOST:", "R_Lf_GOST", "Free:"};
     char scratch[8];
-    EXPECT_STREQ(LabelText(0, scratch), "Lm_S:");
-    EXPECT_STREQ(LabelText(17, scratch), "R_Lf_GOST");
-    EXPECT_STREQ(LabelText(18, scratch), "Free:");
+    for (uint8_t i = 0; i < 19; ++i) EXPECT_STREQ(LabelText(i, scratch), want[i]) << int{i};
     EXPECT_STREQ(LabelText(19, scratch), "?19");
     EXPECT_STREQ(LabelText(255, scratch), "?255");
 }
 
-// A record frame as the instrument sends it.
-std::vector<uint8_t> RecordFrame(const std::string& name, uint8_t metal, uint8_t count) {
-    std::vector<uint8_t> f(FRAME_RECORD_SIZE, 0);
-    std::memcpy(&f[REC_NAME], name.data(), name.size());
-    const float params[6] = {1.5f, 1.767f, 2.0f, 12.1f, 0.0175f, 0.028f};
-    for (int i = 0; i < 6; ++i) PutFloatBE(&f[REC_DIAMETER + 4 * i], params[i]);
-    f[REC_METAL] = metal;
-    PutFloatBE(&f[REC_TWIST], 1.02f);
-    f[REC_ITEM_COUNT] = count;
-    for (size_t k = 0; k < ITEM_COUNT; ++k) {
-        f[REC_ITEMS + 5 * k] = static_cast<uint8_t>(k % 20);
-        PutFloatBE(&f[REC_ITEMS + 5 * k + 1], static_cast<float>(k) * 0.5f);
-    }
-    SealFrame(f.data(), 631);
-    return f;
+CableRecord Decode(const std::vector<uint8_t>& f, size_t n) {
+    CableRecord r;
+    std::memset(&r, 0x55, sizeof r);
+    last_check = DecodeRecordFrame(f.data(), static_cast<int32_t>(n), &r);
+    return r;
 }
 
-TEST(RecordFrame, DecodesEveryField) {
-    std::string name = Cp("ВВГ 3x2,5   ");   // padding blanks are kept
-    std::vector<uint8_t> f = RecordFrame(name, 5, 0xC8);
-    ASSERT_EQ(f[4], 0x02);
-    ASSERT_EQ(f[5], 0x77);
-    CableRecord r;
-    ReplyCheck c = DecodeRecordFrame(f.data(), static_cast<int32_t>(f.size()), &r);
-    EXPECT_TRUE(c.ok);
-    EXPECT_EQ(std::string(r.name), name);
-    EXPECT_EQ(r.diameter, 1.5f);
-    EXPECT_EQ(r.section, 1.767f);
-    EXPECT_EQ(r.ku, 2.0f);
-    EXPECT_EQ(r.r_per_km, 12.1f);
-    EXPECT_EQ(r.rcu, 0.0175f);
-    EXPECT_EQ(r.ral, 0.028f);
-    EXPECT_EQ(Utf(r.metal), "алюминий AM");
-    EXPECT_EQ(r.twist, 1.02f);
-    EXPECT_EQ(r.item_count, 200);
-    EXPECT_EQ(r.items[19].label_index, 19);
-    EXPECT_EQ(r.items[99].value, 49.5f);
+TEST(RecordFrame, DecodesEveryFieldFromItsOffset) {
+    std::vector<uint8_t> f = KnownRecordFrame();
+    CableRecord r = Decode(f, f.size());
+    EXPECT_TRUE(last_check.ok);
+    EXPECT_EQ(last_check.computed, f[637]);
+    EXPECT_EQ(last_check.received, f[637]);
+    ExpectSameRecord(r, KnownRecord());
 }
 
 TEST(RecordFrame, OddInputsDecodeSafely) {
     // Metal bytes 09 and FF give entry 0.
     for (uint8_t metal : {uint8_t{0x09}, uint8_t{0xFF}}) {
-        std::vector<uint8_t> f = RecordFrame("x", metal, 0);
-        CableRecord r;
-        DecodeRecordFrame(f.data(), static_cast<int32_t>(f.size()), &r);
-        EXPECT_EQ(Utf(r.metal), "медь");
+        std::vector<uint8_t> f = KnownRecordFrame();
+        f[131] = metal;
+        EXPECT_EQ(Utf(Decode(f, f.size()).metal), "медь") << int{metal};
     }
+    // Blanks that pad a name are kept.
+    std::vector<uint8_t> f = KnownRecordFrame();
+    std::memcpy(&f[6], "x  \0", 4);
+    EXPECT_EQ(std::string(Decode(f, f.size()).name), "x  ");
     // A name field without a zero byte is cut to 100 characters.
-    std::vector<uint8_t> f = RecordFrame("", 0, 0);
-    std::memset(&f[REC_NAME], 'N', NAME_SIZE);
-    CableRecord r;
-    DecodeRecordFrame(f.data(), static_cast<int32_t>(f.size()), &r);
-    EXPECT_EQ(std::string(r.name), std::string(100, 'N'));
+    std::memset(&f[6], 'N', 101);
+    EXPECT_EQ(std::string(Decode(f, f.size()).name), std::string(100, 'N'));
     // A short frame: fields beyond the bytes received are zero, and the
     // check fails (the last received byte is not the sum).
-    std::vector<uint8_t> buf = RecordFrame("OLD", 4, 7);
-    ReplyCheck c = DecodeRecordFrame(buf.data(), static_cast<int32_t>(REC_DIAMETER), &r);
-    EXPECT_FALSE(c.ok);
-    EXPECT_EQ(std::string(r.name), "OLD");
+    f = KnownRecordFrame();
+    CableRecord r = Decode(f, 107);
+    EXPECT_FALSE(last_check.ok);
+    EXPECT_EQ(Utf(r.name), "КВВГ 7");
     EXPECT_EQ(r.diameter, 0.0f);
     EXPECT_EQ(r.item_count, 0);
     EXPECT_EQ(Utf(r.metal), "медь");
 }
 
-TEST(WriteFrame, LayoutAndPadding) {
-    CableRecord r{};
-    std::string name = Cp("КВВГ 7");   // 6 characters
-    std::strcpy(r.name, name.c_str());
-    r.diameter = 1.5f;
-    r.section = 2.0f;
-    r.ku = 3.0f;
-    r.r_per_km = 4.0f;
-    r.rcu = 0.5f;
-    r.ral = 0.25f;
-    r.twist = 1.0f;
-    uint8_t f[FRAME_WRITE_SIZE];
-    ASSERT_EQ(BuildWriteFrame(f, 300, r, 5), FRAME_WRITE_SIZE);
-    const uint8_t head[] = {0x23, 0x23, 0x1B, 0xFF, 0x00, 0x85, 0x02, 0x01, 0x2C};
-    EXPECT_EQ(0, std::memcmp(f, head, sizeof head));
-    EXPECT_EQ(0, std::memcmp(f + WR_NAME, name.data(), 6));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(f + WR_NAME + 6), 94), std::string(94, ' '));
-    EXPECT_EQ(f[WR_NAME + 100], 0);
-    const uint8_t params[] = {0x3F, 0xC0, 0, 0, 0x40, 0x00, 0, 0, 0x40, 0x40, 0, 0,
-                              0x40, 0x80, 0, 0, 0x3F, 0x00, 0, 0, 0x3E, 0x80, 0, 0};
-    EXPECT_EQ(0, std::memcmp(f + WR_DIAMETER, params, sizeof params));
-    EXPECT_EQ(f[WR_METAL], 5);
-    const uint8_t twist[] = {0x3F, 0x80, 0, 0};
-    EXPECT_EQ(0, std::memcmp(f + WR_TWIST, twist, 4));
-    EXPECT_EQ(f[139], FrameChecksum(f, 139));
+TEST(WriteFrame, EveryByteInPlace) {
+    uint8_t f[140];
+    ASSERT_EQ(BuildWriteFrame(f, 300, KnownRecord(), 5), 140u);
+    EXPECT_EQ(std::vector<uint8_t>(f, f + 140), KnownWriteFrame());
     // Slot 0 goes to index 00 00; a 100-character name goes unchanged.
+    CableRecord r = KnownRecord();
     std::memset(r.name, 'Z', 100);
     r.name[100] = 0;
     BuildWriteFrame(f, 0, r, 0);
     EXPECT_EQ(f[7], 0);
     EXPECT_EQ(f[8], 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(f + WR_NAME)), std::string(100, 'Z'));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(f + 9)), std::string(100, 'Z'));
+    EXPECT_EQ(f[134], 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "catalogue/transfer.h"
 #include "devlink/frame.h"
 #include "sim/instrument.h"
+#include "test_record.h"
 #include "test_util.h"
 
 namespace {
@@ -68,38 +69,10 @@ CableRecord Decode(const Bytes& frame) {
     return r;
 }
 
-void ExpectSameItems(const CableRecord& got, const CableRecord& want) {
-    EXPECT_EQ(got.item_count, want.item_count);
-    for (size_t k = 0; k < ITEM_COUNT; ++k) {
-        EXPECT_EQ(got.items[k].label_index, want.items[k].label_index) << "item " << k;
-        EXPECT_EQ(got.items[k].value, want.items[k].value) << "item " << k;
-    }
-}
-
-void ExpectSameRecord(const CableRecord& got, const CableRecord& want) {
-    EXPECT_EQ(NameOf(got), NameOf(want));
-    EXPECT_EQ(got.diameter, want.diameter);
-    EXPECT_EQ(got.section, want.section);
-    EXPECT_EQ(got.ku, want.ku);
-    EXPECT_EQ(got.r_per_km, want.r_per_km);
-    EXPECT_EQ(got.rcu, want.rcu);
-    EXPECT_EQ(got.ral, want.ral);
-    EXPECT_STREQ(got.metal, want.metal);
-    EXPECT_EQ(got.twist, want.twist);
-    ExpectSameItems(got, want);
-}
-
 // A record unlike any built-in one.
 CableRecord SampleRecord() {
-    CableRecord r{};
-    CopyText(r.name, NAME_SIZE, Cp("Тестовый кабель 2x1").c_str());
-    r.diameter = 1.5f;
-    r.section = 1.767f;
-    r.ku = 3.25f;
-    r.r_per_km = 9.9f;
-    r.rcu = 0.0172f;
-    r.ral = 0.0291f;
-    r.twist = 1.125f;
+    CableRecord r = TestRecord("Тестовый кабель 2x1");
+    SetParams(&r, {1.5f, 1.767f, 3.25f, 9.9f, 0.0172f, 0.0291f}, 1.125f);
     return r;
 }
 
@@ -208,23 +181,25 @@ TEST_F(SimCore, WriteStoresTheMainFieldsAndKeepsTheItems) {
         EXPECT_EQ(a.action.stored, c.index);
 
         const CableRecord& got = Catalogue.records[c.index];
-        std::string padded = NameOf(src);
-        padded.resize(NAME_CHARS, ' ');
-        EXPECT_EQ(NameOf(got), padded);
-        EXPECT_EQ(got.diameter, src.diameter);
-        EXPECT_EQ(got.section, src.section);
-        EXPECT_EQ(got.ku, src.ku);
-        EXPECT_EQ(got.r_per_km, src.r_per_km);
-        EXPECT_EQ(got.rcu, src.rcu);
-        EXPECT_EQ(got.ral, src.ral);
-        EXPECT_EQ(got.twist, src.twist);
-        EXPECT_EQ(std::string(got.metal), Cp(c.metal_utf8));
-        ExpectSameItems(got, before);
+        ExpectSameRecord(got, AsStored(src, Cp(c.metal_utf8), before));
 
         // Read back, the slot comes as it was stored.
         ExpectSameRecord(Decode(Send(&sim_, ReadFrame(c.index, 1)).reply), got);
         Send(&sim_, ContinueFrame());
     }
+}
+
+TEST_F(SimCore, TheKnownRecordTravelsByteForByte) {
+    Catalogue.records[5] = KnownRecord();
+    Answer read = Send(&sim_, ReadFrame(5, 1));
+    EXPECT_EQ(read.reply, KnownRecordFrame());
+    Send(&sim_, ContinueFrame());
+
+    const CableRecord before = Catalogue.records[300];
+    Answer write = Send(&sim_, KnownWriteFrame());
+    EXPECT_TRUE(Passes(write.reply));
+    ASSERT_EQ(write.action.stored, 300);
+    ExpectSameRecord(Catalogue.records[300], AsStored(KnownRecord(), KnownRecord().metal, before));
 }
 
 TEST_F(SimCore, WriteBeyondTheHeldRecordsRaisesTheCount) {

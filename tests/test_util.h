@@ -2,8 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "catalogue/codepage.h"
+#include "text/codepage.h"
 
 // CP1251 bytes of a UTF-8 text.
 inline std::string Cp(const std::string& utf8) {
@@ -16,4 +17,21 @@ inline std::string Utf(const std::string& cp1251) {
     char buf[16384];
     Cp1251ToUtf8(cp1251.c_str(), buf, sizeof buf);
     return buf;
+}
+// The fields of a catalogue line cut at every tab (empty fields kept).
+inline std::vector<std::string> TabFields(const std::string& line) {
+    std::vector<std::string> f(1);
+    for (char c : line) {
+        if (c == '\t')
+            f.emplace_back();
+        else
+            f.back() += c;
+    }
+    return f;
+}
+// Fields joined with tabs.
+inline std::string TabJoin(const std::vector<std::string>& f) {
+    std::string s;
+    for (size_t i = 0; i < f.size(); ++i) s += (i ? "\t" : "") + f[i];
+    return s;
 }

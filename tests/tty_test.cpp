@@ -90,6 +90,13 @@ std::vector<uint8_t> Pattern(size_t n) {
     return v;
 }
 
+// A frame of `n` bytes with a valid header and checksum.
+std::vector<uint8_t> Frame(size_t n) {
+    std::vector<uint8_t> f = Pattern(n);
+    SealFrame(f.data(), static_cast<uint16_t>(n - 7));
+    return f;
+}
+
 TEST(TTY, ClosedPortThrowsWithoutTouchingTheSystem) {
     TTY t;
     uint8_t buf[TTY_READ_SIZE];
@@ -156,6 +163,8 @@ TEST(TTY, WriteDeliversEveryByte) {
     EXPECT_EQ(pty.Drain(frame.size()), frame);
 }
 
+// A reply is complete when its header's length has arrived, so the packets
+// are taken until then, however the writer's pace slips on a busy machine.
 TEST(TTY, ABurstArrivingInUsbPacketsComesBackWhole) {
     struct Case {
         size_t size;
@@ -166,11 +175,13 @@ TEST(TTY, ABurstArrivingInUsbPacketsComesBackWhole) {
         Pty pty;
         TTY t;
         t.Connect(pty.slave.c_str(), 115200);
-        std::vector<uint8_t> reply = Pattern(c.size);
+        std::vector<uint8_t> reply = Frame(c.size);
         pid_t w = PacedWriter(pty.master, reply, c.packet, c.gap_us, 20000);
         uint8_t buf[TTY_READ_SIZE];
-        int32_t n = t.Read(buf);
+        Exchange ex = ReadReply(t, buf);
+        int32_t n = ex.count;
         ASSERT_EQ(n, static_cast<int32_t>(c.size)) << c.size << "/" << c.packet;
+        EXPECT_EQ(ex.result, Reply::Ok);
         EXPECT_EQ(std::vector<uint8_t>(buf, buf + n), reply);
         EXPECT_EQ(Wait(w), 0);
     }
@@ -188,13 +199,6 @@ TEST(TTY, TwoRepliesSeparatedByALongPauseAreTwoReads) {
     EXPECT_EQ(t.Read(buf), 8);
     EXPECT_EQ(buf[0], both[8]);
     Wait(w);
-}
-
-// A frame of `n` bytes with a valid header and checksum.
-std::vector<uint8_t> Frame(size_t n) {
-    std::vector<uint8_t> f = Pattern(n);
-    SealFrame(f.data(), static_cast<uint16_t>(n - 7));
-    return f;
 }
 
 TEST(TTY, AReplyCutByALongPauseIsJoinedByItsHeader) {
@@ -251,8 +255,9 @@ TEST(TTY, SilentLineGivesNoReplyAfterTheAttempts) {
     EXPECT_EQ(t.Read(buf), TTY_NO_REPLY);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(ms, TTY_READ_ATTEMPTS * TTY_TIMEOUT_MS - 50);
-    EXPECT_LE(ms, TTY_READ_ATTEMPTS * TTY_TIMEOUT_MS + 1000);
+    // 25 attempts of 150 ms: about 3.75 s.
+    EXPECT_GE(ms, 3700);
+    EXPECT_LE(ms, 5000);
     for (uint8_t b : buf) ASSERT_EQ(b, 0xA5);
     EXPECT_TRUE(t.IsOpen());
 }

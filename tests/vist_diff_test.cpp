@@ -20,23 +20,6 @@ Result Exec(const WorkDir& dir, const char* exe, std::vector<std::string> args,
     return RunIn(dir, args, env);
 }
 
-std::vector<std::string> Split(const std::string& line) {
-    std::vector<std::string> f(1);
-    for (char c : line) {
-        if (c == '\t')
-            f.emplace_back();
-        else
-            f.back() += c;
-    }
-    return f;
-}
-
-std::string Join(const std::vector<std::string>& f) {
-    std::string s;
-    for (size_t i = 0; i < f.size(); ++i) s += (i ? "\t" : "") + f[i];
-    return s;
-}
-
 // `file` (header and CR LF lines) with `change` applied to every field
 // list of its records.
 template <class Change>
@@ -46,9 +29,9 @@ std::string EditRecords(const std::string& file, Change change) {
     for (size_t i = 1; i < lines.size(); ++i) {
         std::string l = lines[i];
         if (!l.empty() && l.back() == '\r') l.pop_back();
-        std::vector<std::string> f = Split(l);
+        std::vector<std::string> f = TabFields(l);
         change(i, f);
-        out += Join(f) + "\r\n";
+        out += TabJoin(f) + "\r\n";
     }
     return out;
 }

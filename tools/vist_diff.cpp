@@ -12,7 +12,7 @@
 #include <string>
 
 #include "catalogue/catdiff.h"
-#include "catalogue/codepage.h"
+#include "text/codepage.h"
 #include "cli/console.h"
 
 namespace {
@@ -68,8 +68,9 @@ void ReportUnusable(const CatDiffResult& r, const char* path) {
 
 }  // namespace
 
+// VIST_RUSSIAN_LOCALE (0 or 1) is set by the build.
 int main(int argc, char** argv) {
-    ConsoleSetup();
+    ConsoleSetup(VIST_RUSSIAN_LOCALE ? ConsoleLocale::Russian : ConsoleLocale::Default);
     if (argc != 3) {
         ConsoleError("Использование: vist_diff ФАЙЛ_A ФАЙЛ_B\n"
                      "Сравнивает два файла каталога кабелей по записям.\n"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "catalogue/codepage.h"
+#include "text/codepage.h"
 #include "devlink/discovery.h"
 
 int main() {

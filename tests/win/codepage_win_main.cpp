@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "catalogue/catfile.h"
-#include "catalogue/codepage.h"
+#include "text/codepage.h"
 #include "codepage_cases.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "codepage.h"
+#include "text/codepage.h"
 
 namespace {
 

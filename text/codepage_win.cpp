@@ -11,8 +11,8 @@
 
 #include <cstring>
 
-#include "codepage.h"
-#include "devlink/utf8.h"
+#include "text/codepage.h"
+#include "text/utf8.h"
 
 namespace {
 
