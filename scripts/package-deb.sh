@@ -106,13 +106,13 @@ if [[ $(id -u) -eq 0 ]]; then
   # The libraries it depends on are this machine's, not the scratch root's.
   dpkg --root="$scratch" --force-depends --force-script-chrootless \
     -i "$deb" >"$out/dpkg-root.log" 2>&1 || { cat "$out/dpkg-root.log"; fail "dpkg --root failed"; }
-  dpkg --root="$scratch" -L "$name" | grep -qx /usr/bin/vist_diff || fail "dpkg does not list /usr/bin/vist_diff"
+  dpkg --root="$scratch" -L "$name" | grep -x /usr/bin/vist_diff >/dev/null || fail "dpkg does not list /usr/bin/vist_diff"
 else
   echo "(not root: unpacked with dpkg-deb -x)"
   dpkg-deb -x "$deb" "$scratch"
 fi
 for p in "${programs[@]}"; do
-  if ldd "$scratch/usr/bin/$p" | grep -q 'not found'; then
+  if ldd "$scratch/usr/bin/$p" | grep "not found" >/dev/null; then
     ldd "$scratch/usr/bin/$p"
     fail "$p: a library is missing"
   fi
@@ -124,7 +124,7 @@ if [[ ${VIST_DEB_APT:-1} == 0 ]]; then
   echo "skipped (VIST_DEB_APT=0)"
 elif [[ $(id -u) -ne 0 ]]; then
   echo "skipped (not root)"
-elif dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'installed'; then
+elif dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep installed >/dev/null; then
   echo "skipped ($name is installed on this machine already; it is left alone)"
 else
   trap 'apt-get purge -y -qq "$name" >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT

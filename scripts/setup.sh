@@ -17,7 +17,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(build-essential cmake googletest libgtest-dev clang libclang-rt-14-dev
           g++-mingw-w64-x86-64 g++-mingw-w64-i686 file pkg-config
           libudev-dev udev umockdev libumockdev-dev
-          libfltk1.3-dev fluid libgl-dev libglu1-mesa-dev fonts-dejavu-core fonts-liberation xvfb xauth xdotool imagemagick valgrind
+          libfltk1.3-dev fluid libgl-dev libglu1-mesa-dev fonts-dejavu-core fonts-liberation xvfb xauth xdotool x11-xserver-utils imagemagick valgrind
           dpkg-dev xz-utils patch ca-certificates lintian
           libx11-dev libxext-dev libxft-dev libfontconfig-dev libxfixes-dev libxrender-dev libsm-dev libice-dev
           wine wine64 unzip)

@@ -41,7 +41,7 @@ fi
 unpacked=$root/build-wine/package
 rm -rf "$unpacked"
 unzip -q "$package" -d "$unpacked"
-file -b "$unpacked/Vist_COM_32bit_comma.exe" | grep -q '^PE32 executable .*Intel 80386' || {
+file -b "$unpacked/Vist_COM_32bit_comma.exe" | grep '^PE32 executable .*Intel 80386' >/dev/null || {
   echo "wine-tests: Vist_COM_32bit_comma.exe is not a 32-bit exe" >&2; exit 1; }
 grep -q 'Vist_Link.exe' "$unpacked/README_RU.txt" || {
   echo "wine-tests: README_RU.txt does not tell of Vist_Link.exe" >&2; exit 1; }

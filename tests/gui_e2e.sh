@@ -209,6 +209,20 @@ type_field() {
     sleep 0.2
 }
 
+# Gives each keysym named in the arguments a keycode of its own, from the
+# keycodes that the server leaves empty.  xdotool otherwise maps a letter
+# that the keyboard lacks (Cyrillic) onto a spare keycode while it types, and
+# a program slow to notice the changed keymap (under Valgrind) loses it.
+map_keysyms() {
+    local free keysym
+    read -r -a free <<<"$(xmodmap -pke | awk 'NF == 3 { print $2 }' | tr '\n' ' ')"
+    for keysym in "$@"; do
+        ((${#free[@]})) || fail "no free keycode for $keysym"
+        xmodmap -e "keycode ${free[0]} = $keysym" || fail "xmodmap could not map $keysym"
+        free=("${free[@]:1}")
+    done
+}
+
 # The screen area of the main window (message boxes are centred on it).
 screenshot() {
     # shellcheck disable=SC2034  # all set by the eval of the geometry
@@ -376,7 +390,7 @@ holds_port() {
 
 # The log without its CR LF line ends.
 log_lines() { sed 's/\r$//' "$1/LogFile.txt"; }
-log_has() { log_lines "$1" | grep -Fqx -- "$2" || fail "LogFile.txt has no line \"$2\""; }
+log_has() { log_lines "$1" | grep -Fx -- "$2" >/dev/null || fail "LogFile.txt has no line \"$2\""; }
 
 # Record lines with the blanks at the end of their name field taken away.
 unpadded() { LC_ALL=C sed 's/^\([^\t]*[^ \t]\) *\t/\1\t/'; }
@@ -390,6 +404,8 @@ field() { sed -n "${2}p" "$1" | iconv -f CP1251 -t UTF-8 | cut -f "$3"; }
 # next one's start.  A client that stays connected throughout prevents that.
 xdotool sleep 86400 &
 KEEPER_PID=$!
+# The Cyrillic letters that are typed below ("алюминий AT").
+map_keysyms Cyrillic_a Cyrillic_el Cyrillic_yu Cyrillic_em Cyrillic_i Cyrillic_en Cyrillic_shorti
 
 step "1 automatic search: start"
 start_sim 1
@@ -522,7 +538,7 @@ log_has "$RUN2" "Номер COM-порта не выбран."
 log_has "$RUN2" "Порт COM0: COM0 - такого последовательного порта нет (подключите прибор или задайте COM0=/dev/... в VIST_PORTS)"
 log_has "$RUN2" "Vistemar № 01234"
 log_has "$RUN2" "Прочитано из прибора 5 записей"
-if log_lines "$RUN2" | grep -Fq "Полный список последовательных портов"; then
+if log_lines "$RUN2" | grep -F "Полный список последовательных портов" >/dev/null; then
     fail "the manual search listed the ports (it must not run the port discovery)"
 fi
 stop_sim
@@ -533,7 +549,7 @@ RUN2AGAIN=$TMP/2again
 start_link "$RUN2AGAIN" VIST_SYSFS_ROOT="$TMP/empty_root" VIST_PORTS="COM7=$PTY" \
     HOME="$RUN2/home" XDG_CONFIG_HOME="$RUN2/home/.config"
 click $TAB_SETTINGS
-is_white $PORT_NUMBER || fail "the port number field is inactive after a restart: РУЧН was not kept"
+eventually is_white $PORT_NUMBER || fail "the port number field is inactive after a restart: РУЧН was not kept"
 screenshot manual_restarted.png
 click $TAB_CONNECTION
 click $SEARCH
