@@ -11,6 +11,9 @@
 #define VIST_RUSSIAN_LOCALE 0
 #endif
 
+#include <windows.h>
+
+#include <csignal>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -35,6 +38,23 @@ void WriteConverted(const char* text, FILE* out) {
     std::fflush(out);
 }
 
+volatile LONG stop_signal = 0;
+
+// The console control handler: notes the request and keeps the process
+// running, so that the session stops at a frame boundary.
+BOOL WINAPI NoteStop(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+        InterlockedExchange(&stop_signal, SIGINT);
+        return TRUE;
+    case CTRL_BREAK_EVENT:
+        InterlockedExchange(&stop_signal, SIGTERM);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
 }  // namespace
 
 void ConsoleSetup() {
@@ -43,6 +63,12 @@ void ConsoleSetup() {
     else
         std::system("chcp 1251 > nul");
 }
+
+void ConsoleCatchSignals() {
+    SetConsoleCtrlHandler(NoteStop, TRUE);
+}
+
+int ConsoleStopSignal() { return static_cast<int>(InterlockedCompareExchange(&stop_signal, 0, 0)); }
 
 void ConsolePrintf(const char* fmt, ...) {
     char text[TEXT_MAX];
@@ -64,6 +90,7 @@ void ConsoleWrite(const char* bytes) {
 
 void ConsolePause() {
     std::fflush(stdout);
+    if (ConsoleStopSignal()) return;
     std::system("PAUSE");
 }
 
