@@ -282,6 +282,7 @@ LoadResult LoadCatalogueFile(const char* path) {
     }
     std::fclose(f);
     Catalogue.count = res.loaded;
+    Catalogue.download = res.loaded;
     return res;
 }
 

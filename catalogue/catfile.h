@@ -94,7 +94,8 @@ struct LoadResult {
 // modified (commas become points, tabs become zero bytes).  Returns the
 // number of fields the line had.
 size_t ParseLoadLine(char* line, CableRecord* r);
-// Loads `path` into Catalogue slots 0 upward and sets Catalogue.count.
+// Loads `path` into Catalogue slots 0 upward and sets Catalogue.count and
+// Catalogue.download.
 LoadResult LoadCatalogueFile(const char* path);
 
 // --- The console's reader ------------------------------------------------

@@ -128,6 +128,7 @@ void ResetItems(CableRecord* r);
 struct CableCatalogue {
     CableRecord records[CATALOGUE_SLOTS];
     uint32_t count;                        // records in use, 0..999
+    uint32_t download;                     // records a receive asks for, 0..999
     uint8_t selection[CATALOGUE_SLOTS];    // RecordSelection: 1 = selected
 };
 extern CableCatalogue Catalogue;

@@ -68,7 +68,7 @@ protected:
         Messages.clear();
         Port.Disconnect();
         std::memset(&Catalogue, 0, sizeof Catalogue);
-        Catalogue.count = 100;
+        Catalogue.count = Catalogue.download = 100;
         CurrentRecord = 0;
         ManualPortNumber = 0;
         Identity = {0, 0, 0};
@@ -602,17 +602,28 @@ TEST_F(Transfer, DamagedSecondRecordOfFive) {
     std::vector<CableRecord> want = BuiltinRecords(1);
     Sim sim(dir, {"--bad-record", "1"});
     ConnectTo(sim);
-    Catalogue.count = 5;
+    Catalogue.count = Catalogue.download = 5;
     MarkSlots(5);
+    Spit(dir / "From_Vistemar_N_001234.txt", "earlier receive");
     ReceiveCallback(ReceiveButton, nullptr);
-    ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА"}));
+    ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА", "ОШИБКА"}));
     EXPECT_EQ(Messages[0].text.rfind("Запись 001 - КС НЕ совпадают:\nКСp=0x", 0), 0u);
     EXPECT_NE(Messages[0].text.find("\nполучено в посылке 638 байт\n"), std::string::npos);
     EXPECT_EQ(Messages[1].text, "Повторите сеанс Vistemar<-->ПК\n");
-    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), FileFor(want));
+    // The old file stays; what arrived is kept beside it and named.
+    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), "earlier receive");
+    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.partial.txt"), FileFor(want));
+    EXPECT_EQ(Messages[2].text, "Прием не завершен: файл 'From_Vistemar_N_001234.txt' не изменен.\n"
+                                "Принятые записи (1) сохранены в файле "
+                                "'From_Vistemar_N_001234.partial.txt'.\nВ работе только они: 1 записей\n");
+    EXPECT_NE(WorkLog.find("В работе только они: 1 записей"), std::string::npos);
     EXPECT_STREQ(Catalogue.records[0].name, want[0].name);
     for (int i = 1; i < 5; ++i) EXPECT_EQ(std::string(Catalogue.records[i].name), "old" + std::to_string(i));
-    EXPECT_EQ(CableList->size(), 5);
+    // Only the record this receive brought is in use; the download count
+    // stays as the user set it.
+    EXPECT_EQ(Catalogue.count, 1u);
+    EXPECT_EQ(Catalogue.download, 5u);
+    EXPECT_EQ(CableList->size(), 1);
     EXPECT_EQ(sim.Frames(5).size(), 4u);   // the damaged record is not acknowledged
 }
 
@@ -628,23 +639,27 @@ TEST_F(Transfer, SilentInstrumentAndNoPort) {
     // A silent instrument: the no-answer box, a file with the header only.
     Sim sim(dir, {"--silent-from", "0"});
     ConnectTo(sim);
-    Catalogue.count = 3;
+    Catalogue.count = Catalogue.download = 3;
     ReceiveCallback(ReceiveButton, nullptr);
-    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА"}));
     EXPECT_EQ(Messages[0].text, "Нет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n");
-    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), FileFor({}));
+    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.partial.txt"), FileFor({}));
+    EXPECT_EQ(access((dir / "From_Vistemar_N_001234.txt").c_str(), F_OK), -1);
+    EXPECT_EQ(CableList->size(), 0);
     EXPECT_NE(WorkLog.find("Нет ответа от прибора\nПовторить сеанс 'Vistemar<-->ПК'\n"), std::string::npos);
 }
 
 TEST_F(Transfer, PortFailureMidTransferIsToldAndTheProgramGoesOn) {
     Sim sim(dir, {"--hangup-at", "2"});
     ConnectTo(sim);
-    Catalogue.count = 4;
+    Catalogue.count = Catalogue.download = 4;
     ReceiveCallback(ReceiveButton, nullptr);
-    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА"}));
     EXPECT_EQ(Messages[0].text.rfind("Порт COM9 (" + sim.line + "):\n", 0), 0u) << Messages[0].text;
     EXPECT_FALSE(Port.IsOpen());
-    EXPECT_EQ(Lines(Slurp(dir / "From_Vistemar_N_001234.txt")).size(), 3u);   // what arrived
+    EXPECT_EQ(Lines(Slurp(dir / "From_Vistemar_N_001234.partial.txt")).size(), 3u);   // what arrived
+    EXPECT_NE(Messages[1].text.find("Принятые записи (2)"), std::string::npos);
+    EXPECT_EQ(Catalogue.count, 2u);
     EXPECT_TRUE(SendButton->active());
 }
 
@@ -792,7 +807,7 @@ void TryToInterfere(void*) {
 TEST_F(Transfer, NothingElseStartsDuringATransfer) {
     Sim sim(dir, {});
     ConnectTo(sim);
-    Catalogue.count = 3;
+    Catalogue.count = Catalogue.download = 3;
     Fl::add_timeout(0.0, TryToInterfere);
     ReceiveCallback(ReceiveButton, nullptr);
     EXPECT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
