@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,43 +159,117 @@ TEST(Read, DamagedHandshakeRepliesEndWithStatus5) {
     }
 }
 
-TEST(Read, SilentInstrumentEndsTheRunWithStatus3) {
+// A run that stops early leaves the old file byte for byte as it was and
+// keeps what arrived beside it, under a name the console gives with the
+// count of records it holds.
+TEST(Read, FailedRunsKeepTheOldFile) {
     struct Case {
-        const char* fault;
-        const char* value;
-        size_t lines_in_file;   // 0: no file at all
-    } cases[] = {{"--silent-open", nullptr, 0}, {"--silent-from", "2", 3}};
+        std::vector<std::string> faults;
+        int status;
+        int kept;   // records in the partial file; -1: no partial file
+    } cases[] = {
+        {{"--silent-open"}, 3, -1},        // before the session
+        {{"--silent-from", "2"}, 3, 2},    // the instrument goes silent
+        {{"--hangup-at", "2"}, 2, 2},      // the port goes away
+        {{"--silent-from", "0"}, 3, 0},    // silent after the handshake
+    };
+    const std::string old = ExpectedFile(20, 10);
     for (const Case& c : cases) {
         WorkDir dir;
-        std::vector<std::string> opts = {c.fault};
-        if (c.value) opts.push_back(c.value);
-        Sim sim(dir, opts);
+        Spit(dir / "From_Vistemar.txt", old);
+        Sim sim(dir, c.faults);
         Result r = Exec(dir, {sim.line, "R:1:5"});
-        EXPECT_EQ(r.status, 3) << c.fault;
-        EXPECT_TRUE(Has(r.out, "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n"));
-        EXPECT_EQ(Lines(Slurp(dir / "From_Vistemar.txt")).size(), c.lines_in_file);
+        EXPECT_EQ(r.status, c.status) << c.faults[0];
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old) << c.faults[0];
+        if (c.status == 3) {
+            EXPECT_TRUE(Has(r.out, "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n"));
+        }
+        if (c.kept < 0) {
+            EXPECT_EQ(access((dir / "From_Vistemar.partial.txt").c_str(), F_OK), -1);
+            continue;
+        }
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), ExpectedFile(0, static_cast<uint32_t>(c.kept)));
+        EXPECT_TRUE(Has(r.out, "\nСеанс не завершен: файл 'From_Vistemar.txt' оставлен без изменений\n"
+                               "Принятые записи (" + std::to_string(c.kept) +
+                               ") сохранены в файле 'From_Vistemar.partial.txt'\n"))
+            << r.out;
     }
 }
 
-TEST(Read, LineGoingAwayIsAPortFailure) {
+// A closed standard output (a pager that quit) does not end the transfer.
+TEST(Read, ClosedStandardOutputDoesNotEndTheRun) {
     WorkDir dir;
-    Sim sim(dir, {"--hangup-at", "1"});
-    Result r = Exec(dir, {sim.line, "R:1:3"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(Has(r.err, "Порт " + sim.line));
-    EXPECT_FALSE(Has(r.out, "Время"));
+    Sim sim(dir, {});
+    Result r = FinishIn(dir, StartIn(dir, {VIST_COM_EXE, sim.line, "R:3:4"}, {}, true));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(2, 4));
 }
 
-TEST(Read, FileThatCannotBeCreated) {
-    WorkDir dir;
-    mkdir((dir / "From_Vistemar.txt").c_str(), 0755);   // a directory in the way
-    Sim sim(dir, {});
-    Result r = Exec(dir, {sim.line, "R:1:2"});
-    EXPECT_EQ(r.status, 4);
-    EXPECT_TRUE(Has(r.out, "'From_Vistemar.txt' - файл не может быть использован "
-                           "(отсутствует, занят и т.п.)\n"));
-    EXPECT_EQ(sim.Frames(3), (std::vector<std::string>{OPENING, CONTINUE}));   // nothing asked
-    EXPECT_TRUE(Has(r.out, "Время завершения"));
+// Bytes queued on the line; -1 when it cannot be opened.
+int QueuedInput(const std::string& line) {
+    int fd = open(line.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    int n = -1;
+    if (ioctl(fd, FIONREAD, &n) != 0) n = -1;
+    close(fd);
+    return n;
+}
+
+// SIGINT and SIGTERM end a read between frames: the old file is kept, the
+// partial one named, the status 128 + the signal.  The record that was on
+// its way stays queued on the line; the next run empties the queue when it
+// opens the port and identifies the instrument as usual.
+TEST(Read, StopSignalsEndTheRunBetweenFrames) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        WorkDir dir;
+        const std::string old = ExpectedFile(50, 3);
+        Spit(dir / "From_Vistemar.txt", old);
+        Sim sim(dir, {});
+        pid_t pid = StartIn(dir, {VIST_COM_EXE, sim.line, "R"});
+        EXPECT_GE(sim.Frames(8).size(), 8u);   // five records acknowledged
+        kill(pid, sig);
+        Result r = FinishIn(dir, pid);
+        EXPECT_EQ(r.status, 128 + sig);
+        EXPECT_TRUE(Has(r.out, "\nСеанс прерван по запросу (сигнал " + std::to_string(sig) + ")\n"));
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
+        size_t kept = Lines(Slurp(dir / "From_Vistemar.partial.txt")).size() - 1;
+        EXPECT_GE(kept, 5u);
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), ExpectedFile(0, static_cast<uint32_t>(kept)));
+        EXPECT_TRUE(Has(r.out, "Принятые записи (" + std::to_string(kept) + ")"));
+        // Wait for the record that was under way to be queued whole.
+        int queued = 0;
+        for (int i = 0; i < 300 && queued < static_cast<int>(FRAME_RECORD_SIZE); ++i) {
+            queued = QueuedInput(sim.line);
+            if (queued < static_cast<int>(FRAME_RECORD_SIZE)) usleep(10000);
+        }
+        EXPECT_EQ(queued, static_cast<int>(FRAME_RECORD_SIZE));
+        Result next = Exec(dir, {sim.line, "R:1:2"});
+        EXPECT_EQ(next.status, 0) << next.out;
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 2));
+    }
+}
+
+TEST(Read, FileThatCannotBeCreatedOrPutInPlace) {
+    {   // The partial file cannot be created: nothing is asked.
+        WorkDir dir;
+        mkdir((dir / "From_Vistemar.partial.txt").c_str(), 0755);
+        Sim sim(dir, {});
+        Result r = Exec(dir, {sim.line, "R:1:2"});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_TRUE(Has(r.out, "'From_Vistemar.txt' - файл не может быть использован "
+                               "(отсутствует, занят и т.п.)\n"));
+        EXPECT_EQ(sim.Frames(3), (std::vector<std::string>{OPENING, CONTINUE}));
+        EXPECT_TRUE(Has(r.out, "Время завершения"));
+    }
+    {   // The file cannot be replaced: what arrived stays in the partial file.
+        WorkDir dir;
+        mkdir((dir / "From_Vistemar.txt").c_str(), 0755);
+        Sim sim(dir, {});
+        Result r = Exec(dir, {sim.line, "R:1:2"});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), ExpectedFile(0, 2));
+        EXPECT_TRUE(Has(r.out, "Принятые записи (2) сохранены в файле 'From_Vistemar.partial.txt'"));
+    }
 }
 
 TEST(Read, ComNameThroughTheOverrideList) {
