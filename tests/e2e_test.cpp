@@ -371,12 +371,136 @@ TEST(Write, ShortAndBlankLines) {
     Sim sim(dir, {});
     Result r = Exec(dir, {sim.line, "W"});
     EXPECT_EQ(r.status, 7);
-    EXPECT_TRUE(Has(r.out, "\nСтрока 4: меньше девяти полей - не передана\n"));
+    EXPECT_TRUE(Has(r.out, "\nСтрока 4: меньше девяти полей - не передана, запись 3 не изменена\n"));
     EXPECT_FALSE(Has(r.out, "Строка 6"));   // trailing blank lines pass silently
     EXPECT_TRUE(Has(r.out, "Записано в прибор 3 записей"));
     std::vector<std::string> frames = sim.Frames(5);
     ASSERT_EQ(frames.size(), 5u);
-    EXPECT_EQ(frames[4].substr(0, 26), "23 23 1B FF 00 85 02 00 02");   // no gap left
+    EXPECT_EQ(frames[4].substr(0, 26), "23 23 1B FF 00 85 02 00 03");   // line 5 to record 4
+}
+
+// Lines that the console's reader cannot send as they stand: each is
+// reported with its number, its record is left untouched, and it counts
+// toward count; the lines after it still go to their own records.
+TEST(Write, BadLinesAreReportedAndKeepTheirRecords) {
+    struct Case {
+        std::string line;        // UTF-8
+        const char* report;      // nullptr: sent
+        CableRecord want;        // what is sent
+        uint8_t metal;
+    };
+    auto rec = [](const char* name, float d, float rcu, float twist) {
+        CableRecord r{};
+        std::strcpy(r.name, Cp(name).c_str());
+        r.diameter = d;
+        r.section = 1;
+        r.ku = 2;
+        r.r_per_km = 3;
+        r.rcu = rcu;
+        r.ral = 0.5f;
+        r.twist = twist;
+        return r;
+    };
+    const std::vector<Case> cases = {
+        {"Первый\t1.5\t1\t2\t3\t0.25\t0.5\tмедь A\t1.5", nullptr, rec("Первый", 1.5f, 0.25f, 1.5f), 1},
+        {"   ", "пустая строка", {}, 0},
+        {"Второй\t1\t1\t2\t3\t0.25\t0.5\tМедь\t1", "металл (столбец 8) не число и не название из списка",
+         {}, 0},
+        {"Третий\t1\t1\t2\t3\tnan\t0.5\t0\t1", "в столбце 6 не число (nan, inf) без границы для него", {}, 0},
+        {"Четвертый\t1\t1\t2\t3\t0\t-1e308\t0\t1", "в столбце 7 не число (nan, inf) без границы для него",
+         {}, 0},
+        {" \tdata\t1\t2", "меньше девяти полей", {}, 0},
+        // NaN, infinities: forced where the column has a bound.
+        {"Пятый\tnan\t1\t2\t3\tinf\t0.5\tалюминий AT\t-inf", nullptr, rec("Пятый", 0.01f, 0.99999f, 1), 6},
+        {"\t2.5\t1\t2\t3\t0.25\t0.5\t4\t2", nullptr, rec("", 2.5f, 0.25f, 2), 4},   // empty name
+    };
+    std::string file = Cp("Название кабеля") + "\t#\r\n";
+    for (const Case& c : cases) file += Cp(c.line) + "\r\n";
+    file += "\r\n  \r\n";
+    WorkDir dir;
+    Spit(dir / "To_Vistemar.txt", file);
+    Sim sim(dir, {"--count", "20"});
+    Result r = Exec(dir, {sim.line, "W:5"});
+    EXPECT_EQ(r.status, 7);
+    EXPECT_TRUE(Has(r.out, "количество 999 уменьшено до 995\n"));
+    std::vector<std::string> want = {OPENING, CONTINUE};
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const int record = 5 + static_cast<int>(k);
+        if (cases[k].report) {
+            std::string text = "\nСтрока " + std::to_string(k + 2) + ": " + cases[k].report +
+                               " - не передана, запись " + std::to_string(record) + " не изменена\n";
+            EXPECT_TRUE(Has(r.out, text)) << text;
+            continue;
+        }
+        uint8_t frame[FRAME_WRITE_SIZE];
+        BuildWriteFrame(frame, record - 1, cases[k].want, cases[k].metal);
+        want.push_back(Hex(std::vector<uint8_t>(frame, frame + sizeof frame)));
+    }
+    EXPECT_EQ(sim.Frames(want.size()), want);
+    EXPECT_TRUE(Has(r.out, "\nЗаписано в прибор 3 записей\n"));
+    // The records of the refused lines keep what they held.
+    LoadSaved(sim);
+    std::vector<CableRecord> builtin(20);
+    FillBuiltinCatalogue(20);
+    std::copy(Catalogue.records, Catalogue.records + 20, builtin.begin());
+    LoadSaved(sim);
+    for (int slot : {5, 6, 7, 8, 9})
+        EXPECT_STREQ(Catalogue.records[slot].name, builtin[slot].name) << slot;
+}
+
+// Record indexes never wrap and never pass record 999.
+TEST(Write, RecordRange) {
+    WorkDir dir;
+    Spit(dir / "To_Vistemar.txt", FileToWrite(5));
+    Sim sim(dir, {});
+    for (const char* mode : {"W:65536:2", "W:0:1", "R:1:-1", "R:1000"}) {
+        Result r = Exec(dir, {sim.line, mode});
+        EXPECT_EQ(r.status, 1) << mode;
+        EXPECT_FALSE(Has(r.out, "СОМ:")) << mode;
+    }
+    EXPECT_TRUE(sim.Frames().empty());   // nothing was opened
+    Result r = Exec(dir, {sim.line, "W:998:5"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(Has(r.out, "Записей с номера 998 до последней (999) только 2: количество 5 уменьшено до 2\n"));
+    std::vector<std::string> frames = sim.Frames(4);
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[2].substr(0, 26), "23 23 1B FF 00 85 02 03 E5");
+    EXPECT_EQ(frames[3].substr(0, 26), "23 23 1B FF 00 85 02 03 E6");
+}
+
+// A write that stops early says how many records the instrument confirmed
+// and which record may or may not have been stored.
+TEST(Write, FailedRunNamesTheUncertainRecord) {
+    struct Case {
+        std::vector<std::string> faults;
+        int status;
+    } cases[] = {{{"--silent-from", "2"}, 3}, {{"--hangup-at", "2"}, 2}};
+    for (const Case& c : cases) {
+        WorkDir dir;
+        Spit(dir / "To_Vistemar.txt", FileToWrite(5));
+        Sim sim(dir, c.faults);
+        Result r = Exec(dir, {sim.line, "W:10:5"});
+        EXPECT_EQ(r.status, c.status) << c.faults[0];
+        EXPECT_TRUE(Has(r.out, "\nПрибор подтвердил записей: 2\nЗапись 12: ответ не получен - она могла "
+                               "быть записана в прибор, а могла и нет\n"))
+            << c.faults[0];
+        EXPECT_FALSE(Has(r.out, "Записано в прибор")) << c.faults[0];
+    }
+}
+
+TEST(Write, StopSignalEndsTheRunBetweenFrames) {
+    WorkDir dir;
+    Spit(dir / "To_Vistemar.txt", FileToWrite(999));
+    Sim sim(dir, {});
+    pid_t pid = StartIn(dir, {VIST_COM_EXE, sim.line, "W"});
+    EXPECT_GE(sim.Frames(7).size(), 7u);   // five writes
+    kill(pid, SIGINT);
+    Result r = FinishIn(dir, pid);
+    EXPECT_EQ(r.status, 130);
+    EXPECT_TRUE(Has(r.out, "\nСеанс прерван по запросу (сигнал 2)\n\nПрибор подтвердил записей: "));
+    EXPECT_FALSE(Has(r.out, "ответ не получен"));   // stopped between frames
+    Result next = Exec(dir, {sim.line, "W:1:1"});   // the port was released
+    EXPECT_EQ(next.status, 0);
 }
 
 TEST(Write, SilentInstrument) {
