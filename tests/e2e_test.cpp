@@ -512,6 +512,43 @@ TEST(Write, SilentInstrument) {
     EXPECT_TRUE(Has(r.out, ".\nНет ответа от прибора\n"));
 }
 
+// The name field of a record line, without the blanks a write pads it with.
+std::string NameOf(const std::string& line) {
+    std::string name = line.substr(0, line.find('\t'));
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+// Read, write back unchanged, read, write, read: the first write-back may
+// pad names with blanks, and from then on nothing changes.
+TEST(RoundTrip, ConsoleReadAndWriteBackKeepEveryRecord) {
+    WorkDir dir;
+    Sim sim(dir, {"--round-trip-set"});
+    const std::string range = "1:" + std::to_string(ROUND_TRIP_RECORDS);
+    std::vector<std::string> reads, stored;
+    for (int pass = 0; pass < 3; ++pass) {
+        Result r = Exec(dir, {sim.line, "R:" + range});
+        ASSERT_EQ(r.status, 0) << r.out;
+        reads.push_back(Slurp(dir / "From_Vistemar.txt"));
+        if (pass == 2) break;
+        Spit(dir / "To_Vistemar.txt", reads.back());
+        r = Exec(dir, {sim.line, "W:" + range});
+        ASSERT_EQ(r.status, 0) << r.out;
+        stored.push_back(Slurp(sim.save));
+    }
+    EXPECT_EQ(reads[2], reads[1]);
+    EXPECT_EQ(stored[1], stored[0]);
+    // The first write-back changed nothing but the padding of names.
+    FillRoundTripCatalogue();
+    EXPECT_EQ(reads[0], ExpectedRecords(Catalogue.records, ROUND_TRIP_RECORDS));
+    std::vector<std::string> first = Lines(reads[0]), second = Lines(reads[1]);
+    ASSERT_EQ(first.size(), ROUND_TRIP_RECORDS + 1);
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t i = 1; i < first.size(); ++i) {
+        EXPECT_EQ(NameOf(second[i]), NameOf(first[i])) << i;
+        EXPECT_EQ(second[i].substr(second[i].find('\t')), first[i].substr(first[i].find('\t'))) << i;
+    }
+}
+
 TEST(DecimalComma, TheCommaBuildReadsItsOwnFilesAndThePointBuildReadsThemToo) {
     WorkDir dir;
     Sim sim(dir, {"--count", "4"});

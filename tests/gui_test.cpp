@@ -793,6 +793,65 @@ TEST_F(Transfer, UnknownMetalIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(sim.Frames(3).size(), 2u);
 }
 
+// Receive, load the received file, send it back, twice over: the first
+// send may pad names with blanks, and from then on nothing changes.
+TEST_F(Transfer, ReceiveLoadAndSendBackKeepEveryRecord) {
+    Sim sim(dir, {"--round-trip-set", "--serial", "1234"});
+    ConnectTo(sim);
+    Enter(RecordCountField, std::to_string(ROUND_TRIP_RECORDS).c_str());
+    static std::string received;
+    received = dir / "From_Vistemar_N_001234.txt";
+    ChooseFileHook = [] { return received; };
+    std::vector<std::string> reads, stored;
+    for (int pass = 0; pass < 3; ++pass) {
+        ReceiveCallback(ReceiveButton, nullptr);
+        reads.push_back(Slurp(received));
+        if (pass == 2) break;
+        LoadCallback(LoadButton, nullptr);
+        ASSERT_EQ(Catalogue.count, ROUND_TRIP_RECORDS);
+        SendCallback(SendButton, nullptr);
+        stored.push_back(Slurp(sim.save));
+    }
+    for (const Message& m : Messages) EXPECT_EQ(m.title, "ИНФОРМАЦИЯ") << m.text;
+    EXPECT_EQ(reads[2], reads[1]);
+    EXPECT_EQ(stored[1], stored[0]);
+    FillRoundTripCatalogue();
+    EXPECT_EQ(reads[0], FileFor({Catalogue.records, Catalogue.records + ROUND_TRIP_RECORDS}));
+    Strings first = Lines(reads[0]), second = Lines(reads[1]);
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t i = 1; i < first.size(); ++i) {
+        std::string a = first[i].substr(0, first[i].find('\t')), b = second[i].substr(0, second[i].find('\t'));
+        EXPECT_EQ(b.substr(0, b.find_last_not_of(' ') + 1), a.substr(0, a.find_last_not_of(' ') + 1)) << i;
+        EXPECT_EQ(second[i].substr(second[i].find('\t')), first[i].substr(first[i].find('\t'))) << i;
+    }
+}
+
+// Numbers that are not finite never stay in a field or reach a record.
+TEST_F(Gui, NonFiniteInputTakesABound) {
+    FillSlots(1);
+    FillCableList();
+    struct Case {
+        Fl_Input* field;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {KuField, "nan", "1.000"},       {KuField, "inf", "6.999"},
+        {KuField, "-inf", "1.000"},      {RkmField, "-nan", "0.0000"},
+        {RcuField, "1e39", "0.99999"},   {RalField, "-1e308", "0.00000"},
+        {TwistField, "NAN", "1.000"},    {DiameterField, "nan", "0.01"},
+        {SectionField, "inf", "490.874"},
+    };
+    for (const Case& c : cases) {
+        Enter(c.field, c.typed);
+        EXPECT_EQ(Trimmed(c.field->value()), c.shown) << c.typed;
+    }
+    const CableRecord& r = Catalogue.records[0];
+    for (const ParamSpec& p : PARAMS) EXPECT_TRUE(std::isfinite(r.*p.field));
+    EXPECT_EQ(r.ku, 1.0f);
+    EXPECT_EQ(r.section, 490.874f);
+    EXPECT_EQ(r.diameter, 25.0f);
+}
+
 // Runs during the per-record event handling of a transfer.
 void TryToInterfere(void*) {
     EXPECT_TRUE(TransferRunning);
