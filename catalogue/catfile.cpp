@@ -251,8 +251,10 @@ size_t ParseLoadLine(char* line, CableRecord* r) {
     size_t nf = SplitFields(line, f, FIELDS_USED);
     size_t have = nf < FIELDS_USED ? nf : FIELDS_USED;
     CopyText(r->name, NAME_SIZE, have > 0 ? f[0] : "");
+    // The window's bounds exist on both sides, so the rule refuses nothing
+    // here; should it, the lower bound stands in.
     for (const ParamSpec& p : PARAMS)
-        if (!ReadParam(f, have, p, p.lo, p.hi, r)) r->*p.field = p.lo.value;   // never: all bounded
+        if (!ReadParam(f, have, p, p.lo, p.hi, r)) r->*p.field = p.lo.value;
     CopyText(r->metal, METAL_SIZE, MetalTable[MetalIndexExact(have > 7 ? f[7] : "")]);
     ResetItems(r);
     return nf;
