@@ -62,7 +62,10 @@ void ListNames() {
     for (uint32_t i = 0; i < Catalogue.count && i < CATALOGUE_SLOTS; ++i) {
         char name[NAME_SIZE];
         CopyText(name, sizeof name, Catalogue.records[i].name);
-        CableList->add(ToUTF8(name));
+        // An empty line would be read past its end when the list measures
+        // it (the toolkit looks for a format character after the first
+        // byte), so an empty name is shown as one blank.
+        CableList->add(name[0] ? ToUTF8(name) : " ");
         if (Catalogue.selection[i]) CableList->select(static_cast<int>(i) + 1);
     }
 }

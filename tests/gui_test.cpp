@@ -374,7 +374,7 @@ TEST_F(Gui, RenameCutsLongNamesAndListsRecordCountLines) {
     EXPECT_EQ(std::string(Catalogue.records[0].name), std::string(100, 'N'));
     EXPECT_EQ(std::string(NameField->value()), std::string(100, 'N'));
     EXPECT_EQ(CableList->size(), 100);
-    EXPECT_STREQ(CableList->text(2), "");
+    EXPECT_STREQ(CableList->text(2), " ");   // an empty name, shown as one blank
     // Cyrillic: 100 CP1251 characters, 200 UTF-8 bytes.
     std::string cyr;
     for (int i = 0; i < 110; ++i) cyr += "Ж";
