@@ -270,6 +270,19 @@ TEST(Read, FileThatCannotBeCreatedOrPutInPlace) {
         EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), ExpectedFile(0, 2));
         EXPECT_TRUE(Has(r.out, "Принятые записи (2) сохранены в файле 'From_Vistemar.partial.txt'"));
     }
+    {   // A full disk: the session stops at the write error, the old file stays.
+        WorkDir dir;
+        const std::string old = ExpectedFile(7, 2);
+        Spit(dir / "From_Vistemar.txt", old);
+        ASSERT_EQ(symlink("/dev/full", (dir / "From_Vistemar.partial.txt").c_str()), 0);
+        Sim sim(dir, {});
+        Result r = Exec(dir, {sim.line, "R:1:20"});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_TRUE(Has(r.out, "'From_Vistemar.partial.txt' - ошибка записи в файл\n"));
+        EXPECT_TRUE(Has(r.out, "Сеанс не завершен: файл 'From_Vistemar.txt' оставлен без изменений\n"));
+        EXPECT_FALSE(Has(r.out, "Прочитано из прибора"));
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
+    }
 }
 
 TEST(Read, ComNameThroughTheOverrideList) {
