@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -247,6 +248,33 @@ TEST(Read, StopSignalsEndTheRunBetweenFrames) {
         EXPECT_EQ(next.status, 0) << next.out;
         EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 2));
     }
+}
+
+// Ctrl-C while the tool waits for a key after a damaged frame: the pause
+// ends with the terminal as it was (echo on), and the run stops there.
+TEST(Read, StopSignalDuringAPauseRestoresTheTerminal) {
+    WorkDir dir;
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string tty = ptsname(master);
+    auto echo = [&] {
+        termios t;
+        return tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) != 0;
+    };
+    ASSERT_TRUE(echo());
+    Sim sim(dir, {"--bad-record", "1"});
+    pid_t pid = StartIn(dir, {VIST_COM_EXE, sim.line, "R:1:5"}, {}, false, tty);
+    for (int i = 0; i < 300 && echo(); ++i) usleep(10000);   // the pause began
+    EXPECT_FALSE(echo());
+    kill(pid, SIGINT);
+    Result r = FinishIn(dir, pid);
+    EXPECT_EQ(r.status, 130);
+    EXPECT_TRUE(echo());
+    EXPECT_TRUE(Has(r.out, "Bad_KC = 1 "));
+    EXPECT_TRUE(Has(r.out, "Принятые записи (2)"));   // the damaged one is still written
+    close(master);
 }
 
 TEST(Read, FileThatCannotBeCreatedOrPutInPlace) {

@@ -100,17 +100,18 @@ struct Result {
 };
 
 // Starts `argv` (argv[0] looked up in PATH) in `dir`, standard input at end
-// of file, in the "C" locale (so console texts come out as CP1251 bytes),
-// with the system's port overrides ignored and `env` added.  Standard
-// output goes to `dir`/.out, or, with `closed_out`, into a pipe whose
-// reading end is already closed.  Returns the process id.
+// of file (or the terminal `in_tty`), in the "C" locale (so console texts
+// come out as CP1251 bytes), with the system's port overrides ignored and
+// `env` added.  Standard output goes to `dir`/.out, or, with `closed_out`,
+// into a pipe whose reading end is already closed.  Returns the process id.
 inline pid_t StartIn(const WorkDir& dir, std::vector<std::string> argv,
-                     const std::vector<std::string>& env = {}, bool closed_out = false) {
+                     const std::vector<std::string>& env = {}, bool closed_out = false,
+                     const std::string& in_tty = "") {
     std::string out = dir / ".out", err = dir / ".err";
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.path.c_str()) != 0) _exit(126);
-        dup2(open("/dev/null", O_RDONLY), 0);
+        dup2(in_tty.empty() ? open("/dev/null", O_RDONLY) : open(in_tty.c_str(), O_RDWR | O_NOCTTY), 0);
         int p[2];
         if (closed_out && pipe(p) == 0) {
             close(p[0]);
