@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "text/codepage.h"
+#include "replace.h"
 
 char DecimalSeparator = '.';
 
@@ -35,14 +36,21 @@ bool AppendNumber(char* buf, size_t size, size_t* len, double v) {
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-float ClampFloat(float v, double hi, float hi_value, double lo, float lo_value) {
-    if (v > hi) v = hi_value;
-    if (v < lo) v = lo_value;
-    return v;
+// Forces parameter `p` of `r`, read from field `p.column`, into the bounds
+// `lo`..`hi`.  Returns false when the rule refuses the value.
+bool ReadParam(char** f, size_t nf, const ParamSpec& p, const ParamBound& lo,
+               const ParamBound& hi, CableRecord* r) {
+    float v = static_cast<float>(ParseNumber(p.column < nf ? f[p.column] : ""));
+    if (ForceIntoRange(&v, lo, hi) == Forced::Refused) return false;
+    r->*p.field = v;
+    return true;
 }
 
-float FieldNumber(char** f, size_t nf, size_t i) {
-    return static_cast<float>(ParseNumber(i < nf ? f[i] : ""));
+// True when `text` (after blanks) begins with a number as atoi reads one.
+bool StartsWithNumber(const char* text) {
+    while (IsBlank(*text)) ++text;
+    if (*text == '+' || *text == '-') ++text;
+    return *text >= '0' && *text <= '9';
 }
 
 // Fields of a data line: name, eight values, and as many more as a line
@@ -153,6 +161,50 @@ bool WriteRecordLine(FILE* f, const CableRecord& r) {
     return len > 0 && WriteLine(f, line, len);
 }
 
+// --- Writing a file that replaces another ----------------------------------
+
+void PartialName(const char* name, char* out, size_t size) {
+    const char* dot = std::strrchr(name, '.');
+    const char* slash = std::strrchr(name, '/');
+    const char* bslash = std::strrchr(name, '\\');
+    if (!dot || (slash && slash > dot) || (bslash && bslash > dot)) dot = name + std::strlen(name);
+    std::snprintf(out, size, "%.*s.partial%s", static_cast<int>(dot - name), name, dot);
+}
+
+bool OpenOutput(OutputFile* o, const char* name) {
+    CopyText(o->name, sizeof o->name, name);
+    PartialName(o->name, o->partial, sizeof o->partial);
+    o->records = 0;
+    o->f = std::fopen(o->partial, "wb");
+    if (!o->f) {
+        o->ok = false;
+        return false;
+    }
+    o->ok = WriteHeader(o->f);
+    return true;
+}
+
+bool OutputRecord(OutputFile* o, const CableRecord& r) {
+    if (!o->ok || !o->f) return false;
+    o->ok = WriteRecordLine(o->f, r);
+    if (o->ok) ++o->records;
+    return o->ok;
+}
+
+bool CommitOutput(OutputFile* o) {
+    if (!o->f) return false;
+    bool ok = FinishFile(o->f) && o->ok;
+    o->f = nullptr;
+    o->ok = ok && PutFileInPlace(o->partial, o->name);
+    return o->ok;
+}
+
+void KeepPartial(OutputFile* o) {
+    if (!o->f) return;
+    if (!FinishFile(o->f)) o->ok = false;
+    o->f = nullptr;
+}
+
 // --- Reading -------------------------------------------------------------
 
 long ReadLine(FILE* f, char* buf, size_t size) {
@@ -173,16 +225,19 @@ long ReadLine(FILE* f, char* buf, size_t size) {
 
 size_t SplitFields(char* line, char** fields, size_t max) {
     size_t n = 0;
-    char* p = line;
-    for (;;) {
-        while (*p == '\t') ++p;
-        if (!*p) return n;
+    for (char* p = line;; ++p) {
         if (n < max) fields[n] = p;
         ++n;
         while (*p && *p != '\t') ++p;
         if (!*p) return n;
-        *p++ = 0;
+        *p = 0;
     }
+}
+
+bool IsBlankLine(const char* line) {
+    for (; *line; ++line)
+        if (!IsBlank(*line)) return false;
+    return true;
 }
 
 size_t ParseLoadLine(char* line, CableRecord* r) {
@@ -192,16 +247,11 @@ size_t ParseLoadLine(char* line, CableRecord* r) {
     size_t nf = SplitFields(line, f, FIELDS_USED);
     size_t have = nf < FIELDS_USED ? nf : FIELDS_USED;
     CopyText(r->name, NAME_SIZE, have > 0 ? f[0] : "");
-    r->diameter = ClampFloat(FieldNumber(f, have, 1), DIAMETER_MAX, DIAMETER_MAX,
-                             DIAMETER_MIN, DIAMETER_MIN);
-    r->section = ClampFloat(FieldNumber(f, have, 2), SECTION_MAX_EXACT, SECTION_MAX,
-                            SECTION_MIN_EXACT, SECTION_MIN);
-    r->ku = ClampFloat(FieldNumber(f, have, 3), KU_MAX, KU_MAX, KU_MIN, KU_MIN);
-    r->r_per_km = ClampFloat(FieldNumber(f, have, 4), RKM_MAX, RKM_MAX, RKM_MIN, RKM_MIN);
-    r->rcu = ClampFloat(FieldNumber(f, have, 5), RSPEC_MAX, RSPEC_MAX, RSPEC_MIN, RSPEC_MIN);
-    r->ral = ClampFloat(FieldNumber(f, have, 6), RSPEC_MAX, RSPEC_MAX, RSPEC_MIN, RSPEC_MIN);
+    // The window's bounds exist on both sides, so the rule refuses nothing
+    // here; should it, the lower bound stands in.
+    for (const ParamSpec& p : PARAMS)
+        if (!ReadParam(f, have, p, p.lo, p.hi, r)) r->*p.field = p.lo.value;
     CopyText(r->metal, METAL_SIZE, MetalTable[MetalIndexExact(have > 7 ? f[7] : "")]);
-    r->twist = ClampFloat(FieldNumber(f, have, 8), TWIST_MAX, TWIST_MAX, TWIST_MIN, TWIST_MIN);
     ResetItems(r);
     return nf;
 }
@@ -230,25 +280,39 @@ LoadResult LoadCatalogueFile(const char* path) {
     }
     std::fclose(f);
     Catalogue.count = res.loaded;
+    Catalogue.download = res.loaded;
     return res;
 }
 
 bool ParseSendLine(char* line, SendLine* out) {
-    char* f[FIELDS_USED];
-    if (SplitFields(line, f, FIELDS_USED) < FIELDS_USED) return false;
     std::memset(out, 0, sizeof *out);
+    char* f[FIELDS_USED];
+    if (SplitFields(line, f, FIELDS_USED) < FIELDS_USED) {
+        out->fault = LineFault::TooFewFields;
+        return false;
+    }
     CableRecord& r = out->record;
     CopyText(r.name, NAME_SIZE, f[0]);
-    r.diameter = ClampFloat(FieldNumber(f, FIELDS_USED, 1), DIAMETER_MAX, DIAMETER_MAX,
-                            DIAMETER_MIN, DIAMETER_MIN);
-    r.section = ClampFloat(FieldNumber(f, FIELDS_USED, 2), SECTION_MAX_EXACT, SECTION_MAX,
-                           SECTION_MIN_EXACT, SECTION_MIN);
-    r.ku = ClampFloat(FieldNumber(f, FIELDS_USED, 3), KU_MAX, KU_MAX, KU_MIN, KU_MIN);
-    r.r_per_km = ClampFloat(FieldNumber(f, FIELDS_USED, 4), RKM_MAX, RKM_MAX, 0.00001, 0.00001f);
-    r.rcu = ClampFloat(FieldNumber(f, FIELDS_USED, 5), RSPEC_MAX, RSPEC_MAX, -HUGE_VAL, 0.0f);
-    r.ral = ClampFloat(FieldNumber(f, FIELDS_USED, 6), RSPEC_MAX, RSPEC_MAX, -HUGE_VAL, 0.0f);
-    int metal = static_cast<int8_t>(static_cast<uint8_t>(ParseInt(f[7])));
-    out->metal_index = static_cast<uint8_t>(metal > 6 ? 6 : metal < 0 ? 0 : metal);
-    r.twist = ClampFloat(FieldNumber(f, FIELDS_USED, 8), TWIST_MAX, TWIST_MAX, TWIST_MIN, TWIST_MIN);
+    for (const ParamSpec& p : PARAMS) {
+        if (!ReadParam(f, FIELDS_USED, p, p.cli_lo, p.cli_hi, &r)) {
+            out->fault = LineFault::NotFinite;
+            out->column = p.column;
+            return false;
+        }
+    }
+    int metal = -1;
+    if (StartsWithNumber(f[7])) {
+        int m = static_cast<int8_t>(static_cast<uint8_t>(ParseInt(f[7])));
+        metal = m > 6 ? 6 : m < 0 ? 0 : m;
+    } else {
+        for (size_t i = 0; i < METAL_COUNT && metal < 0; ++i)
+            if (std::strcmp(MetalTable[i], f[7]) == 0) metal = static_cast<int>(i);
+    }
+    if (metal < 0) {
+        out->fault = LineFault::UnknownMetal;
+        out->column = 7;
+        return false;
+    }
+    out->metal_index = static_cast<uint8_t>(metal);
     return true;
 }

@@ -5,12 +5,17 @@
 // hundred item column pairs) and, per record, the name, six parameters,
 // metal text, twist, item count and the hundred label/value pairs.  Numbers
 // are written as "%f" with the build's decimal separator.  The readers cut a
-// line at runs of tabs (an empty field does not count, so later fields move
-// up) and take the name and eight values from the first nine fields.  The
-// window's loader replaces commas by points first and forces values into
-// range; the console's reader reads the metal column as an index and accepts
-// a decimal comma or point.  Lines are read whole up to CATLINE_MAX bytes;
-// a longer line is refused, never split into extra records.
+// line at every tab (an empty field, such as an empty name, keeps its
+// column) and take the name and eight values from the first nine fields, so
+// every line the writers produce reads back to the same fields.  Both
+// readers force the numbers into the bounds of the parameter table
+// (record.h), non-finite ones included.  The window's loader replaces
+// commas by points first; the console's reader accepts a decimal comma or
+// point, takes the metal column as a table index or as a metal name spelled
+// exactly as the table spells it, and refuses a line it could only send
+// wrongly (too few fields, an unknown metal, a number no bound can take).
+// Lines are read whole up to CATLINE_MAX bytes; a longer line is refused,
+// never split into extra records.
 #pragma once
 
 #include <cstddef>
@@ -35,14 +40,44 @@ size_t FormatRecordLine(char* buf, size_t size, const CableRecord& r);
 bool WriteHeader(FILE* f);
 bool WriteRecordLine(FILE* f, const CableRecord& r);
 
+// --- Writing a file that replaces another ----------------------------------
+
+// A catalogue file being written.  It is written beside the file `name`
+// under `partial` ("X.partial.txt" for "X.txt") and takes the place of
+// `name` only when CommitOutput is called at the end of a run that did its
+// job; a run that stopped early calls KeepPartial, so the old file stays as
+// it was and what arrived stays under the partial name.
+struct OutputFile {
+    FILE* f;
+    char name[128];
+    char partial[144];
+    uint32_t records;   // record lines written
+    bool ok;            // no write error so far
+};
+// The partial name of `name` into `out`.
+void PartialName(const char* name, char* out, size_t size);
+// Creates the partial file and writes the header.  Returns false when the
+// file cannot be created (`o->ok` false when the header failed).
+bool OpenOutput(OutputFile* o, const char* name);
+// Writes one record line.  Returns false on a write error.
+bool OutputRecord(OutputFile* o, const CableRecord& r);
+// Finishes the file and puts it in place of `name`.  Returns false (the
+// partial file then stays) when a write, the flush or the rename failed.
+bool CommitOutput(OutputFile* o);
+// Finishes the file and leaves it under its partial name.
+void KeepPartial(OutputFile* o);
+
 // Reads one line (without its line end, CR LF or LF) into `buf` of `size`
 // bytes.  Returns the line's length, or -1 at end of file, or -2 when the
 // line does not fit (the rest of the line is then skipped).
 long ReadLine(FILE* f, char* buf, size_t size);
 
-// Splits `line` in place at runs of tabs.  Stores up to `max` field
-// pointers.  Returns the number of fields found (may exceed `max`).
+// Splits `line` in place at every tab: n tabs make n + 1 fields, empty ones
+// included.  Stores up to `max` field pointers.  Returns the number of
+// fields found (may exceed `max`).
 size_t SplitFields(char* line, char** fields, size_t max);
+// True when `line` holds nothing but blanks and tabs.
+bool IsBlankLine(const char* line);
 
 // --- The window's loader -------------------------------------------------
 
@@ -59,18 +94,28 @@ struct LoadResult {
 // modified (commas become points, tabs become zero bytes).  Returns the
 // number of fields the line had.
 size_t ParseLoadLine(char* line, CableRecord* r);
-// Loads `path` into Catalogue slots 0 upward and sets Catalogue.count.
+// Loads `path` into Catalogue slots 0 upward and sets Catalogue.count and
+// Catalogue.download.
 LoadResult LoadCatalogueFile(const char* path);
 
 // --- The console's reader ------------------------------------------------
 
+// Why the console's reader refuses a line.
+enum class LineFault {
+    NoFault,
+    TooFewFields,   // fewer than nine fields
+    UnknownMetal,   // the metal column is neither a number nor a table name
+    NotFinite       // NaN or an infinity where the column has no bound for it
+};
 // The values the console's write session sends for one line.
 struct SendLine {
-    CableRecord record;   // name padded to 100 blanks; items untouched
+    CableRecord record;   // items untouched
     uint8_t metal_index;  // 0..6
+    LineFault fault;      // why the line was refused
+    size_t column;        // the column at fault (UnknownMetal, NotFinite)
 };
 // Parses one data line with the console's rules.  Returns false when the
-// line has fewer than nine fields (nothing is sent for it).
+// line is refused (nothing is to be sent for it); `out->fault` says why.
 bool ParseSendLine(char* line, SendLine* out);
 
 // --- Numbers -------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The record's tables and the window's catalogue.
 #include "record.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -74,4 +75,52 @@ void ResetItems(CableRecord* r) {
         it.label_index = LABEL_FREE;
         it.value = 0.0f;
     }
+}
+
+namespace {
+
+constexpr ParamBound NONE{false, 0.0, 0.0f};
+constexpr ParamBound Bound(double exact, float value) { return {true, exact, value}; }
+constexpr ParamBound Bound(float value) { return {true, value, value}; }
+
+}  // namespace
+
+const ParamSpec PARAMS[PARAM_COUNT] = {
+    {&CableRecord::diameter, 1, Bound(DIAMETER_MIN), Bound(DIAMETER_MAX), Bound(DIAMETER_MIN),
+     Bound(DIAMETER_MAX), "%5.2f", nullptr, 0.0},
+    {&CableRecord::section, 2, Bound(SECTION_MIN_EXACT, SECTION_MIN),
+     Bound(SECTION_MAX_EXACT, SECTION_MAX), Bound(SECTION_MIN_EXACT, SECTION_MIN),
+     Bound(SECTION_MAX_EXACT, SECTION_MAX), "%7.3f", "%7.4f", 0.001},
+    {&CableRecord::ku, 3, Bound(KU_MIN), Bound(KU_MAX), Bound(KU_MIN), Bound(KU_MAX), "%5.3f",
+     nullptr, 0.0},
+    {&CableRecord::r_per_km, 4, Bound(RKM_MIN), Bound(RKM_MAX), Bound(0.00001f), Bound(RKM_MAX),
+     "%8.4f", nullptr, 0.0},
+    {&CableRecord::rcu, 5, Bound(RSPEC_MIN), Bound(RSPEC_MAX), NONE, Bound(RSPEC_MAX), "%7.5f",
+     nullptr, 0.0},
+    {&CableRecord::ral, 6, Bound(RSPEC_MIN), Bound(RSPEC_MAX), NONE, Bound(RSPEC_MAX), "%7.5f",
+     nullptr, 0.0},
+    {&CableRecord::twist, 8, Bound(TWIST_MIN), Bound(TWIST_MAX), Bound(TWIST_MIN),
+     Bound(TWIST_MAX), "%5.3f", nullptr, 0.0},
+};
+
+const char* ParamFormat(const ParamSpec& p, double v) {
+    return p.small_format && v < p.small_below ? p.small_format : p.format;
+}
+
+Forced ForceIntoRange(float* v, const ParamBound& lo, const ParamBound& hi) {
+    const float x = *v;
+    const ParamBound* to = nullptr;
+    if (std::isnan(x) || (std::isinf(x) && x < 0))
+        to = &lo;
+    else if (std::isinf(x))
+        to = &hi;
+    if (to) {
+        if (!to->present) return Forced::Refused;
+        *v = to->value;
+        return Forced::ToBound;
+    }
+    Forced result = Forced::Kept;
+    if (hi.present && x > hi.exact) *v = hi.value, result = Forced::ToBound;
+    if (lo.present && *v < lo.exact) *v = lo.value, result = Forced::ToBound;
+    return result;
 }

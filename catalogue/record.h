@@ -51,6 +51,53 @@ struct CableRecord {
     CoefficientItem items[ITEM_COUNT];
 };
 
+// --- The seven numbers of a record ----------------------------------------
+//
+// One table gives, for each of the six parameters and the twist factor, its
+// record field, its file column, the bounds that the window (its file
+// loader and parameter panel) and the console's reader force it into, and
+// the format the panel shows it in.  ForceIntoRange applies the one rule
+// for out-of-range and non-finite numbers that all of them use.
+
+// A bound: the value is compared with `exact` in double precision and, when
+// past it, replaced by `value`, the 32-bit float nearest to it.
+struct ParamBound {
+    bool present;
+    double exact;
+    float value;
+};
+
+// The first six, up to PARAM_TWIST, are in the order the frames carry them.
+enum ParamId : size_t {
+    PARAM_DIAMETER, PARAM_SECTION, PARAM_KU, PARAM_RKM, PARAM_RCU, PARAM_RAL, PARAM_TWIST,
+    PARAM_COUNT
+};
+
+struct ParamSpec {
+    float CableRecord::*field;
+    size_t column;            // file column (0 is the name, 7 the metal)
+    ParamBound lo, hi;        // the window's loader and panel
+    ParamBound cli_lo, cli_hi;  // the console's reader
+    const char* format;       // the panel's display format
+    const char* small_format; // for values below `small_below`, or null
+    double small_below;
+};
+extern const ParamSpec PARAMS[PARAM_COUNT];
+
+// The panel's format for `v` of parameter `p`.
+const char* ParamFormat(const ParamSpec& p, double v);
+
+enum class Forced {
+    Kept,     // within the bounds
+    ToBound,  // replaced by a bound
+    Refused   // not a number, or infinite, on a side without a bound
+};
+// Forces `*v` between `lo` and `hi`: the upper bound is tested first, the
+// lower one on the result; NaN counts as out of range and becomes the lower
+// bound, an infinity the nearest bound.  Where the bound that would apply
+// is missing, `*v` is left as it was and the result is Refused.
+Forced ForceIntoRange(float* v, const ParamBound& lo, const ParamBound& hi);
+
 // CP1251 texts, index 0..6.
 extern const char* const MetalTable[METAL_COUNT];
 // ASCII texts, index 0..18.
@@ -81,6 +128,7 @@ void ResetItems(CableRecord* r);
 struct CableCatalogue {
     CableRecord records[CATALOGUE_SLOTS];
     uint32_t count;                        // records in use, 0..999
+    uint32_t download;                     // records a receive asks for, 0..999
     uint8_t selection[CATALOGUE_SLOTS];    // RecordSelection: 1 = selected
 };
 extern CableCatalogue Catalogue;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "catalogue/catfile.h"
+#include "catalogue/transfer.h"
 #include "devlink/portname.h"
 
 namespace {
@@ -44,6 +45,22 @@ bool ParseMode(const char* arg, RunParams* p, char* why, size_t why_size) {
     return true;
 }
 
+bool CheckRecordRange(RunParams* p, char* why, size_t why_size) {
+    p->asked_count = p->count;
+    if (p->num < 1 || p->num > RECORD_LAST) {
+        std::snprintf(why, why_size, "Номер первой записи %d вне диапазона 1-%d", p->num,
+                      RECORD_LAST);
+        return false;
+    }
+    if (p->count < 0) {
+        std::snprintf(why, why_size, "Количество записей %d меньше нуля", p->count);
+        return false;
+    }
+    const int32_t room = RECORD_LAST - p->num + 1;
+    if (p->count > room) p->count = room;
+    return true;
+}
+
 ArgsResult ParseArgs(int argc, const char* const* argv, RunParams* p) {
     ArgsResult r{ArgsAction::Run, ""};
     std::memset(p, 0, sizeof *p);
@@ -59,7 +76,7 @@ ArgsResult ParseArgs(int argc, const char* const* argv, RunParams* p) {
         r.action = ArgsAction::TooMany;
         return r;
     }
-    if (!ParseMode(argv[2], p, r.why, sizeof r.why)) {
+    if (!ParseMode(argv[2], p, r.why, sizeof r.why) || !CheckRecordRange(p, r.why, sizeof r.why)) {
         r.action = ArgsAction::Refused;
         return r;
     }

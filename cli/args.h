@@ -7,7 +7,10 @@
 // as atoi reads them.  'W' selects the write session, anything else the
 // read session.  Arguments that do not fit (a mode of several letters, an
 // argument of 100 characters or more, a port name over 15 characters or
-// not naming a serial port) are refused before anything is opened.
+// not naming a serial port) are refused before anything is opened, and so
+// are a num outside 1..RECORD_LAST and a negative count: record indexes
+// never wrap.  A count that reaches past record RECORD_LAST is cut there
+// (asked_count keeps the count as typed, so the console can say so).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +27,8 @@ enum ExitStatus : int {
     EXIT_BAD_FRAMES = 6,    // frames failed the checksum check in the session
     EXIT_SKIPPED_LINES = 7  // lines of the file could not be sent
 };
+// A run that a stop signal ended exits with 128 + the signal's number (130
+// for SIGINT or Ctrl-C, 143 for SIGTERM or Ctrl-Break).
 
 constexpr size_t MODE_ARG_SIZE = 100;
 constexpr int32_t DEFAULT_NUM = 1;
@@ -33,7 +38,8 @@ struct RunParams {
     char port[24];       // the port argument as typed (at most 15 characters)
     char mode;           // mode letter; 0 for an empty mode argument
     int32_t num;         // 1-based first record
-    int32_t count;       // number of records
+    int32_t count;       // number of records, 0..RECORD_LAST - num + 1
+    int32_t asked_count; // count as typed; above count when it was cut
     char file[100];      // session file name
     char device[256];    // the device path the port argument names
 };
@@ -51,3 +57,6 @@ ArgsResult ParseArgs(int argc, const char* const* argv, RunParams* p);
 // Splits the mode argument into mode, num and count.  Returns false (with
 // a reason in `why`) when it does not fit the grammar.
 bool ParseMode(const char* arg, RunParams* p, char* why, size_t why_size);
+// Refuses a num outside 1..RECORD_LAST or a negative count (with a reason
+// in `why`), and cuts a count that reaches past record RECORD_LAST.
+bool CheckRecordRange(RunParams* p, char* why, size_t why_size);

@@ -9,6 +9,15 @@
 // any other locale gets the CP1251 bytes.
 // ConsolePause waits for a key ("PAUSE"); where standard input is not a
 // terminal or is at end of file it returns at once.
+//
+// ConsoleCatchSignals makes the stop requests of the user or the system
+// (SIGINT and SIGTERM; on Windows Ctrl-C and Ctrl-Break, through the
+// console control handler) end nothing by
+// themselves: they are noted, and the sessions stop at the next frame
+// boundary, keep the files as a failed run does and exit with status 128 +
+// the signal's number.  A standard output that has gone away (a closed
+// pipe) ends nothing either: its output errors are ignored.  A stop request
+// also ends a pause, with the terminal restored.
 #pragma once
 
 #include <cstdarg>
@@ -30,5 +39,10 @@ void ConsolePrintf(const char* fmt, ...)
     ;
 // Waits for a key.
 void ConsolePause();
+// Catches the stop signals and ignores a broken standard output.
+void ConsoleCatchSignals();
+// The number of the stop signal that arrived (2 for SIGINT and Ctrl-C, 15
+// for SIGTERM and Ctrl-Break), or 0.
+int ConsoleStopSignal();
 // Writes `text` (UTF-8) converted as ConsolePrintf would, to standard error.
 void ConsoleError(const char* text);

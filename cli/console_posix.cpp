@@ -9,6 +9,7 @@
 // returns at once.
 #include <errno.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,6 +25,9 @@
 namespace {
 
 bool utf8_console = false;
+volatile sig_atomic_t stop_signal = 0;
+
+void NoteStop(int signo) { stop_signal = signo; }
 
 void Emit(FILE* out, const char* utf8) {
     if (utf8_console) {
@@ -46,6 +50,18 @@ void ConsoleSetup(ConsoleLocale locale) {
     if (locale == ConsoleLocale::Russian) DecimalSeparator = ',';
 }
 
+void ConsoleCatchSignals() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = NoteStop;   // no SA_RESTART: a waiting pause wakes up
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+int ConsoleStopSignal() { return stop_signal; }
+
 void ConsolePrintf(const char* fmt, ...) {
     char text[4000];
     va_list ap;
@@ -59,7 +75,7 @@ void ConsoleError(const char* text) { Emit(stderr, text); }
 
 void ConsolePause() {
     std::fflush(stdout);
-    if (!isatty(STDIN_FILENO)) return;
+    if (!isatty(STDIN_FILENO) || stop_signal) return;
     ConsolePrintf("Для продолжения нажмите любую клавишу . . . ");
     termios saved;
     bool raw = tcgetattr(STDIN_FILENO, &saved) == 0;
@@ -71,7 +87,7 @@ void ConsolePause() {
         tcsetattr(STDIN_FILENO, TCSANOW, &t);
     }
     char c;
-    while (read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
+    while (read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR && !stop_signal) {
     }
     if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     ConsolePrintf("\n");

@@ -6,6 +6,9 @@
 // the code page as it is and writes numbers with a decimal comma.  Every
 // text is formatted into a fixed buffer, cut at a whole character when it
 // is too long, converted to CP1251 and written at once.
+#include <windows.h>
+
+#include <csignal>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -31,6 +34,23 @@ void WriteConverted(const char* text, FILE* out) {
     std::fflush(out);
 }
 
+volatile LONG stop_signal = 0;
+
+// The console control handler: notes the request and keeps the process
+// running, so that the session stops at a frame boundary.
+BOOL WINAPI NoteStop(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+        InterlockedExchange(&stop_signal, SIGINT);
+        return TRUE;
+    case CTRL_BREAK_EVENT:
+        InterlockedExchange(&stop_signal, SIGTERM);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
 }  // namespace
 
 void ConsoleSetup(ConsoleLocale locale) {
@@ -41,6 +61,12 @@ void ConsoleSetup(ConsoleLocale locale) {
         std::system("chcp 1251 > nul");
     }
 }
+
+void ConsoleCatchSignals() {
+    SetConsoleCtrlHandler(NoteStop, TRUE);
+}
+
+int ConsoleStopSignal() { return static_cast<int>(InterlockedCompareExchange(&stop_signal, 0, 0)); }
 
 void ConsolePrintf(const char* fmt, ...) {
     char text[TEXT_MAX];
@@ -56,6 +82,7 @@ void ConsolePrintf(const char* fmt, ...) {
 
 void ConsolePause() {
     std::fflush(stdout);
+    if (ConsoleStopSignal()) return;
     std::system("PAUSE");
 }
 

@@ -94,12 +94,27 @@ int Identify(TTY& port) {
     return EXIT_HANDSHAKE;
 }
 
-// Finishes a session file.  Returns false when the data did not reach disk.
-bool CloseFile(FILE* f, const char* name) {
-    bool ok = !std::ferror(f);
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) ConsolePrintf("\n'%s' - ошибка записи в файл\n", name);
-    return ok;
+// The exit status of a run that a stop signal ended.
+int StopStatus() { return 128 + ConsoleStopSignal(); }
+
+void PrintStopped() { ConsolePrintf("\nСеанс прерван по запросу (сигнал %d)\n", ConsoleStopSignal()); }
+
+// Reports a read that stopped early: the old file untouched, what arrived
+// kept under the partial name.
+void ReportKept(const OutputFile& out) {
+    ConsolePrintf("\nСеанс не завершен: файл '%s' оставлен без изменений\n"
+                  "Принятые записи (%u) сохранены в файле '%s'\n",
+                  out.name, out.records, out.partial);
+}
+
+// Reports a write that stopped early: how many records the instrument
+// confirmed, and the record whose reply never came (-1: none).
+void ReportUnconfirmed(unsigned confirmed, int32_t pending) {
+    ConsolePrintf("\nПрибор подтвердил записей: %u\n", confirmed);
+    if (pending > 0)
+        ConsolePrintf("Запись %d: ответ не получен - она могла быть записана в прибор, "
+                      "а могла и нет\n",
+                      pending);
 }
 
 // True when nothing but blanks and line ends follows in `f`.
@@ -112,10 +127,25 @@ bool OnlyBlanksFollow(FILE* f) {
     return c == EOF;
 }
 
-bool IsBlankLine(const char* line) {
-    for (; *line; ++line)
-        if (*line != ' ' && *line != '\t') return false;
-    return true;
+// Reports a line of the write session that is not sent; its record
+// `record` keeps what it held.
+void ReportSkipped(unsigned line_no, int32_t record, const char* why) {
+    ConsolePrintf("\nСтрока %u: %s - не передана, запись %d не изменена\n", line_no, why, record);
+}
+
+const char* RefusedWhy(const SendLine& v, char* buf, size_t size) {
+    switch (v.fault) {
+    case LineFault::UnknownMetal:
+        std::snprintf(buf, size, "металл (столбец %zu) не число и не название из списка",
+                      v.column + 1);
+        return buf;
+    case LineFault::NotFinite:
+        std::snprintf(buf, size, "в столбце %zu не число (nan, inf) без границы для него",
+                      v.column + 1);
+        return buf;
+    default:
+        return "меньше девяти полей";
+    }
 }
 
 void PrintUsage() {
@@ -124,37 +154,135 @@ void PrintUsage() {
 
 }  // namespace
 
+namespace {
+
+// Receives `count` records into `out`.  Returns the status of a session
+// that stopped early, or -1 when every record arrived.
+int ReceiveRecords(TTY& port, unsigned count, OutputFile* out) {
+    static CableRecord record;
+    for (unsigned done = 0; done < count; ++done) {
+        if (ConsoleStopSignal()) {
+            PrintStopped();
+            return StopStatus();
+        }
+        Exchange ex = ReadReply(port, rx);
+        if (ex.result == Reply::NoAnswer) {
+            PrintNoAnswer();
+            return EXIT_NO_ANSWER;
+        }
+        if (ex.result == Reply::Bad) ReportDamaged(done, ex);
+        DecodeRecordFrame(rx, ex.count, &record);
+        if (!OutputRecord(out, record)) {
+            ConsolePrintf("\n'%s' - ошибка записи в файл\n", out->partial);
+            return EXIT_FILE;
+        }
+        Send(port, tx, BuildContinueFrame(tx));
+        ConsolePrintf(".");
+    }
+    return -1;
+}
+
+}  // namespace
+
 int ReadSession(TTY& port, const RunParams& p) {
-    FILE* f = std::fopen(p.file, "wb");
-    if (!f) {
+    static OutputFile out;
+    if (!OpenOutput(&out, p.file)) {
         ConsolePrintf(FILE_MESSAGE, p.file);
         ConsolePause();
         return EXIT_FILE;
     }
-    bool file_ok = WriteHeader(f);
-    Send(port, tx, BuildReadRequest(tx, p.num, p.count));
-    ConsolePrintf("\nЧитаю записи из прибора. Записей: %u , начиная с номера: %u.\n",
-                  static_cast<unsigned>(p.count), static_cast<unsigned>(p.num));
     const unsigned count = static_cast<unsigned>(p.count);
-    static CableRecord record;
-    for (unsigned remaining = count; remaining != 0; --remaining) {
-        Exchange ex = ReadReply(port, rx);
+    int status;
+    try {
+        Send(port, tx, BuildReadRequest(tx, p.num, p.count));
+        ConsolePrintf("\nЧитаю записи из прибора. Записей: %u , начиная с номера: %u.\n", count,
+                      static_cast<unsigned>(p.num));
+        status = ReceiveRecords(port, count, &out);
+    } catch (const TTYException&) {
+        KeepPartial(&out);
+        ReportKept(out);
+        throw;
+    }
+    if (status >= 0) {
+        KeepPartial(&out);
+        ReportKept(out);
+        return status;
+    }
+    ConsolePrintf("\nПрочитано из прибора %u записей\n", count);
+    if (!CommitOutput(&out)) {
+        ConsolePrintf("\n'%s' - ошибка записи в файл\n", out.partial);
+        ReportKept(out);
+        return EXIT_FILE;
+    }
+    return Bad_KC ? EXIT_BAD_FRAMES : EXIT_OK;
+}
+
+namespace {
+
+struct WriteProgress {
+    unsigned taken = 0;       // lines taken toward count, skipped ones included
+    unsigned confirmed = 0;   // records whose reply arrived
+    unsigned skipped = 0;
+    int32_t pending = -1;     // record whose reply is awaited
+};
+
+// Takes the next line of `f` for record num + taken.  Returns 1 when
+// `values` is to be sent, 0 when the line was skipped (reported, counted),
+// -1 at the end of the file (blank lines at its end included).
+int NextLine(FILE* f, unsigned* line_no, int32_t record, SendLine* values, WriteProgress* w) {
+    static char line[CATLINE_MAX];
+    long n = ReadLine(f, line, sizeof line);
+    if (n == -1) return -1;
+    ++*line_no;
+    if (n != -2 && IsBlankLine(line) && OnlyBlanksFollow(f)) return -1;
+    ++w->taken;
+    char why[128];
+    if (n == -2) {
+        std::snprintf(why, sizeof why, "длиннее %zu символов", CATLINE_MAX - 1);
+        ReportSkipped(*line_no, record, why);
+    } else if (IsBlankLine(line)) {
+        ReportSkipped(*line_no, record, "пустая строка");
+    } else if (!ParseSendLine(line, values)) {
+        ReportSkipped(*line_no, record, RefusedWhy(*values, why, sizeof why));
+    } else {
+        return 1;
+    }
+    ++w->skipped;
+    return 0;
+}
+
+// Sends the lines of `f` from record `num` on.  Returns the status of a
+// session that stopped early, or -1 when it ran to its end.
+int SendLines(TTY& port, FILE* f, const RunParams& p, WriteProgress* w) {
+    static SendLine values;
+    unsigned line_no = 1;
+    const unsigned count = static_cast<unsigned>(p.count);
+    while (w->taken < count) {
+        if (ConsoleStopSignal()) {
+            PrintStopped();
+            return StopStatus();
+        }
+        const unsigned position = w->taken;
+        const int32_t record = p.num + static_cast<int32_t>(position);
+        int got = NextLine(f, &line_no, record, &values, w);
+        if (got < 0) break;
+        if (got == 0) continue;
+        size_t len = BuildWriteFrame(tx, record - 1, values.record, values.metal_index);
+        w->pending = record;
+        Exchange ex = WriteAndRead(port, tx, len, rx);
         if (ex.result == Reply::NoAnswer) {
-            CloseFile(f, p.file);
             PrintNoAnswer();
             return EXIT_NO_ANSWER;
         }
-        if (ex.result == Reply::Bad) ReportDamaged(count - remaining, ex);
-        DecodeRecordFrame(rx, ex.count, &record);
-        file_ok = WriteRecordLine(f, record) && file_ok;
-        Send(port, tx, BuildContinueFrame(tx));
+        w->pending = -1;
+        if (ex.result == Reply::Bad) ReportDamaged(position, ex);
         ConsolePrintf(".");
+        ++w->confirmed;
     }
-    ConsolePrintf("\nПрочитано из прибора %u записей\n", count);
-    file_ok = CloseFile(f, p.file) && file_ok;
-    if (!file_ok) return EXIT_FILE;
-    return Bad_KC ? EXIT_BAD_FRAMES : EXIT_OK;
+    return -1;
 }
+
+}  // namespace
 
 int WriteSession(TTY& port, const RunParams& p) {
     FILE* f = std::fopen(p.file, "rb");
@@ -165,46 +293,30 @@ int WriteSession(TTY& port, const RunParams& p) {
     }
     ConsolePrintf("\nПишу записи в прибор. Записей: %u , начиная с номера: %u.\n",
                   static_cast<unsigned>(p.count), static_cast<unsigned>(p.num));
-    static char line[CATLINE_MAX];
-    static SendLine values;
-    unsigned remaining = static_cast<unsigned>(p.count), sent = 0, skipped = 0;
-    unsigned line_no = 1;
-    long n = ReadLine(f, line, sizeof line);   // the header
-    while (remaining != 0 && (n = ReadLine(f, line, sizeof line)) != -1) {
-        ++line_no;
-        if (n == -2) {
-            ConsolePrintf("\nСтрока %u длиннее %zu символов - не передана\n", line_no,
-                          CATLINE_MAX - 1);
-            ++skipped;
-            continue;
-        }
-        if (!ParseSendLine(line, &values)) {
-            if (IsBlankLine(line) && OnlyBlanksFollow(f)) break;
-            ConsolePrintf("\nСтрока %u: меньше девяти полей - не передана\n", line_no);
-            ++skipped;
-            continue;
-        }
-        size_t len = BuildWriteFrame(tx, p.num - 1 + static_cast<int32_t>(sent),
-                                     values.record, values.metal_index);
-        Exchange ex = WriteAndRead(port, tx, len, rx);
-        if (ex.result == Reply::NoAnswer) {
-            std::fclose(f);
-            PrintNoAnswer();
-            return EXIT_NO_ANSWER;
-        }
-        if (ex.result == Reply::Bad) ReportDamaged(static_cast<unsigned>(p.count) - remaining, ex);
-        ConsolePrintf(".");
-        --remaining;
-        ++sent;
+    static char header[CATLINE_MAX];
+    ReadLine(f, header, sizeof header);
+    WriteProgress w;
+    int status;
+    try {
+        status = SendLines(port, f, p, &w);
+    } catch (const TTYException&) {
+        std::fclose(f);
+        ReportUnconfirmed(w.confirmed, w.pending);
+        throw;
     }
-    ConsolePrintf("\nЗаписано в прибор %u записей\n", sent);
     std::fclose(f);
+    if (status >= 0) {
+        ReportUnconfirmed(w.confirmed, w.pending);
+        return status;
+    }
+    ConsolePrintf("\nЗаписано в прибор %u записей\n", w.confirmed);
     if (Bad_KC) return EXIT_BAD_FRAMES;
-    return skipped ? EXIT_SKIPPED_LINES : EXIT_OK;
+    return w.skipped ? EXIT_SKIPPED_LINES : EXIT_OK;
 }
 
 int RunTool(int argc, const char* const* argv, ConsoleLocale locale) {
     ConsoleSetup(locale);
+    ConsoleCatchSignals();
     TTY_QueueSize = TTY_QUEUE_CLI;
     const Clock start = Now();
     ConsolePrintf("Коммуникационная программа для связи прибора VISTEMAR и PC\n"
@@ -231,12 +343,19 @@ int RunTool(int argc, const char* const* argv, ConsoleLocale locale) {
     char mode[2] = {p.mode, 0};
     ConsolePrintf("СОМ: %s  Режим: %s  С записи: %d  Записей: %d  Файл: %s\n", p.port,
                   mode, p.num, p.count, p.file);
+    if (p.asked_count > p.count)
+        ConsolePrintf("Записей с номера %d до последней (%d) только %d: "
+                      "количество %d уменьшено до %d\n",
+                      p.num, RECORD_LAST, p.count, p.asked_count, p.count);
     int status;
     try {
         Port.Connect(p.device, 115200);
         status = Identify(Port);
         if (status == EXIT_HANDSHAKE) return status;
-        if (status == EXIT_OK)
+        if (status == EXIT_OK && ConsoleStopSignal()) {
+            PrintStopped();
+            status = StopStatus();
+        } else if (status == EXIT_OK)
             status = p.mode == 'W' ? WriteSession(Port, p) : ReadSession(Port, p);
     } catch (const TTYException& e) {
         char text[512];

@@ -2,7 +2,8 @@
 //
 // How this works: each program owns one process-wide TTY.  Connect opens a
 // device exclusively and sets it raw at 115200 8N1 with no flow control and
-// DTR/RTS held off; nothing is ever flushed.  Write delivers every byte or
+// DTR/RTS held off, and empties both queues of the port, so that bytes an
+// earlier run left behind are not taken for a reply.  Write delivers every byte or
 // fails.  Read waits up to TTY_READ_ATTEMPTS attempts of about 150 ms each
 // for the first byte of a reply, then keeps reading until the line has been
 // quiet for TTY_QUIET_GAP_MS, so that a reply sent in one burst (and handed

@@ -5,7 +5,8 @@
 // respect locks, root included), and set raw: 115200 baud, 8 data bits, no
 // parity, one stop bit, no hardware or software flow control, HUPCL off.
 // DTR and RTS are dropped; a pseudo-terminal has no modem lines, so that
-// request may fail and is ignored.  Reads wait with poll(): up to 25
+// request may fail and is ignored.  Both queues are then flushed, so that
+// bytes an earlier run left behind are not taken for a reply.  Reads wait with poll(): up to 25
 // attempts of 150 ms for the first byte, then more bytes until the line has
 // been quiet for TTY_QUIET_GAP_MS.  A hang-up (a USB bridge unplugged, the
 // far end of a pseudo-terminal closed) is a port failure.
@@ -115,6 +116,9 @@ void TTY::Connect(const char* path, uint32_t baud) {
         throw OpenFailed(*this, path, "lock", errno == EWOULDBLOCK ? EBUSY : errno);
     ioctl(fd, TIOCEXCL);
     if (int err = Configure(fd, baud)) throw Fail(*this, "configure", err);
+    // Bytes left over from an earlier run (a reply it never read) would be
+    // taken for the first reply of this one.
+    if (tcflush(fd, TCIOFLUSH) != 0) throw Fail(*this, "flush", errno);
 }
 
 void TTY::Write(const uint8_t* data, uint32_t count) {

@@ -4,7 +4,8 @@
 // without overlapped I/O.  Connect asks the driver for TTY_QueueSize-byte
 // queues and sets 150 ms read and write time-outs, then the line: 8N1 at
 // the requested rate, binary, no hardware or software flow control, DTR
-// and RTS held off.  Nothing is flushed or purged.  A read waits up to 25
+// and RTS held off, and purges both driver queues, so that bytes an
+// earlier run left behind are not taken for a reply.  A read waits up to 25
 // attempts of 150 ms each for the first bytes of a reply, watching the
 // driver's input queue (ClearCommError), then takes what arrives until the
 // line has been quiet for TTY_QUIET_GAP_MS.  ReadFile is only ever asked
@@ -197,6 +198,8 @@ void TTY::Connect(const char* path, uint32_t baud) {
     SetupComm(h, TTY_QueueSize, TTY_QueueSize);
     if (!SetTimeouts(h)) throw Fail(*this, "configure");
     if (!SetLine(h, baud)) throw Fail(*this, "configure");
+    if (!PurgeComm(h, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR))
+        throw Fail(*this, "flush");
 }
 
 void TTY::Write(const uint8_t* data, uint32_t count) {

@@ -36,33 +36,37 @@ constexpr double PI = 3.141592653589793;
 // The field's number, read the way atof reads it, as a 32-bit float.
 float ReadField(const Fl_Input* f) { return static_cast<float>(std::strtod(f->value(), nullptr)); }
 
-const char* SectionFormat(double s) { return s < 0.001 ? "%7.4f" : "%7.3f"; }
-
 // The slot that edits go to, marked as edited.
 CableRecord& Current() {
     Edited[CurrentRecord] = true;
     return Catalogue.records[CurrentRecord];
 }
 
-// Forces `v` into [lo, hi] (each bound compared in double precision and
-// replaced by its float).
-float Force(float v, double lo, float lo_value, double hi, float hi_value) {
-    if (v > hi) v = hi_value;
-    if (v < lo) v = lo_value;
+// The field's number forced into the bounds of parameter `id`; a number
+// the rule refuses leaves the value the record holds.
+float ForcedField(const Fl_Input* f, ParamId id) {
+    const ParamSpec& p = PARAMS[id];
+    float v = ReadField(f);
+    if (ForceIntoRange(&v, p.lo, p.hi) == Forced::Refused) v = Current().*p.field;
     return v;
 }
 
-// Shows `v` in `f` with `fmt` and returns the number the field now shows.
-float ShowAndReadBack(Fl_Input* f, const char* fmt, float v) {
-    f->value(FieldNumber(fmt, v));
+// Shows `v` of parameter `id` in its format.
+const char* ParamText(ParamId id, float v) {
+    return FieldNumber(ParamFormat(PARAMS[id], v), v);
+}
+
+// Shows `v` of parameter `id` in `f` and returns the number the field now
+// shows.
+float ShowAndReadBack(Fl_Input* f, ParamId id, float v) {
+    f->value(ParamText(id, v));
     return ReadField(f);
 }
 
 // A plain parameter: force, show, store.
-void Plain(Fl_Input* f, double lo, float lo_value, double hi, float hi_value, const char* fmt,
-           float* stored) {
-    float v = Force(ReadField(f), lo, lo_value, hi, hi_value);
-    *stored = ShowAndReadBack(f, fmt, v);
+void Plain(Fl_Input* f, ParamId id) {
+    float v = ForcedField(f, id);
+    Current().*PARAMS[id].field = ShowAndReadBack(f, id, v);
 }
 
 // Puts the names of slots 0..count-1 into the list, with the lines whose
@@ -86,15 +90,15 @@ void ShowRecord(int32_t slot) {
     CopyText(text, sizeof text, r.name);
     NameField->value(ToUTF8(text));
     PlaceCursor(NameField, 0);   // the name's start, not the blanks a send pads it with
-    DiameterField->value(FieldNumber("%5.2f", r.diameter));
-    SectionField->value(FieldNumber(SectionFormat(r.section), r.section));
-    KuField->value(FieldNumber("%5.3f", r.ku));
-    RkmField->value(FieldNumber("%8.4f", r.r_per_km));
-    RcuField->value(FieldNumber("%7.5f", r.rcu));
-    RalField->value(FieldNumber("%7.5f", r.ral));
+    DiameterField->value(ParamText(PARAM_DIAMETER, r.diameter));
+    SectionField->value(ParamText(PARAM_SECTION, r.section));
+    KuField->value(ParamText(PARAM_KU, r.ku));
+    RkmField->value(ParamText(PARAM_RKM, r.r_per_km));
+    RcuField->value(ParamText(PARAM_RCU, r.rcu));
+    RalField->value(ParamText(PARAM_RAL, r.ral));
     CopyText(text, METAL_SIZE, r.metal);
     MetalChoice->value(ToUTF8(AlignRight11(text)));
-    TwistField->value(FieldNumber("%5.3f", r.twist));
+    TwistField->value(ParamText(PARAM_TWIST, r.twist));
 }
 
 void FillCableList() {
@@ -130,37 +134,24 @@ void RenameCallback(Fl_Widget*, void*) {
 }
 
 void DiameterCallback(Fl_Widget*, void*) {
-    float d = Force(ReadField(DiameterField), DIAMETER_MIN, DIAMETER_MIN, DIAMETER_MAX, DIAMETER_MAX);
-    Current().diameter = ShowAndReadBack(DiameterField, "%5.2f", d);
+    float d = ForcedField(DiameterField, PARAM_DIAMETER);
+    Current().diameter = ShowAndReadBack(DiameterField, PARAM_DIAMETER, d);
     float s = static_cast<float>(((PI * d) * d) / 4.0);
-    Current().section = ShowAndReadBack(SectionField, SectionFormat(s), s);
+    Current().section = ShowAndReadBack(SectionField, PARAM_SECTION, s);
 }
 
 void SectionCallback(Fl_Widget*, void*) {
-    float s = Force(ReadField(SectionField), SECTION_MIN_EXACT, SECTION_MIN, SECTION_MAX_EXACT,
-                    SECTION_MAX);
-    Current().section = ShowAndReadBack(SectionField, SectionFormat(s), s);
+    float s = ForcedField(SectionField, PARAM_SECTION);
+    Current().section = ShowAndReadBack(SectionField, PARAM_SECTION, s);
     float d = static_cast<float>(std::sqrt(static_cast<double>(4.0f * s) / PI));
-    Current().diameter = ShowAndReadBack(DiameterField, "%5.2f", d);
+    Current().diameter = ShowAndReadBack(DiameterField, PARAM_DIAMETER, d);
 }
 
-void KuCallback(Fl_Widget*, void*) { Plain(KuField, KU_MIN, KU_MIN, KU_MAX, KU_MAX, "%5.3f", &Current().ku); }
-
-void RkmCallback(Fl_Widget*, void*) {
-    Plain(RkmField, RKM_MIN, RKM_MIN, RKM_MAX, RKM_MAX, "%8.4f", &Current().r_per_km);
-}
-
-void RcuCallback(Fl_Widget*, void*) {
-    Plain(RcuField, RSPEC_MIN, RSPEC_MIN, RSPEC_MAX, RSPEC_MAX, "%7.5f", &Current().rcu);
-}
-
-void RalCallback(Fl_Widget*, void*) {
-    Plain(RalField, RSPEC_MIN, RSPEC_MIN, RSPEC_MAX, RSPEC_MAX, "%7.5f", &Current().ral);
-}
-
-void TwistCallback(Fl_Widget*, void*) {
-    Plain(TwistField, TWIST_MIN, TWIST_MIN, TWIST_MAX, TWIST_MAX, "%5.3f", &Current().twist);
-}
+void KuCallback(Fl_Widget*, void*) { Plain(KuField, PARAM_KU); }
+void RkmCallback(Fl_Widget*, void*) { Plain(RkmField, PARAM_RKM); }
+void RcuCallback(Fl_Widget*, void*) { Plain(RcuField, PARAM_RCU); }
+void RalCallback(Fl_Widget*, void*) { Plain(RalField, PARAM_RAL); }
+void TwistCallback(Fl_Widget*, void*) { Plain(TwistField, PARAM_TWIST); }
 
 // Runs when a metal is picked from the menu and when the field is left
 // after typing (not on every key: a blank typed inside a name must stay).

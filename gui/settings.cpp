@@ -61,6 +61,7 @@ const char* RangeText(int which) {
 void RecordCountCallback(Fl_Widget*, void*) {
     ShowCount(RecordCountField, Force(ReadUnsigned(RecordCountField), 1, 999));
     Catalogue.count = ReadUnsigned(RecordCountField);
+    Catalogue.download = Catalogue.count;
 }
 
 void PortModeCallback(Fl_Widget*, void*) {

@@ -7,7 +7,13 @@
 // would start another exchange, a load or the end of the session are
 // inactive, so nothing can interleave with the transfer.  A port that is
 // not open, or that fails, ends the flow with a plain message; the port is
-// then closed and the program goes on.
+// then closed and the program goes on.  Received and saved files are
+// written beside their final name and put in place only when complete; a
+// receive that ends early leaves the old file as it was, keeps what
+// arrived under the partial name, and leaves in use only the records it
+// brought.  A receive asks for the download count, never more than the
+// catalogue's 999 slots; a send writes record indexes 0..count-1 within
+// them.
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <sys/stat.h>
@@ -30,6 +36,8 @@ namespace {
 const char NO_ANSWER_BOX[] = "Нет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n";
 const char NO_ANSWER_LOG[] = "\n========== ОШИБКА\nНет ответа от прибора\nПовторить сеанс 'Vistemar<-->ПК'\n";
 const char FILE_LOG[] = "\n========== ОШИБКА\n'%s' - файл не может быть использован (отсутствует, занят и т.п.)\n";
+const char WRITE_ERROR_BOX[] = "'%s' - ошибка записи в файл\n";
+const char WRITE_ERROR_LOG[] = "\n========== ОШИБКА\n'%s' - ошибка записи в файл\n";
 
 // Keeps the window from starting anything else while a transfer runs.
 class TransferGuard {
@@ -86,9 +94,9 @@ std::string FreeName(const std::string& stem) {
     return name;
 }
 
-// Receives `count` records into the catalogue and `f`, counting them in
-// `*stored`.  Returns true when all arrived.
-bool ReceiveRecords(FILE* f, uint32_t count, uint32_t* stored) {
+// Receives `count` records into the catalogue and `out`, counting them in
+// `*stored`.  Returns true when all arrived and were written.
+bool ReceiveRecords(OutputFile* out, uint32_t count, uint32_t* stored) {
     static CableRecord record;
     Port.Write(SendBuffer, static_cast<uint32_t>(BuildReadRequest(SendBuffer, 1, static_cast<int32_t>(count))));
     ReceiveProgress->maximum(static_cast<float>(count));
@@ -105,7 +113,11 @@ bool ReceiveRecords(FILE* f, uint32_t count, uint32_t* stored) {
         }
         DecodeRecordFrame(ReceiveBuffer, ex.count, &record);
         Catalogue.records[(*stored)++] = record;
-        WriteRecordLine(f, record);
+        if (!OutputRecord(out, record)) {
+            ShowMessage("ОШИБКА", WRITE_ERROR_BOX, out->partial);
+            LogAppendf(WRITE_ERROR_LOG, out->partial);
+            return false;
+        }
         Port.Write(SendBuffer, static_cast<uint32_t>(BuildContinueFrame(SendBuffer)));
         ReceiveProgress->value(progress);
         progress += 1;
@@ -171,35 +183,66 @@ void ReportLoadProblems(const LoadResult& r) {
 
 }  // namespace
 
+namespace {
+
+// Tells the user that a receive ended early: the old file untouched, what
+// arrived kept under the partial name and the only records now in use.
+void ReportReceiveKept(const OutputFile& out) {
+    const char* fmt = "Прием не завершен: файл '%s' не изменен.\n"
+                      "Принятые записи (%u) сохранены в файле '%s'.\n"
+                      "В работе только они: %u записей\n";
+    ShowMessage("ОШИБКА", fmt, out.name, out.records, out.partial, Catalogue.count);
+    LogAppendf((std::string("\n========== ОШИБКА\n") + fmt).c_str(), out.name, out.records,
+               out.partial, Catalogue.count);
+}
+
+// Tells the user that a save failed, naming the file that holds what was
+// written.
+void ReportSaveFailed(const OutputFile& out) {
+    ShowMessage("ОШИБКА", "'%s'\nфайл не может быть использован\n(отсутствует, занят и т.п.)\n"
+                "Записано до ошибки: %u записей, в файле '%s'",
+                out.name, out.records, out.partial);
+    LogAppendf("\n========== ОШИБКА\n'%s' - файл не может быть использован (отсутствует, занят "
+               "и т.п.). Записано до ошибки: %u записей, в файле '%s'\n",
+               out.name, out.records, out.partial);
+}
+
+}  // namespace
+
 void ReceiveCallback(Fl_Widget*, void*) {
     if (TransferRunning || !PortReady() || !ConfirmDiscardEdits()) return;
     TransferGuard guard;
     char name[64];
     std::snprintf(name, sizeof name, "From_Vistemar_N_%06u.txt", Identity.serial);
-    FILE* f = std::fopen(name, "wb");
-    if (!f) {
-        ShowMessage("ОШИБКА", "'%s' - файл не может быть использован\n(отсутствует, занят и т.п.)\n", name);
-        LogAppendf(FILE_LOG, name);
+    static OutputFile out;
+    if (!OpenOutput(&out, name)) {
+        ShowMessage("ОШИБКА", "'%s' - файл не может быть использован\n(отсутствует, занят и т.п.)\n",
+                    out.partial);
+        LogAppendf(FILE_LOG, out.partial);
         return;
     }
-    const uint32_t count = Catalogue.count;
-    for (uint32_t i = 0; i < count && i < CATALOGUE_SLOTS; ++i) Catalogue.selection[i] = 0;
-    WriteHeader(f);
+    const uint32_t count = Catalogue.download < CATALOGUE_SLOTS ? Catalogue.download : CATALOGUE_SLOTS;
+    for (uint32_t i = 0; i < Catalogue.count && i < CATALOGUE_SLOTS; ++i) Catalogue.selection[i] = 0;
     uint32_t stored = 0;
+    bool complete = false;
     try {
-        bool complete = ReceiveRecords(f, count, &stored);
+        complete = out.ok && ReceiveRecords(&out, count, &stored);
         ReceiveProgress->value(static_cast<float>(stored));
         Fl::check();
-        if (complete) {
-            ShowMessage("ИНФОРМАЦИЯ", "Прочитано из прибора %u записей\n", count);
-            LogAppendf("\n========== ИНФОРМАЦИЯ\nПрочитано из прибора %u записей\n", count);
-        }
     } catch (const TTYException& e) {
         ReportPortFailure(e.reason);
     }
-    if (std::fclose(f) != 0) {
-        ShowMessage("ОШИБКА", "'%s' - файл не может быть использован\n(отсутствует, занят и т.п.)\n", name);
-        LogAppendf(FILE_LOG, name);
+    Catalogue.count = stored;
+    if (complete && CommitOutput(&out)) {
+        ShowMessage("ИНФОРМАЦИЯ", "Прочитано из прибора %u записей\n", count);
+        LogAppendf("\n========== ИНФОРМАЦИЯ\nПрочитано из прибора %u записей\n", count);
+    } else {
+        if (complete) {
+            ShowMessage("ОШИБКА", WRITE_ERROR_BOX, out.partial);
+            LogAppendf(WRITE_ERROR_LOG, out.partial);
+        }
+        KeepPartial(&out);
+        ReportReceiveKept(out);
     }
     FillCableList();
 }
@@ -212,25 +255,22 @@ void SaveCallback(Fl_Widget*, void*) {
     std::snprintf(stem, sizeof stem, "From_Vistemar_N_%06u_%02d-%02d-%02d", Identity.serial,
                   now ? now->tm_hour : 0, now ? now->tm_min : 0, now ? now->tm_sec : 0);
     std::string name = FreeName(stem);
-    FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f) {
+    static OutputFile out;
+    if (!OpenOutput(&out, name.c_str())) {
         ShowMessage("ОШИБКА", "'%s'\nфайл не может быть использован\n(отсутствует, занят и т.п.)",
-                    name.c_str());
-        LogAppendf(FILE_LOG, name.c_str());
+                    out.partial);
+        LogAppendf(FILE_LOG, out.partial);
         return;
     }
-    bool ok = WriteHeader(f);
     unsigned written = 0;
     for (uint32_t i = 0; i < Catalogue.count && i < CATALOGUE_SLOTS; ++i) {
         if (!Catalogue.selection[i]) continue;
-        ok = WriteRecordLine(f, Catalogue.records[i]) && ok;
+        if (!OutputRecord(&out, Catalogue.records[i])) break;
         ++written;
     }
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        ShowMessage("ОШИБКА", "'%s'\nфайл не может быть использован\n(отсутствует, занят и т.п.)",
-                    name.c_str());
-        LogAppendf(FILE_LOG, name.c_str());
+    if (!CommitOutput(&out)) {
+        KeepPartial(&out);
+        ReportSaveFailed(out);
         return;
     }
     ForgetSelectedEdits();

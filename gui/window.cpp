@@ -347,6 +347,7 @@ void BuildRecordCountField() {
                              RecordCountCallback);
     RecordCountField->value(CountText(STARTING_RECORD_COUNT));
     Catalogue.count = static_cast<uint32_t>(std::atoi(RecordCountField->value()));
+    Catalogue.download = Catalogue.count;
 }
 
 void BuildPortSettings() {

@@ -199,3 +199,31 @@ void FillBuiltinCatalogue(uint32_t count) {
         FillPass(pass, count, &next);
     Catalogue.count = next;
 }
+
+void FillRoundTripCatalogue() {
+    std::memset(Catalogue.records, 0, sizeof Catalogue.records);
+    const char* const names[ROUND_TRIP_RECORDS] = {
+        "", "  ведущие пробелы", "хвостовые пробелы   ", "  с обеих сторон  ",
+        "ВВГнг(А)-LS 3x2.5", "x", "", "NYM 5x1.5"};
+    for (uint32_t i = 0; i < ROUND_TRIP_RECORDS; ++i) {
+        CableRecord& r = Catalogue.records[i];
+        Utf8ToCp1251(names[i], r.name, NAME_SIZE);
+        r.diameter = 0.875f + 0.5f * static_cast<float>(i);
+        r.section = 0.59375f + static_cast<float>(i);
+        r.ku = i == 0 ? KU_MAX : 1.25f + 0.5f * static_cast<float>(i);
+        r.r_per_km = i == 1 ? RKM_MAX : i == 2 ? 0.00001f : 12.5f * static_cast<float>(i + 1);
+        r.rcu = i == 3 ? RSPEC_MAX : 0.0175f;
+        r.ral = i == 4 ? 0.0f : 0.028f;
+        r.twist = i == 5 ? TWIST_MAX : 1.0f + 0.125f * static_cast<float>(i % 8);
+        CopyText(r.metal, METAL_SIZE, MetalText(static_cast<int8_t>(i % METAL_COUNT)));
+        r.item_count = static_cast<uint8_t>(i * 30);
+        for (size_t k = 0; k < ITEM_COUNT; ++k) {
+            r.items[k].label_index = static_cast<uint8_t>((i * 7 + k) % LABEL_COUNT);
+            r.items[k].value = 0.5f + 0.25f * static_cast<float>(k);
+        }
+    }
+    // A name of exactly 100 characters.
+    std::memset(Catalogue.records[6].name, 'W', NAME_CHARS);
+    Catalogue.records[6].name[NAME_CHARS] = 0;
+    Catalogue.count = ROUND_TRIP_RECORDS;
+}

@@ -94,18 +94,16 @@ void TakeName(char* name, const uint8_t* at) {
     std::memset(name + n, 0, NAME_SIZE - n);
 }
 
-// The parameter floats in the order they travel, in both frames.
-constexpr size_t PARAM_COUNT = 6;
-float CableRecord::* const PARAMS[PARAM_COUNT] = {
-    &CableRecord::diameter, &CableRecord::section, &CableRecord::ku,
-    &CableRecord::r_per_km, &CableRecord::rcu, &CableRecord::ral};
+// The six parameter floats travel side by side, in the order of the
+// parameter table up to the twist factor, in both frames.
+constexpr size_t WIRE_PARAMS = PARAM_TWIST;
 
 // Stores the main fields of a write frame in slot `index`.
 void StoreWrite(const uint8_t* frame, uint16_t index) {
     CableRecord* r = &Catalogue.records[index];
     TakeName(r->name, frame + WR_NAME);
-    for (size_t i = 0; i < PARAM_COUNT; ++i)
-        r->*PARAMS[i] = GetFloatBE(frame + WR_DIAMETER + 4 * i);
+    for (size_t i = 0; i < WIRE_PARAMS; ++i)
+        r->*PARAMS[i].field = GetFloatBE(frame + WR_DIAMETER + 4 * i);
     CopyText(r->metal, METAL_SIZE, MetalText(static_cast<int8_t>(frame[WR_METAL])));
     r->twist = GetFloatBE(frame + WR_TWIST);
     if (Catalogue.count < uint32_t{index} + 1) Catalogue.count = uint32_t{index} + 1;
@@ -256,8 +254,8 @@ size_t SimDropPartial(Instrument* sim) {
 
 size_t BuildRecordFrame(uint8_t* frame, const CableRecord& r) {
     PutName(frame + REC_NAME, r.name);
-    for (size_t i = 0; i < PARAM_COUNT; ++i)
-        PutFloatBE(frame + REC_DIAMETER + 4 * i, r.*PARAMS[i]);
+    for (size_t i = 0; i < WIRE_PARAMS; ++i)
+        PutFloatBE(frame + REC_DIAMETER + 4 * i, r.*PARAMS[i].field);
     frame[REC_METAL] = static_cast<uint8_t>(MetalIndexExact(r.metal));
     PutFloatBE(frame + REC_TWIST, r.twist);
     frame[REC_ITEM_COUNT] = r.item_count;

@@ -129,3 +129,12 @@ size_t BuildIdentReply(uint8_t* frame, const SimIdentity& id);
 // built-in cable types, clears the other slots and sets Catalogue.count.
 // The same count always gives the same records.
 void FillBuiltinCatalogue(uint32_t count);
+
+// Records in the round-trip catalogue.
+constexpr uint32_t ROUND_TRIP_RECORDS = 8;
+// Fills Catalogue slots 0..ROUND_TRIP_RECORDS-1 with records that test a
+// round trip through the catalogue file: every metal, every coefficient
+// label, an empty name, a 100-character name, names with leading and
+// trailing blanks, and values within both readers' bounds that six
+// decimals carry exactly.  Clears the other slots and sets Catalogue.count.
+void FillRoundTripCatalogue();

@@ -57,6 +57,7 @@ struct Options {
     const char* save = nullptr;
     const char* frames = nullptr;
     bool pace = true;
+    bool round_trip = false;
     SimFaults faults;
 };
 
@@ -79,6 +80,7 @@ void Usage(FILE* to) {
         "  --fw M.mmm           firmware version (2.015)\n"
         "  --records FILE       catalogue from a catalogue file\n"
         "  --count N            records of the built-in set 0..999 (999)\n"
+        "  --round-trip-set     the catalogue of FillRoundTripCatalogue instead\n"
         "  --save FILE          rewrite FILE after every stored write\n"
         "  --frames FILE        append every received frame to FILE in hex\n"
         "  --no-pace            write each reply at once\n"
@@ -130,6 +132,7 @@ bool ParsePosition(const char* text, int32_t* k) {
 bool SetFlag(const char* name, Options* o) {
     struct { const char* name; bool* flag; bool value; } const flags[] = {
         {"--no-pace", &o->pace, false},
+        {"--round-trip-set", &o->round_trip, true},
         {"--bad-open-reply", &o->faults.bad_open_reply, true},
         {"--silent-open", &o->faults.silent_open, true},
         {"--bad-ident-reply", &o->faults.bad_ident_reply, true},
@@ -388,8 +391,6 @@ bool Carry(Server* s, const SimAction& a, int* status) {
         SavedValid[a.stored] = false;
         SaveCatalogue(s->options.save);
     }
-    // A new client: whatever an earlier one left unread is stale.
-    if (a.kind == SimFrame::Opening) tcflush(s->line.slave, TCIFLUSH);
     if (a.reply_len == 0) return true;
     bool ok = s->options.pace ? WritePaced(s->line.master, a.reply, a.reply_len, s->open_mask)
                               : WriteAll(s->line.master, a.reply, a.reply_len, s->open_mask);
@@ -478,6 +479,10 @@ void RaisePriority() {
 
 // Fills the catalogue from the file or the built-in set.
 bool LoadRecords(const Options& o) {
+    if (o.round_trip) {
+        FillRoundTripCatalogue();
+        return true;
+    }
     if (o.records == nullptr) {
         FillBuiltinCatalogue(o.count);
         return true;

@@ -30,6 +30,7 @@ TEST(Args, ModeGrammar) {
         char mode;
         int32_t num, count;
         const char* file;
+        int32_t asked = -1;   // the count as typed, where it was cut
     } cases[] = {
         {"R", 'R', 1, 999, "From_Vistemar.txt"},
         {"W", 'W', 1, 999, "To_Vistemar.txt"},
@@ -37,13 +38,15 @@ TEST(Args, ModeGrammar) {
         {"w", 'w', 1, 999, "From_Vistemar.txt"},   // only a capital W writes
         {"X", 'X', 1, 999, "From_Vistemar.txt"},
         {"", 0, 1, 999, "From_Vistemar.txt"},
-        {"R:abc:2", 'R', 0, 2, "From_Vistemar.txt"},
         {"R:2:5:9", 'R', 2, 5, "From_Vistemar.txt"},
         {"R::2:5", 'R', 2, 5, "From_Vistemar.txt"},
         {":R:2:5", 'R', 2, 5, "From_Vistemar.txt"},
-        {"R:10", 'R', 10, 999, "From_Vistemar.txt"},
         {"R:1:0", 'R', 1, 0, "From_Vistemar.txt"},
-        {"R: -3:+4", 'R', -3, 4, "From_Vistemar.txt"},
+        {"R: 3:+4", 'R', 3, 4, "From_Vistemar.txt"},
+        {"R:999:1", 'R', 999, 1, "From_Vistemar.txt"},
+        // A count that reaches past record 999 is cut there.
+        {"R:10", 'R', 10, 990, "From_Vistemar.txt", 999},
+        {"W:998:5", 'W', 998, 2, "To_Vistemar.txt", 5},
     };
     for (const Case& c : cases) {
         RunParams p;
@@ -53,6 +56,7 @@ TEST(Args, ModeGrammar) {
         EXPECT_EQ(p.num, c.num) << c.arg;
         EXPECT_EQ(p.count, c.count) << c.arg;
         EXPECT_STREQ(p.file, c.file) << c.arg;
+        EXPECT_EQ(p.asked_count, c.asked < 0 ? c.count : c.asked) << c.arg;
     }
 }
 
@@ -62,6 +66,11 @@ TEST(Args, RefusedBeforeAnythingOpens) {
         {"COM3", "RR:1:2"},            // a mode of two letters
         {"COM3", "::"},                // no mode at all
         {"COM3", long_mode.c_str()},
+        {"/dev/null", "R:abc:2"},      // num 0
+        {"/dev/null", "W:65536:2"},    // would wrap to record 1
+        {"/dev/null", "R:1000:1"},
+        {"/dev/null", "R: -3:4"},
+        {"/dev/null", "R:1:-1"},       // a negative count
         {"COM1234567890123", "R"},     // 16 characters
         {"printer", "R"},              // neither COMn nor a path
         {"COM", "R"},

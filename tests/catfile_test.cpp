@@ -102,15 +102,15 @@ TEST(Numbers, ParseAcceptsPointAndComma) {
     EXPECT_EQ(ParseInt("x1"), 0);
 }
 
-TEST(Reader, SplitLikeStrtok) {
+TEST(Reader, SplitAtEveryTab) {
     struct Case {
         std::string line;
         std::vector<std::string> fields;
     } cases[] = {
         {"a\tb\tc", {"a", "b", "c"}},
-        {"\ta\t\tb\t", {"a", "b"}},
-        {"", {}},
-        {"\t\t", {}},
+        {"\ta\t\tb\t", {"", "a", "", "b", ""}},   // empty fields keep their columns
+        {"", {""}},
+        {"\t\t", {"", "", ""}},
         {"only", {"only"}},
     };
     for (const Case& c : cases) {
@@ -167,10 +167,15 @@ TEST(Loader, ValuesAndLimits) {
          "медь", 1},
         // Case matters for the metal.
         {"D\t1\t1\t1\t1\t0\t0\tАлюминий AT\t1", "D", 1, 1, 1, 1, 0, 0, "медь", 1},
-        // An empty name moves every value up one column.
-        {"\t1.5\t2\t3\t4\t0.5\t0.5\tмедь\t1.5\t0", "1.5", 2, 3, 4, 0.5f, 0.5f, 0, "медь", 1},
-        // An empty metal: the twist is compared as the metal, "#" read as twist.
-        {"E\t1\t1\t1\t1\t0\t0\t\t1.5\t0", "E", 1, 1, 1, 1, 0, 0, "медь", 1},
+        // An empty name keeps its column: every value stays in its own.
+        {"\t1.5\t2\t3\t4\t0.5\t0.5\tмедь A\t1.5\t0", "", 1.5f, 2, 3, 4, 0.5f, 0.5f, "медь A",
+         1.5f},
+        // An empty metal gives "медь"; the twist stays the twist.
+        {"E\t1\t1\t1\t1\t0\t0\t\t1.5\t0", "E", 1, 1, 1, 1, 0, 0, "медь", 1.5f},
+        // Numbers that are not finite: NaN takes the lower bound, an
+        // infinity the nearest one; -1e308 is minus infinity as a float.
+        {"N\tnan\t-nan\tinf\t-inf\t-1e308\t1e39\tмедь\tNAN", "N", 0.01f, SECTION_MIN, 6.999f,
+         0, 0, 0.99999f, "медь", 1},
     };
     for (const Case& c : cases) {
         CableRecord r = Load(Cp(c.line));
@@ -264,9 +269,15 @@ TEST(ConsoleReader, ValuesAndLimits) {
         {"a\t1,5\t1\t1\t12,5\t0,5\t0,25\t4\t1,5", 1.5f, 12.5f, 0.5f, 0.25f, 1.5f, 4},
         {"a\t30\t1\t1\t0\t-1\t-2\t9\t5", 25, 0.00001f, -1, -2, 2, 6},
         {"a\t1\t1\t1\t2000\t5\t5\t-3\t0", 1, 999, 0.99999f, 0.99999f, 1, 0},
-        {"a\t1\t1\t1\t1\t0\t0\tмедь\t1", 1, 1, 0, 0, 1, 0},   // a metal name reads as 0
         {"a\t1\t1\t1\t1\t0\t0\t261\t1", 1, 1, 0, 0, 1, 5},    // low 8 bits: 261 -> 5
         {"a\t1\t1\t1\t1\t0\t0\t200\t1", 1, 1, 0, 0, 1, 0},    // 200 is -56 as a signed byte
+        // A metal name as the writers put it gives its own index.
+        {"a\t1\t1\t1\t1\t0\t0\tмедь\t1", 1, 1, 0, 0, 1, 0},
+        {"a\t1\t1\t1\t1\t0\t0\tмедь A\t1", 1, 1, 0, 0, 1, 1},
+        {"a\t1\t1\t1\t1\t0\t0\tалюминий AT\t1", 1, 1, 0, 0, 1, 6},
+        // NaN and infinities where a bound exists: NaN low, inf nearest.
+        {"a\tnan\t1\t1\tinf\t1e39\tINF\t0\t-nan", 0.01f, 999, 0.99999f, 0.99999f, 1, 0},
+        {"a\t-inf\t1\t1\tNaN\t0\t0\t0\tinf", 0.01f, 0.00001f, 0, 0, 2, 0},
     };
     for (const Case& c : cases) {
         SendLine s;
@@ -279,10 +290,104 @@ TEST(ConsoleReader, ValuesAndLimits) {
         EXPECT_EQ(s.metal_index, c.metal) << c.line;
     }
     SendLine s;
-    EXPECT_FALSE(Send("a\t1\t1\t1\t1\t0\t0\t0", &s));   // eight fields
-    EXPECT_FALSE(Send("", &s));
     ASSERT_TRUE(Send(std::string(120, 'N') + "\t1\t1\t1\t1\t0\t0\t0\t1", &s));
     EXPECT_EQ(std::string(s.record.name), std::string(100, 'N'));
+    // An empty name keeps its column.
+    ASSERT_TRUE(Send("\t0.87\t0.6\t1\t1\t0\t0\t2\t1", &s));
+    EXPECT_STREQ(s.record.name, "");
+    EXPECT_EQ(s.record.diameter, 0.87f);
+    EXPECT_EQ(s.metal_index, 2);
+}
+
+TEST(ConsoleReader, LinesThatWouldBeSentWronglyAreRefused) {
+    struct Case {
+        std::string line;
+        LineFault fault;
+        size_t column;
+    } cases[] = {
+        {"a\t1\t1\t1\t1\t0\t0\t0", LineFault::TooFewFields, 0},   // eight fields
+        {"", LineFault::TooFewFields, 0},
+        {" \tdata\t1\t2", LineFault::TooFewFields, 0},
+        // Metal texts that are neither a number nor a table name.
+        {"a\t1\t1\t1\t1\t0\t0\tМедь\t1", LineFault::UnknownMetal, 7},
+        {"a\t1\t1\t1\t1\t0\t0\tмедь \t1", LineFault::UnknownMetal, 7},
+        {"a\t1\t1\t1\t1\t0\t0\t\t1", LineFault::UnknownMetal, 7},
+        {"a\t1\t1\t1\t1\t0\t0\tcopper\t1", LineFault::UnknownMetal, 7},
+        // Rcu and Ral have no lower bound: NaN and minus infinity are refused.
+        {"a\t1\t1\t1\t1\tnan\t0\t0\t1", LineFault::NotFinite, 5},
+        {"a\t1\t1\t1\t1\t0\t-inf\t0\t1", LineFault::NotFinite, 6},
+        {"a\t1\t1\t1\t1\t-1e308\t0\t0\t1", LineFault::NotFinite, 5},
+        {"a\t1\t1\t1\t1\t0\t-nan\t0\t1", LineFault::NotFinite, 6},
+    };
+    for (const Case& c : cases) {
+        SendLine s;
+        EXPECT_FALSE(Send(Cp(c.line), &s)) << c.line;
+        EXPECT_EQ(s.fault, c.fault) << c.line;
+        if (c.fault != LineFault::TooFewFields) {
+            EXPECT_EQ(s.column, c.column) << c.line;
+        }
+    }
+}
+
+// Every line the writer produces reads back to the same fields through
+// both readers: empty and padded names, every metal, the smallest values.
+TEST(Readers, WriterLinesReadBackToTheSameFields) {
+    std::vector<CableRecord> recs;
+    const char* names[] = {"", "  padded  ", "ВВГ 3x1.5", "x"};
+    for (size_t m = 0; m < METAL_COUNT; ++m) {
+        CableRecord r = TestRecord(names[m % 4]);
+        std::strcpy(r.metal, MetalTable[m]);
+        r.diameter = 0.87f + static_cast<float>(m);
+        r.section = 0.594468f;
+        r.ku = 6.999f;
+        r.r_per_km = 999;
+        r.rcu = 0.99999f;
+        r.ral = 0;
+        r.twist = 2;
+        recs.push_back(r);
+    }
+    for (const CableRecord& r : recs) {
+        std::string line = Line(r);
+        SendLine s;
+        ASSERT_TRUE(Send(line, &s)) << line;
+        CableRecord loaded = Load(line);
+        for (const CableRecord* got : {&s.record, &loaded}) {
+            EXPECT_STREQ(got->name, r.name);
+            for (const ParamSpec& p : PARAMS) EXPECT_EQ(got->*p.field, r.*p.field) << line;
+        }
+        EXPECT_STREQ(loaded.metal, r.metal);
+        EXPECT_EQ(MetalTable[s.metal_index], std::string(r.metal));
+    }
+}
+
+TEST(Params, ForceIntoRange) {
+    const ParamBound lo{true, 1.0, 1.0f}, hi{true, 2.0, 2.0f}, none{false, 0, 0};
+    struct Case {
+        float in;
+        const ParamBound &lo, &hi;
+        Forced verdict;
+        float out;
+    } cases[] = {
+        {1.5f, lo, hi, Forced::Kept, 1.5f},
+        {3.0f, lo, hi, Forced::ToBound, 2.0f},
+        {0.0f, lo, hi, Forced::ToBound, 1.0f},
+        {NAN, lo, hi, Forced::ToBound, 1.0f},
+        {INFINITY, lo, hi, Forced::ToBound, 2.0f},
+        {-INFINITY, lo, hi, Forced::ToBound, 1.0f},
+        {NAN, none, hi, Forced::Refused, 0.0f},
+        {-INFINITY, none, hi, Forced::Refused, 0.0f},
+        {INFINITY, lo, none, Forced::Refused, 0.0f},
+        {-5.0f, none, hi, Forced::Kept, -5.0f},
+    };
+    for (const Case& c : cases) {
+        float v = c.in, before = c.in;
+        Forced f = ForceIntoRange(&v, c.lo, c.hi);
+        EXPECT_EQ(f, c.verdict) << c.in;
+        if (c.verdict == Forced::Refused)
+            EXPECT_TRUE(std::memcmp(&v, &before, sizeof v) == 0) << c.in;   // untouched
+        else
+            EXPECT_EQ(v, c.out) << c.in;
+    }
 }
 
 // Each value column alone above and then below its range, through both

@@ -10,19 +10,24 @@
 
 namespace {
 
-// What a read of `count` records from slot `first` must write, by the
-// catalogue writer, from the records the instrument holds.
-inline std::string ExpectedFile(uint32_t first, uint32_t count) {
-    FillBuiltinCatalogue(CATALOGUE_SLOTS);
+// A catalogue file of the header and `count` records.
+inline std::string ExpectedRecords(const CableRecord* records, uint32_t count) {
     char line[CATLINE_MAX];
     size_t n = FormatHeader(line, sizeof line);
     std::string s(line, n);
     s += "\r\n";
-    for (uint32_t i = first; i < first + count; ++i) {
-        n = FormatRecordLine(line, sizeof line, Catalogue.records[i]);
+    for (uint32_t i = 0; i < count; ++i) {
+        n = FormatRecordLine(line, sizeof line, records[i]);
         s += std::string(line, n) + "\r\n";
     }
     return s;
+}
+
+// What a read of `count` records from slot `first` must write, by the
+// catalogue writer, from the records the instrument holds.
+inline std::string ExpectedFile(uint32_t first, uint32_t count) {
+    FillBuiltinCatalogue(CATALOGUE_SLOTS);
+    return ExpectedRecords(Catalogue.records + first, count);
 }
 
 // A file to write: the header and `n` lines "Кабель k\t<d>\t...".

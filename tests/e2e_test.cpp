@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -162,43 +164,157 @@ TEST(Read, DamagedHandshakeRepliesEndWithStatus5) {
     }
 }
 
-TEST(Read, SilentInstrumentEndsTheRunWithStatus3) {
+// A run that stops early leaves the old file byte for byte as it was and
+// keeps what arrived beside it, under a name the console gives with the
+// count of records it holds.
+TEST(Read, FailedRunsKeepTheOldFile) {
     struct Case {
-        const char* fault;
-        const char* value;
-        size_t lines_in_file;   // 0: no file at all
-    } cases[] = {{"--silent-open", nullptr, 0}, {"--silent-from", "2", 3}};
+        std::vector<std::string> faults;
+        int status;
+        int kept;   // records in the partial file; -1: no partial file
+    } cases[] = {
+        {{"--silent-open"}, 3, -1},        // before the session
+        {{"--silent-from", "2"}, 3, 2},    // the instrument goes silent
+        {{"--hangup-at", "2"}, 2, 2},      // the port goes away
+        {{"--silent-from", "0"}, 3, 0},    // silent after the handshake
+    };
+    const std::string old = ExpectedFile(20, 10);
     for (const Case& c : cases) {
         WorkDir dir;
-        std::vector<std::string> opts = {c.fault};
-        if (c.value) opts.push_back(c.value);
-        Sim sim(dir, opts);
+        Spit(dir / "From_Vistemar.txt", old);
+        Sim sim(dir, c.faults);
         Result r = Exec(dir, {sim.line, "R:1:5"});
-        EXPECT_EQ(r.status, 3) << c.fault;
-        EXPECT_TRUE(Has(r.out, "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n"));
-        EXPECT_EQ(Lines(Slurp(dir / "From_Vistemar.txt")).size(), c.lines_in_file);
+        EXPECT_EQ(r.status, c.status) << c.faults[0];
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old) << c.faults[0];
+        if (c.status == 3) {
+            EXPECT_TRUE(Has(r.out, "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n"));
+        }
+        if (c.kept < 0) {
+            EXPECT_EQ(access((dir / "From_Vistemar.partial.txt").c_str(), F_OK), -1);
+            continue;
+        }
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), ExpectedFile(0, static_cast<uint32_t>(c.kept)));
+        EXPECT_TRUE(Has(r.out, "\nСеанс не завершен: файл 'From_Vistemar.txt' оставлен без изменений\n"
+                               "Принятые записи (" + std::to_string(c.kept) +
+                               ") сохранены в файле 'From_Vistemar.partial.txt'\n"))
+            << r.out;
     }
 }
 
-TEST(Read, LineGoingAwayIsAPortFailure) {
+// A closed standard output (a pager that quit) does not end the transfer.
+TEST(Read, ClosedStandardOutputDoesNotEndTheRun) {
     WorkDir dir;
-    Sim sim(dir, {"--hangup-at", "1"});
-    Result r = Exec(dir, {sim.line, "R:1:3"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(Has(r.err, "Порт " + sim.line));
-    EXPECT_FALSE(Has(r.out, "Время"));
+    Sim sim(dir, {});
+    Result r = FinishIn(dir, StartIn(dir, {VIST_COM_EXE, sim.line, "R:3:4"}, {}, true));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(2, 4));
 }
 
-TEST(Read, FileThatCannotBeCreated) {
+// Bytes queued on the line; -1 when it cannot be opened.
+int QueuedInput(const std::string& line) {
+    int fd = open(line.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    int n = -1;
+    if (ioctl(fd, FIONREAD, &n) != 0) n = -1;
+    close(fd);
+    return n;
+}
+
+// SIGINT and SIGTERM end a read between frames: the old file is kept, the
+// partial one named, the status 128 + the signal.  The record that was on
+// its way stays queued on the line; the next run empties the queue when it
+// opens the port and identifies the instrument as usual.
+TEST(Read, StopSignalsEndTheRunBetweenFrames) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        WorkDir dir;
+        const std::string old = ExpectedFile(50, 3);
+        Spit(dir / "From_Vistemar.txt", old);
+        Sim sim(dir, {});
+        pid_t pid = StartIn(dir, {VIST_COM_EXE, sim.line, "R"});
+        EXPECT_GE(sim.Frames(8).size(), 8u);   // five records acknowledged
+        kill(pid, sig);
+        Result r = FinishIn(dir, pid);
+        EXPECT_EQ(r.status, 128 + sig);
+        EXPECT_TRUE(Has(r.out, "\nСеанс прерван по запросу (сигнал " + std::to_string(sig) + ")\n"));
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
+        size_t kept = Lines(Slurp(dir / "From_Vistemar.partial.txt")).size() - 1;
+        EXPECT_GE(kept, 5u);
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), ExpectedFile(0, static_cast<uint32_t>(kept)));
+        EXPECT_TRUE(Has(r.out, "Принятые записи (" + std::to_string(kept) + ")"));
+        // Wait for the record that was under way to be queued whole.
+        int queued = 0;
+        for (int i = 0; i < 300 && queued < static_cast<int>(FRAME_RECORD_SIZE); ++i) {
+            queued = QueuedInput(sim.line);
+            if (queued < static_cast<int>(FRAME_RECORD_SIZE)) usleep(10000);
+        }
+        EXPECT_EQ(queued, static_cast<int>(FRAME_RECORD_SIZE));
+        Result next = Exec(dir, {sim.line, "R:1:2"});
+        EXPECT_EQ(next.status, 0) << next.out;
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 2));
+    }
+}
+
+// Ctrl-C while the tool waits for a key after a damaged frame: the pause
+// ends with the terminal as it was (echo on), and the run stops there.
+TEST(Read, StopSignalDuringAPauseRestoresTheTerminal) {
     WorkDir dir;
-    mkdir((dir / "From_Vistemar.txt").c_str(), 0755);   // a directory in the way
-    Sim sim(dir, {});
-    Result r = Exec(dir, {sim.line, "R:1:2"});
-    EXPECT_EQ(r.status, 4);
-    EXPECT_TRUE(Has(r.out, "'From_Vistemar.txt' - файл не может быть использован "
-                           "(отсутствует, занят и т.п.)\n"));
-    EXPECT_EQ(sim.Frames(3), (std::vector<std::string>{OPENING, CONTINUE}));   // nothing asked
-    EXPECT_TRUE(Has(r.out, "Время завершения"));
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string tty = ptsname(master);
+    auto echo = [&] {
+        termios t;
+        return tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) != 0;
+    };
+    ASSERT_TRUE(echo());
+    Sim sim(dir, {"--bad-record", "1"});
+    pid_t pid = StartIn(dir, {VIST_COM_EXE, sim.line, "R:1:5"}, {}, false, tty);
+    for (int i = 0; i < 300 && echo(); ++i) usleep(10000);   // the pause began
+    EXPECT_FALSE(echo());
+    kill(pid, SIGINT);
+    Result r = FinishIn(dir, pid);
+    EXPECT_EQ(r.status, 130);
+    EXPECT_TRUE(echo());
+    EXPECT_TRUE(Has(r.out, "Bad_KC = 1 "));
+    EXPECT_TRUE(Has(r.out, "Принятые записи (2)"));   // the damaged one is still written
+    close(master);
+}
+
+TEST(Read, FileThatCannotBeCreatedOrPutInPlace) {
+    {   // The partial file cannot be created: nothing is asked.
+        WorkDir dir;
+        mkdir((dir / "From_Vistemar.partial.txt").c_str(), 0755);
+        Sim sim(dir, {});
+        Result r = Exec(dir, {sim.line, "R:1:2"});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_TRUE(Has(r.out, "'From_Vistemar.txt' - файл не может быть использован "
+                               "(отсутствует, занят и т.п.)\n"));
+        EXPECT_EQ(sim.Frames(3), (std::vector<std::string>{OPENING, CONTINUE}));
+        EXPECT_TRUE(Has(r.out, "Время завершения"));
+    }
+    {   // The file cannot be replaced: what arrived stays in the partial file.
+        WorkDir dir;
+        mkdir((dir / "From_Vistemar.txt").c_str(), 0755);
+        Sim sim(dir, {});
+        Result r = Exec(dir, {sim.line, "R:1:2"});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), ExpectedFile(0, 2));
+        EXPECT_TRUE(Has(r.out, "Принятые записи (2) сохранены в файле 'From_Vistemar.partial.txt'"));
+    }
+    {   // A full disk: the session stops at the write error, the old file stays.
+        WorkDir dir;
+        const std::string old = ExpectedFile(7, 2);
+        Spit(dir / "From_Vistemar.txt", old);
+        ASSERT_EQ(symlink("/dev/full", (dir / "From_Vistemar.partial.txt").c_str()), 0);
+        Sim sim(dir, {});
+        Result r = Exec(dir, {sim.line, "R:1:20"});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_TRUE(Has(r.out, "'From_Vistemar.partial.txt' - ошибка записи в файл\n"));
+        EXPECT_TRUE(Has(r.out, "Сеанс не завершен: файл 'From_Vistemar.txt' оставлен без изменений\n"));
+        EXPECT_FALSE(Has(r.out, "Прочитано из прибора"));
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
+    }
 }
 
 TEST(Read, ComNameThroughTheOverrideList) {
@@ -300,12 +416,136 @@ TEST(Write, ShortAndBlankLines) {
     Sim sim(dir, {});
     Result r = Exec(dir, {sim.line, "W"});
     EXPECT_EQ(r.status, 7);
-    EXPECT_TRUE(Has(r.out, "\nСтрока 4: меньше девяти полей - не передана\n"));
+    EXPECT_TRUE(Has(r.out, "\nСтрока 4: меньше девяти полей - не передана, запись 3 не изменена\n"));
     EXPECT_FALSE(Has(r.out, "Строка 6"));   // trailing blank lines pass silently
     EXPECT_TRUE(Has(r.out, "Записано в прибор 3 записей"));
     std::vector<std::string> frames = sim.Frames(5);
     ASSERT_EQ(frames.size(), 5u);
-    EXPECT_EQ(frames[4].substr(0, 26), "23 23 1B FF 00 85 02 00 02");   // no gap left
+    EXPECT_EQ(frames[4].substr(0, 26), "23 23 1B FF 00 85 02 00 03");   // line 5 to record 4
+}
+
+// Lines that the console's reader cannot send as they stand: each is
+// reported with its number, its record is left untouched, and it counts
+// toward count; the lines after it still go to their own records.
+TEST(Write, BadLinesAreReportedAndKeepTheirRecords) {
+    struct Case {
+        std::string line;        // UTF-8
+        const char* report;      // nullptr: sent
+        CableRecord want;        // what is sent
+        uint8_t metal;
+    };
+    auto rec = [](const char* name, float d, float rcu, float twist) {
+        CableRecord r{};
+        std::strcpy(r.name, Cp(name).c_str());
+        r.diameter = d;
+        r.section = 1;
+        r.ku = 2;
+        r.r_per_km = 3;
+        r.rcu = rcu;
+        r.ral = 0.5f;
+        r.twist = twist;
+        return r;
+    };
+    const std::vector<Case> cases = {
+        {"Первый\t1.5\t1\t2\t3\t0.25\t0.5\tмедь A\t1.5", nullptr, rec("Первый", 1.5f, 0.25f, 1.5f), 1},
+        {"   ", "пустая строка", {}, 0},
+        {"Второй\t1\t1\t2\t3\t0.25\t0.5\tМедь\t1", "металл (столбец 8) не число и не название из списка",
+         {}, 0},
+        {"Третий\t1\t1\t2\t3\tnan\t0.5\t0\t1", "в столбце 6 не число (nan, inf) без границы для него", {}, 0},
+        {"Четвертый\t1\t1\t2\t3\t0\t-1e308\t0\t1", "в столбце 7 не число (nan, inf) без границы для него",
+         {}, 0},
+        {" \tdata\t1\t2", "меньше девяти полей", {}, 0},
+        // NaN, infinities: forced where the column has a bound.
+        {"Пятый\tnan\t1\t2\t3\tinf\t0.5\tалюминий AT\t-inf", nullptr, rec("Пятый", 0.01f, 0.99999f, 1), 6},
+        {"\t2.5\t1\t2\t3\t0.25\t0.5\t4\t2", nullptr, rec("", 2.5f, 0.25f, 2), 4},   // empty name
+    };
+    std::string file = Cp("Название кабеля") + "\t#\r\n";
+    for (const Case& c : cases) file += Cp(c.line) + "\r\n";
+    file += "\r\n  \r\n";
+    WorkDir dir;
+    Spit(dir / "To_Vistemar.txt", file);
+    Sim sim(dir, {"--count", "20"});
+    Result r = Exec(dir, {sim.line, "W:5"});
+    EXPECT_EQ(r.status, 7);
+    EXPECT_TRUE(Has(r.out, "количество 999 уменьшено до 995\n"));
+    std::vector<std::string> want = {OPENING, CONTINUE};
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const int record = 5 + static_cast<int>(k);
+        if (cases[k].report) {
+            std::string text = "\nСтрока " + std::to_string(k + 2) + ": " + cases[k].report +
+                               " - не передана, запись " + std::to_string(record) + " не изменена\n";
+            EXPECT_TRUE(Has(r.out, text)) << text;
+            continue;
+        }
+        uint8_t frame[FRAME_WRITE_SIZE];
+        BuildWriteFrame(frame, record - 1, cases[k].want, cases[k].metal);
+        want.push_back(Hex(std::vector<uint8_t>(frame, frame + sizeof frame)));
+    }
+    EXPECT_EQ(sim.Frames(want.size()), want);
+    EXPECT_TRUE(Has(r.out, "\nЗаписано в прибор 3 записей\n"));
+    // The records of the refused lines keep what they held.
+    LoadSaved(sim);
+    std::vector<CableRecord> builtin(20);
+    FillBuiltinCatalogue(20);
+    std::copy(Catalogue.records, Catalogue.records + 20, builtin.begin());
+    LoadSaved(sim);
+    for (int slot : {5, 6, 7, 8, 9})
+        EXPECT_STREQ(Catalogue.records[slot].name, builtin[slot].name) << slot;
+}
+
+// Record indexes never wrap and never pass record 999.
+TEST(Write, RecordRange) {
+    WorkDir dir;
+    Spit(dir / "To_Vistemar.txt", FileToWrite(5));
+    Sim sim(dir, {});
+    for (const char* mode : {"W:65536:2", "W:0:1", "R:1:-1", "R:1000"}) {
+        Result r = Exec(dir, {sim.line, mode});
+        EXPECT_EQ(r.status, 1) << mode;
+        EXPECT_FALSE(Has(r.out, "СОМ:")) << mode;
+    }
+    EXPECT_TRUE(sim.Frames().empty());   // nothing was opened
+    Result r = Exec(dir, {sim.line, "W:998:5"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(Has(r.out, "Записей с номера 998 до последней (999) только 2: количество 5 уменьшено до 2\n"));
+    std::vector<std::string> frames = sim.Frames(4);
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[2].substr(0, 26), "23 23 1B FF 00 85 02 03 E5");
+    EXPECT_EQ(frames[3].substr(0, 26), "23 23 1B FF 00 85 02 03 E6");
+}
+
+// A write that stops early says how many records the instrument confirmed
+// and which record may or may not have been stored.
+TEST(Write, FailedRunNamesTheUncertainRecord) {
+    struct Case {
+        std::vector<std::string> faults;
+        int status;
+    } cases[] = {{{"--silent-from", "2"}, 3}, {{"--hangup-at", "2"}, 2}};
+    for (const Case& c : cases) {
+        WorkDir dir;
+        Spit(dir / "To_Vistemar.txt", FileToWrite(5));
+        Sim sim(dir, c.faults);
+        Result r = Exec(dir, {sim.line, "W:10:5"});
+        EXPECT_EQ(r.status, c.status) << c.faults[0];
+        EXPECT_TRUE(Has(r.out, "\nПрибор подтвердил записей: 2\nЗапись 12: ответ не получен - она могла "
+                               "быть записана в прибор, а могла и нет\n"))
+            << c.faults[0];
+        EXPECT_FALSE(Has(r.out, "Записано в прибор")) << c.faults[0];
+    }
+}
+
+TEST(Write, StopSignalEndsTheRunBetweenFrames) {
+    WorkDir dir;
+    Spit(dir / "To_Vistemar.txt", FileToWrite(999));
+    Sim sim(dir, {});
+    pid_t pid = StartIn(dir, {VIST_COM_EXE, sim.line, "W"});
+    EXPECT_GE(sim.Frames(7).size(), 7u);   // five writes
+    kill(pid, SIGINT);
+    Result r = FinishIn(dir, pid);
+    EXPECT_EQ(r.status, 130);
+    EXPECT_TRUE(Has(r.out, "\nСеанс прерван по запросу (сигнал 2)\n\nПрибор подтвердил записей: "));
+    EXPECT_FALSE(Has(r.out, "ответ не получен"));   // stopped between frames
+    Result next = Exec(dir, {sim.line, "W:1:1"});   // the port was released
+    EXPECT_EQ(next.status, 0);
 }
 
 TEST(Write, SilentInstrument) {
@@ -315,6 +555,43 @@ TEST(Write, SilentInstrument) {
     Result r = Exec(dir, {sim.line, "W"});
     EXPECT_EQ(r.status, 3);
     EXPECT_TRUE(Has(r.out, ".\nНет ответа от прибора\n"));
+}
+
+// The name field of a record line, without the blanks a write pads it with.
+std::string NameOf(const std::string& line) {
+    std::string name = line.substr(0, line.find('\t'));
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+// Read, write back unchanged, read, write, read: the first write-back may
+// pad names with blanks, and from then on nothing changes.
+TEST(RoundTrip, ConsoleReadAndWriteBackKeepEveryRecord) {
+    WorkDir dir;
+    Sim sim(dir, {"--round-trip-set"});
+    const std::string range = "1:" + std::to_string(ROUND_TRIP_RECORDS);
+    std::vector<std::string> reads, stored;
+    for (int pass = 0; pass < 3; ++pass) {
+        Result r = Exec(dir, {sim.line, "R:" + range});
+        ASSERT_EQ(r.status, 0) << r.out;
+        reads.push_back(Slurp(dir / "From_Vistemar.txt"));
+        if (pass == 2) break;
+        Spit(dir / "To_Vistemar.txt", reads.back());
+        r = Exec(dir, {sim.line, "W:" + range});
+        ASSERT_EQ(r.status, 0) << r.out;
+        stored.push_back(Slurp(sim.save));
+    }
+    EXPECT_EQ(reads[2], reads[1]);
+    EXPECT_EQ(stored[1], stored[0]);
+    // The first write-back changed nothing but the padding of names.
+    FillRoundTripCatalogue();
+    EXPECT_EQ(reads[0], ExpectedRecords(Catalogue.records, ROUND_TRIP_RECORDS));
+    std::vector<std::string> first = Lines(reads[0]), second = Lines(reads[1]);
+    ASSERT_EQ(first.size(), ROUND_TRIP_RECORDS + 1);
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t i = 1; i < first.size(); ++i) {
+        EXPECT_EQ(NameOf(second[i]), NameOf(first[i])) << i;
+        EXPECT_EQ(second[i].substr(second[i].find('\t')), first[i].substr(first[i].find('\t'))) << i;
+    }
 }
 
 TEST(DecimalComma, TheCommaBuildReadsItsOwnFilesAndThePointBuildReadsThemToo) {

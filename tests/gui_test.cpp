@@ -79,7 +79,7 @@ protected:
         Port.Disconnect();
         std::memset(&Catalogue, 0, sizeof Catalogue);
         ForgetEdits(CATALOGUE_SLOTS);
-        Catalogue.count = 100;
+        Catalogue.count = Catalogue.download = 100;
         CurrentRecord = 0;
         ManualPortNumber = 0;
         Identity = {0, 0, 0};
@@ -382,7 +382,7 @@ TEST_F(Gui, RenameCutsLongNamesAndListsRecordCountLines) {
     EXPECT_EQ(std::string(Catalogue.records[0].name), std::string(100, 'N'));
     EXPECT_EQ(std::string(NameField->value()), std::string(100, 'N'));
     EXPECT_EQ(CableList->size(), 100);
-    EXPECT_STREQ(CableList->text(2), "");
+    EXPECT_STREQ(CableList->text(2), "");   // an empty name, shown empty
     // Cyrillic: 100 CP1251 characters, 200 UTF-8 bytes.
     std::string cyr;
     for (int i = 0; i < 110; ++i) cyr += "Ж";
@@ -804,17 +804,28 @@ TEST_F(Transfer, DamagedSecondRecordOfFive) {
     std::vector<CableRecord> want = BuiltinRecords(1);
     Sim sim(dir, {"--bad-record", "1"});
     ConnectTo(sim);
-    Catalogue.count = 5;
+    Catalogue.count = Catalogue.download = 5;
     MarkSlots(5);
+    Spit(dir / "From_Vistemar_N_001234.txt", "earlier receive");
     ReceiveCallback(ReceiveButton, nullptr);
-    ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА"}));
+    ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА", "ОШИБКА"}));
     EXPECT_EQ(Messages[0].text.rfind("Запись 001 - КС НЕ совпадают:\nКСp=0x", 0), 0u);
     EXPECT_NE(Messages[0].text.find("\nполучено в посылке 638 байт\n"), std::string::npos);
     EXPECT_EQ(Messages[1].text, "Повторите сеанс Vistemar<-->ПК\n");
-    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), FileFor(want));
+    // The old file stays; what arrived is kept beside it and named.
+    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), "earlier receive");
+    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.partial.txt"), FileFor(want));
+    EXPECT_EQ(Messages[2].text, "Прием не завершен: файл 'From_Vistemar_N_001234.txt' не изменен.\n"
+                                "Принятые записи (1) сохранены в файле "
+                                "'From_Vistemar_N_001234.partial.txt'.\nВ работе только они: 1 записей\n");
+    EXPECT_NE(WorkLog.find("В работе только они: 1 записей"), std::string::npos);
     EXPECT_STREQ(Catalogue.records[0].name, want[0].name);
     for (int i = 1; i < 5; ++i) EXPECT_EQ(std::string(Catalogue.records[i].name), "old" + std::to_string(i));
-    EXPECT_EQ(CableList->size(), 5);
+    // Only the record this receive brought is in use; the download count
+    // stays as the user set it.
+    EXPECT_EQ(Catalogue.count, 1u);
+    EXPECT_EQ(Catalogue.download, 5u);
+    EXPECT_EQ(CableList->size(), 1);
     EXPECT_EQ(sim.Frames(5).size(), 4u);   // the damaged record is not acknowledged
 }
 
@@ -830,20 +841,22 @@ TEST_F(Transfer, SilentInstrumentAndNoPort) {
     // A silent instrument: the no-answer box, a file with the header only.
     Sim sim(dir, {"--silent-from", "0"});
     ConnectTo(sim);
-    Catalogue.count = 3;
+    Catalogue.count = Catalogue.download = 3;
     ReceiveCallback(ReceiveButton, nullptr);
-    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА"}));
     EXPECT_EQ(Messages[0].text, "Нет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n");
-    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), FileFor({}));
+    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.partial.txt"), FileFor({}));
+    EXPECT_EQ(access((dir / "From_Vistemar_N_001234.txt").c_str(), F_OK), -1);
+    EXPECT_EQ(CableList->size(), 0);
     EXPECT_NE(WorkLog.find("Нет ответа от прибора\nПовторить сеанс 'Vistemar<-->ПК'\n"), std::string::npos);
 }
 
 TEST_F(Transfer, PortFailureMidTransferIsToldAndTheProgramGoesOn) {
     Sim sim(dir, {"--hangup-at", "2"});
     ConnectTo(sim);
-    Catalogue.count = 4;
+    Catalogue.count = Catalogue.download = 4;
     ReceiveCallback(ReceiveButton, nullptr);
-    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА"}));
     EXPECT_EQ(Messages[0].text,
               "Связь с прибором через COM9 прервана.\nПроверьте кабель прибора и повторите "
               "\"Поиск...\"\nСвязь с прибором закрыта");
@@ -851,7 +864,9 @@ TEST_F(Transfer, PortFailureMidTransferIsToldAndTheProgramGoesOn) {
     EXPECT_FALSE(Port.IsOpen());
     EXPECT_STREQ(PortField->value(), "");   // no longer as if connected
     EXPECT_STREQ(IdentityField->value(), " зав.№ 000000  версия 0.000");
-    EXPECT_EQ(Lines(Slurp(dir / "From_Vistemar_N_001234.txt")).size(), 3u);   // what arrived
+    EXPECT_EQ(Lines(Slurp(dir / "From_Vistemar_N_001234.partial.txt")).size(), 3u);   // what arrived
+    EXPECT_NE(Messages[1].text.find("Принятые записи (2)"), std::string::npos);
+    EXPECT_EQ(Catalogue.count, 2u);
     EXPECT_TRUE(SendButton->active());
 }
 
@@ -1017,6 +1032,7 @@ TEST_F(Transfer, UnsavedEditsAreNotThrownAwayWithoutAsking) {
     path = dir / "load.txt";
     Spit(path, FileFor(BuiltinRecords(3)));
     ChooseFileHook = [] { return path; };
+    Catalogue.download = 10;   // what the simulator holds
     struct Case {
         const char* what;
         void (*action)();
@@ -1076,6 +1092,65 @@ TEST_F(Transfer, UnsavedEditsAreNotThrownAwayWithoutAsking) {
     Fl::check();
 }
 
+// Receive, load the received file, send it back, twice over: the first
+// send may pad names with blanks, and from then on nothing changes.
+TEST_F(Transfer, ReceiveLoadAndSendBackKeepEveryRecord) {
+    Sim sim(dir, {"--round-trip-set", "--serial", "1234"});
+    ConnectTo(sim);
+    Enter(RecordCountField, std::to_string(ROUND_TRIP_RECORDS).c_str());
+    static std::string received;
+    received = dir / "From_Vistemar_N_001234.txt";
+    ChooseFileHook = [] { return received; };
+    std::vector<std::string> reads, stored;
+    for (int pass = 0; pass < 3; ++pass) {
+        ReceiveCallback(ReceiveButton, nullptr);
+        reads.push_back(Slurp(received));
+        if (pass == 2) break;
+        LoadCallback(LoadButton, nullptr);
+        ASSERT_EQ(Catalogue.count, ROUND_TRIP_RECORDS);
+        SendCallback(SendButton, nullptr);
+        stored.push_back(Slurp(sim.save));
+    }
+    for (const Message& m : Messages) EXPECT_EQ(m.title, "ИНФОРМАЦИЯ") << m.text;
+    EXPECT_EQ(reads[2], reads[1]);
+    EXPECT_EQ(stored[1], stored[0]);
+    FillRoundTripCatalogue();
+    EXPECT_EQ(reads[0], FileFor({Catalogue.records, Catalogue.records + ROUND_TRIP_RECORDS}));
+    Strings first = Lines(reads[0]), second = Lines(reads[1]);
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t i = 1; i < first.size(); ++i) {
+        std::string a = first[i].substr(0, first[i].find('\t')), b = second[i].substr(0, second[i].find('\t'));
+        EXPECT_EQ(b.substr(0, b.find_last_not_of(' ') + 1), a.substr(0, a.find_last_not_of(' ') + 1)) << i;
+        EXPECT_EQ(second[i].substr(second[i].find('\t')), first[i].substr(first[i].find('\t'))) << i;
+    }
+}
+
+// Numbers that are not finite never stay in a field or reach a record.
+TEST_F(Gui, NonFiniteInputTakesABound) {
+    FillSlots(1);
+    FillCableList();
+    struct Case {
+        Fl_Input* field;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {KuField, "nan", "1.000"},       {KuField, "inf", "6.999"},
+        {KuField, "-inf", "1.000"},      {RkmField, "-nan", "0.0000"},
+        {RcuField, "1e39", "0.99999"},   {RalField, "-1e308", "0.00000"},
+        {TwistField, "NAN", "1.000"},    {DiameterField, "nan", "0.01"},
+        {SectionField, "inf", "490.874"},
+    };
+    for (const Case& c : cases) {
+        Enter(c.field, c.typed);
+        EXPECT_EQ(Trimmed(c.field->value()), c.shown) << c.typed;
+    }
+    const CableRecord& r = Catalogue.records[0];
+    for (const ParamSpec& p : PARAMS) EXPECT_TRUE(std::isfinite(r.*p.field));
+    EXPECT_EQ(r.ku, 1.0f);
+    EXPECT_EQ(r.section, 490.874f);
+    EXPECT_EQ(r.diameter, 25.0f);
+}
+
 // Runs during the per-record event handling of a transfer.
 void TryToInterfere(void*) {
     EXPECT_TRUE(TransferRunning);
@@ -1090,7 +1165,7 @@ void TryToInterfere(void*) {
 TEST_F(Transfer, NothingElseStartsDuringATransfer) {
     Sim sim(dir, {});
     ConnectTo(sim);
-    Catalogue.count = 3;
+    Catalogue.count = Catalogue.download = 3;
     Fl::add_timeout(0.0, TryToInterfere);
     ReceiveCallback(ReceiveButton, nullptr);
     EXPECT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});

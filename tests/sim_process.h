@@ -99,18 +99,26 @@ struct Result {
     std::string out, err;
 };
 
-// Runs `argv` (argv[0] looked up in PATH) in `dir`, standard input at end of
-// file, in the "C" locale (so console texts come out as CP1251 bytes), with
-// the system's port overrides ignored and `env` added.  A run that takes
-// longer than `limit_s` seconds is killed and reported as status 999.
-inline Result RunIn(const WorkDir& dir, std::vector<std::string> argv,
-                    const std::vector<std::string>& env = {}, int limit_s = 120) {
+// Starts `argv` (argv[0] looked up in PATH) in `dir`, standard input at end
+// of file (or the terminal `in_tty`), in the "C" locale (so console texts
+// come out as CP1251 bytes), with the system's port overrides ignored and
+// `env` added.  Standard output goes to `dir`/.out, or, with `closed_out`,
+// into a pipe whose reading end is already closed.  Returns the process id.
+inline pid_t StartIn(const WorkDir& dir, std::vector<std::string> argv,
+                     const std::vector<std::string>& env = {}, bool closed_out = false,
+                     const std::string& in_tty = "") {
     std::string out = dir / ".out", err = dir / ".err";
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.path.c_str()) != 0) _exit(126);
-        dup2(open("/dev/null", O_RDONLY), 0);
-        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        dup2(in_tty.empty() ? open("/dev/null", O_RDONLY) : open(in_tty.c_str(), O_RDWR | O_NOCTTY), 0);
+        int p[2];
+        if (closed_out && pipe(p) == 0) {
+            close(p[0]);
+            dup2(p[1], 1);
+        } else {
+            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        }
         dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
         setenv("LC_ALL", "C", 1);
         setenv("VIST_PORTS_FILE", "/nonexistent/vist_ports", 1);
@@ -121,6 +129,13 @@ inline Result RunIn(const WorkDir& dir, std::vector<std::string> argv,
         execvp(args[0], args.data());
         _exit(127);
     }
+    return pid;
+}
+
+// Waits for `pid`, started by StartIn in `dir`.  A run that takes longer
+// than `limit_s` seconds is killed and reported as status 999; one ended
+// by a signal gets 128 + its number.
+inline Result FinishIn(const WorkDir& dir, pid_t pid, int limit_s = 120) {
     Result r;
     int status = 0;
     for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
@@ -133,9 +148,15 @@ inline Result RunIn(const WorkDir& dir, std::vector<std::string> argv,
         usleep(10000);
     }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = Slurp(out);
-    r.err = Slurp(err);
+    r.out = Slurp(dir / ".out");
+    r.err = Slurp(dir / ".err");
     return r;
+}
+
+// Runs `argv` in `dir` as StartIn starts it and waits for it.
+inline Result RunIn(const WorkDir& dir, std::vector<std::string> argv,
+                    const std::vector<std::string>& env = {}, int limit_s = 120) {
+    return FinishIn(dir, StartIn(dir, argv, env), limit_s);
 }
 
 }  // namespace

@@ -119,21 +119,26 @@ TEST(VistDiff, VerifiesAWriteByReadingItBack) {
 }
 
 TEST(VistDiff, FindsWhatAWriteDidNotStore) {
-    // The console's write session reads the metal column as a number, so a
-    // metal name goes to the instrument as index 0 ("медь"): the read-back
-    // of an aluminium cable differs in its metal and nothing else.
+    // A write frame carries no items: an item value changed in the file is
+    // not stored, so the read-back differs in that item and nothing else.
     WorkDir dir;
     FillBuiltinCatalogue(CATALOGUE_SLOTS);
-    uint32_t alu = 0;
-    while (alu < CATALOGUE_SLOTS && MetalIndexExact(Catalogue.records[alu].metal) < 4) ++alu;
-    ASSERT_LT(alu, CATALOGUE_SLOTS);
-    std::string metal = Catalogue.records[alu].metal;
-    Result d = WriteReadCompare(dir, ExpectedFile(alu, 2), static_cast<int>(alu + 1), 2);
+    static std::string stored_value;
+    std::string edited = EditRecords(ExpectedFile(0, 2), [](size_t i, std::vector<std::string>& f) {
+        f[7] = std::to_string(MetalIndexExact(f[7].c_str()));
+        if (i == 1) {   // the first record line
+            stored_value = f[11];
+            f[11] = "0.123000";
+        }
+    });
+    ASSERT_FALSE(stored_value.empty());
+    ASSERT_NE(stored_value, "0.123000");
+    Result d = WriteReadCompare(dir, edited, 1, 2);
     EXPECT_EQ(d.status, 1) << d.err;
     std::vector<std::string> out = Lines(d.out);
-    ASSERT_GE(out.size(), 3u) << d.out;
-    EXPECT_EQ(out[1], "1\t" + Cp("Металл ТПЖ") + "\t" + metal + "\t" + Cp("медь"));
-    EXPECT_EQ(out.back().substr(0, Cp("Различий: ").size()), Cp("Различий: "));
+    ASSERT_EQ(out.size(), 3u) << d.out;
+    EXPECT_EQ(out[1], "1\t" + Cp("000 значение") + "\t0.123000\t" + stored_value);
+    EXPECT_EQ(out[2], Cp("Различий: 1, записей: 2 и 2"));
 }
 
 }  // namespace

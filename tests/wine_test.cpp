@@ -73,6 +73,7 @@ const std::string CONTINUE = "23 23 1B FF 00 01 00 61";
 TEST_F(Wine, ReadWritesTheSameFileAsTheLinuxBuild) {
     Sim sim(dir, {});
     Link(sim);
+    Spit(dir / "From_Vistemar.txt", "an older file, replaced by the new one");
     Result r = Run({com, "R:1:3"});
     ASSERT_EQ(r.status, 0) << Plain(r.out) << r.err;
     std::string windows = Slurp(dir / "From_Vistemar.txt");
@@ -123,6 +124,8 @@ TEST_F(Wine, FaultsAndExitStatuses) {
     for (const Case& c : cases) {
         Sim sim(dir, c.fault);
         Link(sim);
+        const std::string old = "the file of an earlier read";
+        Spit(dir / "From_Vistemar.txt", old);
         auto start = std::chrono::steady_clock::now();
         Result r = Run({com, "R:1:3"});
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -131,6 +134,15 @@ TEST_F(Wine, FaultsAndExitStatuses) {
         EXPECT_LT(s, 20.0) << c.fault[0];   // the wait for an answer is bounded
         if (c.status == 5) {
             EXPECT_FALSE(Has(r.out, "Время"));
+        }
+        // A run that stopped early keeps the old file; a run with damaged
+        // frames ran to its end and replaced it.
+        if (c.status == 3) {
+            EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
+            EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), ExpectedFile(0, 1));
+        }
+        if (c.status == 6) {
+            EXPECT_EQ(Lines(Slurp(dir / "From_Vistemar.txt")).size(), 4u);
         }
     }
 }

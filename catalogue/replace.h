@@ -1,0 +1,19 @@
+// Putting a finished file in place of an older one.
+//
+// How this works: a file that replaces another is written beside it under
+// a name of its own and put in place only once it is complete.
+// FinishFile flushes the file's data to the disk and closes it;
+// PutFileInPlace then renames it over the old file in one step (rename on
+// POSIX systems, MoveFileEx with MOVEFILE_REPLACE_EXISTING on Windows), so
+// the old file stays whole until the new one is.  The platform parts live
+// in replace_posix.cpp and replace_win.cpp; CMake compiles one of them.
+#pragma once
+
+#include <cstdio>
+
+// Flushes `f` to the disk and closes it.  Returns false when any of it
+// failed (the file is closed all the same).
+bool FinishFile(FILE* f);
+// Renames `from` to `to`, replacing `to` if it exists.  Returns false (and
+// leaves both files as they were) when that fails.
+bool PutFileInPlace(const char* from, const char* to);
