@@ -22,7 +22,8 @@ enum ExitStatus : int {
     EXIT_FILE = 4,          // the session's file could not be opened
     EXIT_HANDSHAKE = 5,     // a handshake reply failed the checksum check
     EXIT_BAD_FRAMES = 6,    // frames failed the checksum check in the session
-    EXIT_SKIPPED_LINES = 7  // lines of the file could not be sent
+    EXIT_SKIPPED_LINES = 7, // lines of the file could not be sent
+    EXIT_STRAY_BYTES = 8    // bytes came that belonged to no reply
 };
 
 constexpr size_t MODE_ARG_SIZE = 100;

@@ -112,6 +112,10 @@ int COM_Handeshake();
 // Closes the port and tells the user, in a box and the log, that the port
 // PortLabel failed and why.
 void ReportPortFailure(const char* reason);
+// Logs the bytes that came with the reply `ex` but belong to no frame
+// (how many, and the first of them); `what` names the reply.  Returns
+// true when there were any.
+bool LogStray(const char* what, const Exchange& ex);
 
 // Receive, save, load and send (transfer.cpp).  ChooseFileHook, when a
 // test sets it, stands in for the file chooser (an empty name: cancelled).
