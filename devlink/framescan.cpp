@@ -56,19 +56,22 @@ int32_t AnnouncedFrameSize(const uint8_t* frame, int32_t n) {
     return static_cast<int32_t>(FRAME_ENVELOPE) + GetU16BE(frame + FRAME_LENGTH_AT);
 }
 
-// Each place where a signature may begin is a candidate frame; the first
-// one that is not damaged decides.  A copy of a frame's start that arrived
-// ahead of the real reply thus gives way once its own ends have passed.
+// Each place where a signature may begin is a candidate frame.  The first
+// candidate that checks out wins, even behind one still waiting for bytes:
+// a copy of a frame's start (its length field as good as random) that
+// arrived ahead of the real reply must not hold that reply up.  Otherwise
+// the first candidate still waiting decides, then the first damaged one.
 FrameScan ScanFrame(const uint8_t* bytes, int32_t n, const FrameRule& rule) {
-    FrameScan damaged{FrameState::Damaged, -1, 0};
+    FrameScan waiting{FrameState::NeedMore, -1, 0}, damaged{FrameState::Damaged, -1, 0};
     for (int32_t s = 0; s < n; ++s) {
         if (!MayBeSignature(bytes + s, n - s)) continue;
         int32_t size = 0;
         FrameState state = JudgeAt(bytes + s, n - s, rule, &size);
         if (state == FrameState::Complete) return {state, s, s + size};
-        if (state == FrameState::NeedMore) return {state, s, 0};
-        if (damaged.start < 0) damaged.start = s;
+        FrameScan& first = state == FrameState::NeedMore ? waiting : damaged;
+        if (first.start < 0) first.start = s;
     }
+    if (waiting.start >= 0) return waiting;
     if (damaged.start >= 0) return damaged;
     return {FrameState::NeedMore, n, 0};   // no frame has begun yet
 }

@@ -62,7 +62,8 @@ struct FrameScan {
     int32_t end;     // Complete: offset just past the checksum byte
 };
 
-// Judges the `n` bytes received so far under `rule`.
+// Judges the `n` bytes received so far under `rule`.  A frame may begin
+// wherever a signature does; the first that checks out is taken.
 FrameScan ScanFrame(const uint8_t* bytes, int32_t n, const FrameRule& rule);
 
 // Bytes of a read that belong to no frame, and the first of them.

@@ -180,6 +180,9 @@ TEST(FrameScan, WhereAReplyEnds) {
         {"whole with bytes beyond", Cat(f20, junk), any, FrameState::Complete, 0, 20},
         {"whole behind junk", Cat(junk, f20), any, FrameState::Complete, 3, 23},
         {"whole behind a copy of its start", Cat(Head(f20, 9), f20), any, FrameState::Complete, 9, 29},
+        // The copy's length field reads 23 23: 8998 bytes that never come.
+        {"whole behind a copy of its signature", Cat(Head(f20, 4), f20), any, FrameState::Complete, 4, 24},
+        {"begun behind a copy of its signature", Cat(Head(f20, 4), Head(f20, 10)), any, FrameState::NeedMore, 0, 0},
         {"checksum wrong", bad, any, FrameState::Damaged, 0, 0},
         {"checksum wrong, more beyond", Cat(bad, junk), any, FrameState::Damaged, 0, 0},
         {"length untrusted, no size known", f20, untrusted, FrameState::Damaged, 0, 0},
