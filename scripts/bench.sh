@@ -59,5 +59,6 @@ start_sim --jitter 100 --seed 1
 run "read 100, jitter" "R:1:100" 0
 if command -v xvfb-run >/dev/null && [[ -x "$build/vist_link_bench" ]]; then
   start_sim
-  xvfb-run -a -s "-screen 0 1024x768x24" "$build/vist_link_bench" "$port" "$n" | grep -E '^(receive|send) '
+  (cd "$work" && xvfb-run -a -s "-screen 0 1024x768x24" "$build/vist_link_bench" "$port" "$n") |
+    grep -E '^(receive|send) '
 fi
