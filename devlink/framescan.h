@@ -15,7 +15,7 @@
 //   Damaged   every end the frame could have has arrived and none checks
 //             out (or no end is known): the read falls back to ending the
 //             reply when the line goes quiet, and hands over every byte.
-// A 8-bit checksum can match at a wrong end by chance (1 in 256); then the
+// An 8-bit checksum can match at a wrong end by chance (1 in 256); then the
 // rest of the frame arrives as bytes that belong to no reply, which the
 // reader reports.  ScanFrame is pure: bytes in, verdict out.
 #pragma once
