@@ -19,6 +19,10 @@ struct Received {
 
 }  // namespace
 
+Exchange ReadRecordReply(TTY& port, uint8_t* reply) {
+    return ReadReply(port, reply, static_cast<int32_t>(FRAME_RECORD_SIZE));
+}
+
 size_t BuildReadRequest(uint8_t* frame, int32_t first, int32_t count) {
     frame[6] = CMD_READ_RECORDS;
     PutU16BE(frame + 7, static_cast<uint16_t>(first - 1));

@@ -2,9 +2,10 @@
 //
 // How this works: CMD_READ_RECORDS asks for `count` records from a 0-based
 // index; the instrument answers with one 638-byte record frame, and each
-// CMD_CONTINUE the PC sends after taking a record in brings the next.  Each
-// CMD_WRITE_RECORD (140 bytes) stores the main fields of one record at an
-// index and is answered by one frame.  All numbers are big-endian; the
+// CMD_CONTINUE the PC sends after taking a record in brings the next; a
+// record frame is read as complete at its fixed 638 bytes whatever its
+// length field says.  Each CMD_WRITE_RECORD (140 bytes) stores the main
+// fields of one record at an index and is answered by one frame.  All numbers are big-endian; the
 // record's name travels padded with blanks to 100 characters.  Frames are
 // built in caller buffers and decoded where they stand.
 #pragma once
@@ -41,6 +42,9 @@ constexpr size_t WR_NAME = 9;
 constexpr size_t WR_DIAMETER = 110;
 constexpr size_t WR_METAL = 134;
 constexpr size_t WR_TWIST = 135;
+
+// Reads one record frame (after the request or an acknowledgement).
+Exchange ReadRecordReply(TTY& port, uint8_t* reply);
 
 // Builds CMD_READ_RECORDS for `count` records from the 1-based record
 // `first`; both are taken modulo 65536.  Returns 12.

@@ -25,7 +25,8 @@ enum ExitStatus : int {
     EXIT_FILE = 4,          // the session's file could not be opened
     EXIT_HANDSHAKE = 5,     // a handshake reply failed the checksum check
     EXIT_BAD_FRAMES = 6,    // frames failed the checksum check in the session
-    EXIT_SKIPPED_LINES = 7  // lines of the file could not be sent
+    EXIT_SKIPPED_LINES = 7, // lines of the file could not be sent
+    EXIT_STRAY_BYTES = 8    // bytes came that belonged to no reply
 };
 // A run that a stop signal ended exits with 128 + the signal's number (130
 // for SIGINT or Ctrl-C, 143 for SIGTERM or Ctrl-Break).

@@ -11,6 +11,7 @@
 #include "devlink/frame.h"
 
 unsigned Bad_KC = 0;
+unsigned Stray_Replies = 0;
 
 namespace {
 
@@ -69,6 +70,32 @@ void ReportDamaged(unsigned position, const Exchange& ex) {
     ConsolePause();
 }
 
+// Prints `n` bytes of which the first are `shown`, as " 0x.." each.
+void PrintStrayBytes(const uint8_t* shown, int32_t n) {
+    const int32_t count = n < static_cast<int32_t>(STRAY_SHOWN) ? n : static_cast<int32_t>(STRAY_SHOWN);
+    for (int32_t i = 0; i < count; ++i) ConsolePrintf(" 0x%02X", shown[i]);
+    if (n > count) ConsolePrintf(" ...");
+}
+
+// The report of bytes that came with a reply but belong to no frame;
+// `what` names the reply.
+void ReportStray(const char* what, const Exchange& ex) {
+    if (!HasStray(ex)) return;
+    ++Stray_Replies;
+    ConsolePrintf("\n%s - байты вне кадра ответа: перед кадром %u", what,
+                  static_cast<unsigned>(ex.stray.before));
+    PrintStrayBytes(ex.stray.first_before, ex.stray.before);
+    ConsolePrintf("; после кадра %u", static_cast<unsigned>(ex.stray.after));
+    PrintStrayBytes(ex.stray.first_after, ex.stray.after);
+    ConsolePrintf("\n");
+}
+
+void ReportStrayRecord(unsigned position, const Exchange& ex) {
+    char what[32];
+    std::snprintf(what, sizeof what, "Запись %03u", position);
+    ReportStray(what, ex);
+}
+
 void Send(TTY& port, const uint8_t* frame, size_t len) {
     port.Write(frame, static_cast<uint32_t>(len));
 }
@@ -78,13 +105,17 @@ void Send(TTY& port, const uint8_t* frame, size_t len) {
 int Identify(TTY& port) {
     uint8_t frame[FRAME_CONTINUE_SIZE];
     DeviceIdentity id;
-    Exchange failed;
-    if (Handshake(port, frame, rx, &id, &failed) == 0) {
+    Exchange steps[2];
+    const int result = Handshake(port, frame, rx, &id, steps);
+    ReportStray("Ответ на открывающий кадр", steps[0]);
+    if (result != 1) ReportStray("Ответ с номером прибора", steps[1]);
+    if (result == 0) {
         ConsolePrintf("\nУстановлена связь с прибором VISTEMAR № %05u\n"
                       "Версия прошивки %u.%03u\n\n",
                       id.serial, id.fw_major, id.fw_minor);
         return EXIT_OK;
     }
+    const Exchange& failed = steps[result - 1];
     if (failed.result == Reply::NoAnswer) {
         PrintNoAnswer();
         return EXIT_NO_ANSWER;
@@ -165,11 +196,12 @@ int ReceiveRecords(TTY& port, unsigned count, OutputFile* out) {
             PrintStopped();
             return StopStatus();
         }
-        Exchange ex = ReadReply(port, rx);
+        Exchange ex = ReadRecordReply(port, rx);
         if (ex.result == Reply::NoAnswer) {
             PrintNoAnswer();
             return EXIT_NO_ANSWER;
         }
+        ReportStrayRecord(done, ex);
         if (ex.result == Reply::Bad) ReportDamaged(done, ex);
         DecodeRecordFrame(rx, ex.count, &record);
         if (!OutputRecord(out, record)) {
@@ -214,7 +246,8 @@ int ReadSession(TTY& port, const RunParams& p) {
         ReportKept(out);
         return EXIT_FILE;
     }
-    return Bad_KC ? EXIT_BAD_FRAMES : EXIT_OK;
+    if (Bad_KC) return EXIT_BAD_FRAMES;
+    return Stray_Replies ? EXIT_STRAY_BYTES : EXIT_OK;
 }
 
 namespace {
@@ -275,6 +308,7 @@ int SendLines(TTY& port, FILE* f, const RunParams& p, WriteProgress* w) {
             return EXIT_NO_ANSWER;
         }
         w->pending = -1;
+        ReportStrayRecord(position, ex);
         if (ex.result == Reply::Bad) ReportDamaged(position, ex);
         ConsolePrintf(".");
         ++w->confirmed;
@@ -311,7 +345,8 @@ int WriteSession(TTY& port, const RunParams& p) {
     }
     ConsolePrintf("\nЗаписано в прибор %u записей\n", w.confirmed);
     if (Bad_KC) return EXIT_BAD_FRAMES;
-    return w.skipped ? EXIT_SKIPPED_LINES : EXIT_OK;
+    if (w.skipped) return EXIT_SKIPPED_LINES;
+    return Stray_Replies ? EXIT_STRAY_BYTES : EXIT_OK;
 }
 
 int RunTool(int argc, const char* const* argv, ConsoleLocale locale) {

@@ -8,6 +8,9 @@
 // reported, counted in Bad_KC, paused for, and still written and
 // acknowledged.  The write session sends the file's lines as write frames;
 // a damaged reply is reported and paused for, and the next line follows.
+// Bytes that come with a reply but belong to no frame are reported (how
+// many, and the first of them) and counted in Stray_Replies; the run then
+// does not end with status 0.
 // Every reply is awaited for at most TTY_READ_ATTEMPTS read attempts; an
 // instrument that stops answering ends the run.  The exit status tells what
 // happened (see ExitStatus in args.h).
@@ -21,6 +24,8 @@
 
 // Frames that failed the checksum check in this run.
 extern unsigned Bad_KC;
+// Replies in this run that came with bytes belonging to no frame.
+extern unsigned Stray_Replies;
 
 // Runs the read session on the open `port`.  Returns an ExitStatus.
 int ReadSession(TTY& port, const RunParams& p);

@@ -5,7 +5,9 @@
 
 namespace {
 
-const uint8_t SIGNATURE[4] = {0x23, 0x23, 0x1B, 0xFF};
+// Replies of this session that checked out at another length than they
+// announced.
+int LengthLies = 0;
 
 // Reads a decimal number the way atoi reads it, from the `len` bytes at
 // `at` that were actually received; missing bytes count as zero.
@@ -57,7 +59,7 @@ float GetFloatBE(const uint8_t* at) {
 }
 
 size_t SealFrame(uint8_t* frame, uint16_t payload_len) {
-    std::memcpy(frame, SIGNATURE, sizeof SIGNATURE);
+    std::memcpy(frame, FRAME_SIGNATURE, sizeof FRAME_SIGNATURE);
     PutU16BE(frame + 4, payload_len);
     size_t body = FRAME_HEADER_SIZE + payload_len;
     frame[body] = FrameChecksum(frame, body);
@@ -79,44 +81,39 @@ DeviceIdentity ParseIdentity(const uint8_t* reply, int32_t n) {
     return id;
 }
 
-int32_t FrameLengthDue(const uint8_t* reply, int32_t n) {
-    if (n < static_cast<int32_t>(FRAME_HEADER_SIZE) ||
-        std::memcmp(reply, SIGNATURE, sizeof SIGNATURE) != 0)
-        return 0;
-    int32_t due = static_cast<int32_t>(FRAME_HEADER_SIZE) + GetU16BE(reply + 4) + 1;
-    return due <= TTY_READ_SIZE ? due : 0;
-}
+void ResetLengthTrust() { LengthLies = 0; }
 
-Exchange ReadReply(TTY& port, uint8_t* reply) {
-    Exchange ex{Reply::NoAnswer, 0, {false, 0, 0}};
-    int32_t n = port.Read(reply);
+bool LengthTrusted() { return LengthLies < FRAME_LENGTH_LIES_ALLOWED; }
+
+Exchange ReadReply(TTY& port, uint8_t* reply, int32_t fixed_size) {
+    Exchange ex{Reply::NoAnswer, 0, {false, 0, 0}, StrayBytes{}};
+    const FrameRule rule{fixed_size, LengthTrusted()};
+    int32_t n = port.Read(reply, rule, &ex.stray);
     if (n == TTY_NO_REPLY) return ex;
-    // A reply whose own header says that more is due was cut by a pause on
-    // the line longer than the quiet gap: take the rest that follows.
-    for (int32_t due = FrameLengthDue(reply, n); n < due;) {
-        int32_t more = port.ReadSome(reply + n, due - n, FRAME_REST_ATTEMPTS);
-        if (more == TTY_NO_REPLY) break;
-        n += more;
-    }
     ex.count = n;
     ex.check = CheckReply(reply, n);
     ex.result = ex.check.ok ? Reply::Ok : Reply::Bad;
+    // A reply that checks out at another length than its header announces
+    // shows that the instrument's length field cannot be relied on.
+    const int32_t announced = AnnouncedFrameSize(reply, n);
+    if (ex.check.ok && announced != 0 && announced != n) ++LengthLies;
     return ex;
 }
 
-Exchange WriteAndRead(TTY& port, const uint8_t* frame, size_t len,
-                      uint8_t* reply) {
+Exchange WriteAndRead(TTY& port, const uint8_t* frame, size_t len, uint8_t* reply,
+                      int32_t fixed_size) {
     port.Write(frame, static_cast<uint32_t>(len));
-    return ReadReply(port, reply);
+    return ReadReply(port, reply, fixed_size);
 }
 
 int Handshake(TTY& port, uint8_t* send, uint8_t* reply, DeviceIdentity* id,
-              Exchange* step) {
+              Exchange* steps) {
+    ResetLengthTrust();
     Exchange ex = WriteAndRead(port, send, BuildOpeningFrame(send), reply);
-    if (step) *step = ex;
+    if (steps) steps[0] = ex;
     if (ex.result != Reply::Ok) return 1;
     ex = WriteAndRead(port, send, BuildContinueFrame(send), reply);
-    if (step) *step = ex;
+    if (steps) steps[1] = ex;
     if (ex.result != Reply::Ok) return 2;
     *id = ParseIdentity(reply, ex.count);
     return 0;

@@ -1,34 +1,33 @@
 // Frames exchanged with the instrument, and the identification handshake.
 //
-// How this works: every frame is the signature 23 23 1B FF, a 16-bit
-// big-endian payload length N, N payload bytes (the first is the command
-// code in frames the PC sends) and one checksum byte: the sum of all bytes
-// before it, modulo 256.  The PC always speaks first: it writes one frame
-// and takes the bytes of the next TTY::Read as the reply.  Of a reply only
-// the checksum is checked: its last byte must equal the sum of the others.
-// Numbers travel big-endian; floats as IEEE-754 singles, most significant
-// byte first.  Frames are built in caller buffers, byte by byte.
+// How this works: every frame is the envelope of framescan.h: signature,
+// 16-bit big-endian payload length N, N payload bytes (the first is the
+// command code in frames the PC sends) and the checksum byte.  The PC
+// always speaks first: it writes one frame and reads one reply.  A read
+// ends as soon as the bytes form a frame that checks out where the reader
+// expects it to end (ScanFrame); of the reply only the checksum is then
+// checked: its last byte must equal the sum of the others.  The length
+// field is believed only while the replies bear it out: once two replies
+// of a session have checked out at another length than the one they
+// announced, reads stop waiting for announced bytes (a record frame still
+// ends at its fixed size).  Bytes that came with a reply but belong to no
+// frame are handed to the caller to report.  Numbers travel big-endian;
+// floats as IEEE-754 singles, most significant byte first.  Frames are
+// built in caller buffers, byte by byte.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "framescan.h"
 #include "tty.h"
 
 constexpr uint8_t CMD_CONTINUE = 0x00;
 constexpr uint8_t CMD_READ_RECORDS = 0x01;
 constexpr uint8_t CMD_WRITE_RECORD = 0x02;
 
-constexpr size_t FRAME_HEADER_SIZE = 6;   // signature + payload length
 constexpr size_t FRAME_OPENING_SIZE = 7;
 constexpr size_t FRAME_CONTINUE_SIZE = 8;
-
-// The frame checksum: sum of `n` bytes modulo 256.
-inline uint8_t FrameChecksum(const uint8_t* bytes, size_t n) {
-    unsigned sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += bytes[i];
-    return static_cast<uint8_t>(sum);
-}
 
 // Outcome of the reply check of `n` received bytes.
 struct ReplyCheck {
@@ -39,14 +38,7 @@ struct ReplyCheck {
 // Applies the reply check to `n` >= 1 bytes.
 ReplyCheck CheckReply(const uint8_t* reply, int32_t n);
 
-// Big-endian fields, written and read byte by byte.
-inline void PutU16BE(uint8_t* at, uint16_t v) {
-    at[0] = static_cast<uint8_t>(v >> 8);
-    at[1] = static_cast<uint8_t>(v);
-}
-inline uint16_t GetU16BE(const uint8_t* at) {
-    return static_cast<uint16_t>((at[0] << 8) | at[1]);
-}
+// Floats, most significant byte first.
 void PutFloatBE(uint8_t* at, float v);
 float GetFloatBE(const uint8_t* at);
 
@@ -70,31 +62,37 @@ struct DeviceIdentity {
 // beyond the `n` received count as absent.
 DeviceIdentity ParseIdentity(const uint8_t* reply, int32_t n);
 
-// The length a reply announces in its header (signature and payload
-// length), or 0 when its first `n` bytes carry no frame header or the
-// length would not fit a read.
-int32_t FrameLengthDue(const uint8_t* reply, int32_t n);
-// Read attempts granted to the rest of a reply that its header announces.
-constexpr int FRAME_REST_ATTEMPTS = 2;
+// Replies that may check out at another length than they announce before
+// reads stop waiting for the announced bytes.
+constexpr int FRAME_LENGTH_LIES_ALLOWED = 2;
+// Starts a session: the length field is believed again.  The handshake
+// calls it.
+void ResetLengthTrust();
+// Whether reads still wait for the bytes a reply's header announces.
+bool LengthTrusted();
 
 // One exchange: write `frame`, read one reply into `reply` and check it.
-// A reply comes from one TTY::Read; only when its header announces more
-// bytes than arrived is the rest read after it (a pause in the middle of a
-// reply, longer than the quiet gap).
 enum class Reply { Ok, NoAnswer, Bad };
 struct Exchange {
     Reply result;
-    int32_t count;      // bytes received, 0 when none
+    int32_t count;      // bytes of the reply, 0 when none
     ReplyCheck check;   // meaningful when count > 0
+    StrayBytes stray;   // bytes that came with it but belong to no frame
 };
-// Writes `len` bytes and reads the answer.  TTYException passes through.
-Exchange WriteAndRead(TTY& port, const uint8_t* frame, size_t len,
-                      uint8_t* reply);
-// Reads one reply (after a frame the caller already wrote).
-Exchange ReadReply(TTY& port, uint8_t* reply);
+// True when bytes that belong to no frame came with the reply.
+inline bool HasStray(const Exchange& ex) { return ex.stray.before + ex.stray.after > 0; }
+// Writes `len` bytes and reads the answer (see ReadReply).  TTYException
+// passes through.
+Exchange WriteAndRead(TTY& port, const uint8_t* frame, size_t len, uint8_t* reply,
+                      int32_t fixed_size = 0);
+// Reads one reply (after a frame the caller already wrote); `fixed_size`
+// is the size the reply has whatever its header says (0: none).
+Exchange ReadReply(TTY& port, uint8_t* reply, int32_t fixed_size = 0);
 
-// The two-step handshake.  Returns 0 when identified (`*id` filled),
-// 1 when the reply to the opening frame is missing or bad, 2 when the reply
-// to CMD_CONTINUE is.  `step`, when not null, receives the failed exchange.
+// The two-step handshake; it starts a session (ResetLengthTrust).  Returns
+// 0 when identified (`*id` filled), 1 when the reply to the opening frame is
+// missing or bad, 2 when the reply to CMD_CONTINUE is.  `steps`, when not
+// null, receives the exchanges made: steps[0] and, unless the first failed,
+// steps[1].
 int Handshake(TTY& port, uint8_t* send, uint8_t* reply, DeviceIdentity* id,
-              Exchange* step);
+              Exchange* steps);

@@ -5,9 +5,14 @@
 // DTR/RTS held off, and empties both queues of the port, so that bytes an
 // earlier run left behind are not taken for a reply.  Write delivers every byte or
 // fails.  Read waits up to TTY_READ_ATTEMPTS attempts of about 150 ms each
-// for the first byte of a reply, then keeps reading until the line has been
-// quiet for TTY_QUIET_GAP_MS, so that a reply sent in one burst (and handed
-// over by a USB bridge in 64-byte packets) comes back whole from one call.
+// for the first byte of a reply, then takes bytes as they come (a USB
+// bridge hands them over in 64-byte packets) and judges them after every
+// arrival with ScanFrame (framescan.h): it returns the moment they hold a
+// frame that checks out, with the frame at the start of the buffer and the
+// bytes around it noted as stray.  While a frame has not begun, or still
+// has bytes to come, a pause of up to one attempt is waited out; a frame
+// that does not check out ends when the line has been quiet for
+// TTY_QUIET_GAP_MS, and then every byte received is handed over as it came.
 // A reply that never starts is not an error: Read returns TTY_NO_REPLY.
 // Every port failure closes the port and throws TTYException, which carries
 // the system's reason captured where the failure happened.
@@ -19,12 +24,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framescan.h"
+
 constexpr int32_t TTY_READ_SIZE = 2000;
 constexpr int TTY_READ_ATTEMPTS = 25;
 constexpr int TTY_TIMEOUT_MS = 150;
-// Quiet time that ends a reply once its first bytes have arrived.  A USB
-// bridge at 115200 baud hands over 64-byte packets about 5.6 ms apart; see
-// the README's benchmark for how this value was chosen.
+// Quiet time that ends a reply that does not check out as a frame.  A USB
+// bridge at 115200 baud hands over 64-byte packets about 5.6 ms apart.
 constexpr int TTY_QUIET_GAP_MS = 7;
 // No read ever returns a negative count, so this cannot be mistaken for one.
 constexpr int32_t TTY_NO_REPLY = -1;
@@ -60,18 +66,22 @@ struct TTY {
     void Disconnect();
     // Writes all `count` bytes or closes the port and throws.
     void Write(const uint8_t* data, uint32_t count);
-    // Reads one reply into `buffer` (at least TTY_READ_SIZE bytes).  Returns
-    // the byte count 1..TTY_READ_SIZE, or TTY_NO_REPLY after
-    // TTY_READ_ATTEMPTS silent attempts (the buffer is then untouched).
+    // Reads one reply into `buffer` (at least TTY_READ_SIZE bytes), any
+    // frame size, its length field believed.  Returns the byte count
+    // 1..TTY_READ_SIZE, or TTY_NO_REPLY after TTY_READ_ATTEMPTS silent
+    // attempts (the buffer is then untouched).
     int32_t Read(uint8_t* buffer);
-    // Reads as Read does, into the `room` bytes at `buffer` (1..2000), with
-    // `attempts` attempts for the first byte.
-    int32_t ReadSome(uint8_t* buffer, int32_t room, int attempts);
+    // Reads as Read does, judging the frame by `rule`; `*stray` receives the
+    // bytes that came with it but belong to no frame.
+    int32_t Read(uint8_t* buffer, const FrameRule& rule, StrayBytes* stray);
     // True while a port is open.
     bool IsOpen() const;
 };
 
 constexpr intptr_t TTY_INVALID_HANDLE = -1;
+
+// How long a read waits for further bytes of a reply judged `state`.
+int TTY_WaitMs(FrameState state);
 
 // Driver queue size that Connect asks for (Windows only; POSIX ignores it).
 // Each program sets its own value before the first Connect.

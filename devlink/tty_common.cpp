@@ -19,5 +19,10 @@ TTY::~TTY() { Disconnect(); }
 bool TTY::IsOpen() const { return handle != TTY_INVALID_HANDLE; }
 
 int32_t TTY::Read(uint8_t* buffer) {
-    return ReadSome(buffer, TTY_READ_SIZE, TTY_READ_ATTEMPTS);
+    StrayBytes stray;
+    return Read(buffer, FrameRule{0, true}, &stray);
+}
+
+int TTY_WaitMs(FrameState state) {
+    return state == FrameState::NeedMore ? TTY_TIMEOUT_MS : TTY_QUIET_GAP_MS;
 }

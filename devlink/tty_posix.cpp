@@ -6,10 +6,11 @@
 // parity, one stop bit, no hardware or software flow control, HUPCL off.
 // DTR and RTS are dropped; a pseudo-terminal has no modem lines, so that
 // request may fail and is ignored.  Both queues are then flushed, so that
-// bytes an earlier run left behind are not taken for a reply.  Reads wait with poll(): up to 25
-// attempts of 150 ms for the first byte, then more bytes until the line has
-// been quiet for TTY_QUIET_GAP_MS.  A hang-up (a USB bridge unplugged, the
-// far end of a pseudo-terminal closed) is a port failure.
+// bytes an earlier run left behind are not taken for a reply.  Reads wait
+// with poll(): up to 25 attempts of 150 ms for the first byte, then for
+// each further arrival as long as the frame check (tty.h) asks, taking all
+// that is queued each time.  A hang-up (a USB bridge unplugged, the far end
+// of a pseudo-terminal closed) is a port failure.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -138,26 +139,26 @@ void TTY::Write(const uint8_t* data, uint32_t count) {
     }
 }
 
-int32_t TTY::ReadSome(uint8_t* buffer, int32_t room, int attempts) {
+int32_t TTY::Read(uint8_t* buffer, const FrameRule& rule, StrayBytes* stray) {
     if (!IsOpen()) throw MakeTTYException("read", "port not open");
+    *stray = StrayBytes{};
     const int fd = Fd(*this);
-    const size_t size = static_cast<size_t>(room);
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        int w = WaitInput(fd, TTY_TIMEOUT_MS);
+    int w = 0;
+    for (int attempt = 0; attempt < TTY_READ_ATTEMPTS && w == 0; ++attempt)
+        if ((w = WaitInput(fd, TTY_TIMEOUT_MS)) < 0) throw Fail(*this, "read", errno);
+    if (w == 0) return TTY_NO_REPLY;
+    int32_t have = 0;
+    FrameScan scan{FrameState::NeedMore, 0, 0};
+    for (;;) {
+        long r = ReadQueued(fd, buffer + have, static_cast<size_t>(TTY_READ_SIZE - have));
+        if (r < 0) throw Fail(*this, "read", errno);
+        have += static_cast<int32_t>(r);
+        scan = ScanFrame(buffer, have, rule);
+        if (scan.state == FrameState::Complete || have >= TTY_READ_SIZE) break;
+        w = WaitInput(fd, TTY_WaitMs(scan.state));
         if (w < 0) throw Fail(*this, "read", errno);
-        if (w == 0) continue;
-        size_t have = 0;
-        // The reply has started: gather it until the line goes quiet.
-        while (have < size) {
-            long r = ReadQueued(fd, buffer + have, size - have);
-            if (r < 0) throw Fail(*this, "read", errno);
-            have += static_cast<size_t>(r);
-            if (have >= size) break;
-            w = WaitInput(fd, TTY_QUIET_GAP_MS);
-            if (w < 0) throw Fail(*this, "read", errno);
-            if (w == 0) break;
-        }
-        if (have > 0) return static_cast<int32_t>(have);
+        if (w == 0) break;
     }
-    return TTY_NO_REPLY;
+    if (have == 0) return TTY_NO_REPLY;   // woken, yet nothing came
+    return TakeFrame(buffer, have, scan, stray);
 }

@@ -7,8 +7,8 @@
 // and RTS held off, and purges both driver queues, so that bytes an
 // earlier run left behind are not taken for a reply.  A read waits up to 25
 // attempts of 150 ms each for the first bytes of a reply, watching the
-// driver's input queue (ClearCommError), then takes what arrives until the
-// line has been quiet for TTY_QUIET_GAP_MS.  ReadFile is only ever asked
+// driver's input queue (ClearCommError), then takes what arrives for as
+// long as the frame check (tty.h) asks for more.  ReadFile is only ever asked
 // for bytes that are already queued, so it returns at once: Windows'
 // serial driver and Wine differ in how a read with these time-outs waits
 // for bytes still to come, and neither way matters then.  The system timer
@@ -161,18 +161,6 @@ DWORD ReadQueued(TTY& t, uint8_t* at, DWORD want) {
     return got;
 }
 
-// Once a reply has started (`have` bytes in `buffer`), takes what the
-// driver queues until the line has been quiet for TTY_QUIET_GAP_MS or
-// `size` bytes are in.  Returns the new total.
-DWORD Gather(TTY& t, uint8_t* buffer, DWORD have, DWORD size) {
-    while (have < size) {
-        DWORD n = WaitQueued(t, TTY_QUIET_GAP_MS);
-        if (n == 0) break;
-        have += ReadQueued(t, buffer + have, n < size - have ? n : size - have);
-    }
-    return have;
-}
-
 }  // namespace
 
 void TTY::Disconnect() {
@@ -217,14 +205,23 @@ void TTY::Write(const uint8_t* data, uint32_t count) {
     }
 }
 
-int32_t TTY::ReadSome(uint8_t* buffer, int32_t room, int attempts) {
+int32_t TTY::Read(uint8_t* buffer, const FrameRule& rule, StrayBytes* stray) {
     if (!IsOpen()) throw MakeTTYException("read", "port not open");
-    const DWORD size = static_cast<DWORD>(room);
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        DWORD n = WaitQueued(*this, TTY_TIMEOUT_MS);
-        if (n == 0) continue;
-        DWORD got = ReadQueued(*this, buffer, n < size ? n : size);
-        return static_cast<int32_t>(Gather(*this, buffer, got, size));
+    *stray = StrayBytes{};
+    DWORD n = 0;
+    for (int attempt = 0; attempt < TTY_READ_ATTEMPTS && n == 0; ++attempt)
+        n = WaitQueued(*this, TTY_TIMEOUT_MS);
+    if (n == 0) return TTY_NO_REPLY;
+    const DWORD size = static_cast<DWORD>(TTY_READ_SIZE);
+    DWORD have = 0;
+    FrameScan scan{FrameState::NeedMore, 0, 0};
+    for (;;) {
+        have += ReadQueued(*this, buffer + have, n < size - have ? n : size - have);
+        scan = ScanFrame(buffer, static_cast<int32_t>(have), rule);
+        if (scan.state == FrameState::Complete || have >= size) break;
+        n = WaitQueued(*this, TTY_WaitMs(scan.state));
+        if (n == 0) break;
     }
-    return TTY_NO_REPLY;
+    if (have == 0) return TTY_NO_REPLY;   // queued, yet nothing came
+    return TakeFrame(buffer, static_cast<int32_t>(have), scan, stray);
 }

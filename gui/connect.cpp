@@ -189,7 +189,10 @@ void ReportPortFailure(const char* reason) {
 
 int COM_Handeshake() {
     DeviceIdentity id;
-    int result = Handshake(Port, SendBuffer, ReceiveBuffer, &id, nullptr);
+    Exchange steps[2];
+    int result = Handshake(Port, SendBuffer, ReceiveBuffer, &id, steps);
+    LogStray("Ответ на открывающий кадр", steps[0]);
+    if (result != 1) LogStray("Ответ с номером прибора", steps[1]);
     if (result == 0) Identity = id;
     return result;
 }

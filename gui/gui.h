@@ -127,6 +127,10 @@ int COM_Handeshake();
 // user that the connection broke: what to do in the box, the port
 // PortLabel and the system's reason in the log as well.
 void ReportPortFailure(const char* reason);
+// Logs the bytes that came with the reply `ex` but belong to no frame
+// (how many, and the first of them); `what` names the reply.  Returns
+// true when there were any.
+bool LogStray(const char* what, const Exchange& ex);
 
 // Receive, save, load and send (transfer.cpp).  ChooseFileHook, when a
 // test sets it, stands in for the file chooser (an empty name: cancelled).

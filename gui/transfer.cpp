@@ -13,7 +13,9 @@
 // arrived under the partial name, and leaves in use only the records it
 // brought.  A receive asks for the download count, never more than the
 // catalogue's 999 slots; a send writes record indexes 0..count-1 within
-// them.
+// them.  Bytes that come with a reply but belong to no frame are logged for
+// each reply, and one box at the end of the flow tells how many replies
+// brought them.
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <sys/stat.h>
@@ -82,6 +84,34 @@ void ReportDamaged(unsigned position, const Exchange& ex) {
     LogAppend("\n========== ОШИБКА\nПовторить сеанс 'Vistemar<-->ПК'\n");
 }
 
+// Replies of the current receive or send that brought stray bytes.
+unsigned StrayReplies = 0;
+
+// " 0x.. 0x.." for the first of `n` bytes, " ..." when there are more.
+std::string StrayHex(const uint8_t* shown, int32_t n) {
+    std::string text;
+    char b[8];
+    for (int32_t i = 0; i < n && i < static_cast<int32_t>(STRAY_SHOWN); ++i) {
+        std::snprintf(b, sizeof b, " 0x%02X", shown[i]);
+        text += b;
+    }
+    if (n > static_cast<int32_t>(STRAY_SHOWN)) text += " ...";
+    return text;
+}
+
+void LogStrayRecord(unsigned position, const Exchange& ex) {
+    char what[32];
+    std::snprintf(what, sizeof what, "Запись %03u", position);
+    if (LogStray(what, ex)) ++StrayReplies;
+}
+
+// The box that closes a flow in which replies brought stray bytes.
+void ReportStrayReplies() {
+    if (StrayReplies == 0) return;
+    ShowMessage("ОШИБКА", "Ответов с лишними байтами: %u\nПодробности - в протоколе\n", StrayReplies);
+    LogAppendf("\n========== ОШИБКА\nОтветов с лишними байтами: %u\n", StrayReplies);
+}
+
 bool Exists(const std::string& name) {
     struct stat st;
     return stat(name.c_str(), &st) == 0;
@@ -102,11 +132,12 @@ bool ReceiveRecords(OutputFile* out, uint32_t count, uint32_t* stored) {
     ReceiveProgress->maximum(static_cast<float>(count));
     float progress = 0;
     for (uint32_t remaining = count; remaining != 0; --remaining) {
-        Exchange ex = ReadReply(Port, ReceiveBuffer);
+        Exchange ex = ReadRecordReply(Port, ReceiveBuffer);
         if (ex.result == Reply::NoAnswer) {
             ReportNoAnswer();
             return false;
         }
+        LogStrayRecord(count - remaining, ex);
         if (ex.result == Reply::Bad) {
             ReportDamaged(count - remaining, ex);
             return false;
@@ -147,6 +178,7 @@ void SendRecords(uint32_t count, unsigned* sent) {
             ReportNoAnswer();
             break;
         }
+        LogStrayRecord(i, ex);
         if (ex.result == Reply::Bad) {
             ReportDamaged(i, ex);
             break;
@@ -209,6 +241,15 @@ void ReportSaveFailed(const OutputFile& out) {
 
 }  // namespace
 
+bool LogStray(const char* what, const Exchange& ex) {
+    if (!HasStray(ex)) return false;
+    LogAppendf("\n========== ОШИБКА\n%s: байты вне кадра ответа: перед кадром %u%s; после кадра %u%s\n",
+               what, static_cast<unsigned>(ex.stray.before),
+               StrayHex(ex.stray.first_before, ex.stray.before).c_str(),
+               static_cast<unsigned>(ex.stray.after), StrayHex(ex.stray.first_after, ex.stray.after).c_str());
+    return true;
+}
+
 void ReceiveCallback(Fl_Widget*, void*) {
     if (TransferRunning || !PortReady() || !ConfirmDiscardEdits()) return;
     TransferGuard guard;
@@ -225,6 +266,7 @@ void ReceiveCallback(Fl_Widget*, void*) {
     for (uint32_t i = 0; i < Catalogue.count && i < CATALOGUE_SLOTS; ++i) Catalogue.selection[i] = 0;
     uint32_t stored = 0;
     bool complete = false;
+    StrayReplies = 0;
     try {
         complete = out.ok && ReceiveRecords(&out, count, &stored);
         ReceiveProgress->value(static_cast<float>(stored));
@@ -244,6 +286,7 @@ void ReceiveCallback(Fl_Widget*, void*) {
         KeepPartial(&out);
         ReportReceiveKept(out);
     }
+    ReportStrayReplies();
     FillCableList();
 }
 
@@ -312,12 +355,14 @@ void SendCallback(Fl_Widget*, void*) {
     }
     TransferGuard guard;
     unsigned sent = 0;
+    StrayReplies = 0;
     try {
         SendRecords(count, &sent);
     } catch (const TTYException& e) {
         ReportPortFailure(e.reason);
     }
     ForgetEdits(sent);
+    ReportStrayReplies();
     SendProgress->value(static_cast<float>(sent));
     Fl::check();
     ShowMessage("ИНФОРМАЦИЯ", "Записано в прибор %u записей\n", sent);

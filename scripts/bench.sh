@@ -1,40 +1,62 @@
 #!/usr/bin/env bash
 # Benchmark: reads 999 records from, and writes 999 records to, the paced
-# simulated instrument, with Vist_COM and then in the window (Vist_Link's
-# own flows, under a virtual display, redrawing after every record), and
-# compares the elapsed time with the time the bytes need on the line at
-# 115200 baud (10 bits a byte).
-#   read of n records:  (27 + 646 n) bytes: the handshake and request frames,
-#                       then per record the 638-byte frame and its 8-byte
-#                       acknowledgement
-#   write of n records: (15 + 150 n) bytes: the handshake frames, then per
-#                       record the 140-byte frame and the 10-byte reply
+# simulated instrument with Vist_COM, then receives and sends them in the
+# window (Vist_Link's own flows, under a virtual display, redrawing after
+# every record), and compares each elapsed time with the time the bytes need
+# on the line at 115200 baud (10 bits a byte).  The simulator keeps to the
+# line rate itself: each reply starts when the request would have arrived
+# and each byte is handed over no earlier than the line could carry it.
+#   read of n records:  (53 + 646 n) bytes: the handshake (7 + 8, 8 + 18:
+#                       both frames and both replies) and the 12-byte
+#                       request, then per record the 638-byte frame and its
+#                       8-byte acknowledgement
+#   write of n records: (41 + 150 n) bytes: the handshake, then per record
+#                       the 140-byte frame and the 10-byte reply
+# Two more reads: one from an instrument whose every reply announces 5
+# bytes more than it has (the ratio must stay close to the plain read's),
+# and one of 100 records from an instrument that pauses up to 100 ms inside
+# one 64-byte packet in four (seeded, so every run meets the same pauses);
+# that one has no line-time ratio, only its exit status, which is 0 only
+# when no record was damaged and no stray byte came.
+# This is a benchmark, not a test: run it on a quiet machine.
 # Usage: scripts/bench.sh [build-dir] [records]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/sim-lib.sh
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 n=${2:-999}
 work=$(mktemp -d)
 SIM_PID=""
 trap '[[ -z $SIM_PID ]] || kill "$SIM_PID" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-sim_start "$work/sim.out" "$work/sim.err" "$build/vist_sim"
-port=$SIM_PORT
-cd "$work"
+start_sim() {   # start_sim [options]: a fresh simulator; its line in $port
+  if [[ -n $SIM_PID ]]; then kill "$SIM_PID"; wait "$SIM_PID" 2>/dev/null || true; fi
+  sim_start "$work/sim.out" "$work/sim.err" "$build/vist_sim" "$@"
+  port=$SIM_PORT
+}
 
-run() {   # run <mode> <line bytes>
+run() {   # run <label> <mode> <line bytes, 0: no ratio>
   local start end status=0
   start=$(date +%s.%N)
-  "$OLDPWD/$build/Vist_COM" "$port" "$1" </dev/null >"$work/out.txt" 2>&1 || status=$?
+  (cd "$work" && "$build/Vist_COM" "$port" "$2" </dev/null >"$work/out.txt" 2>&1) || status=$?
   end=$(date +%s.%N)
-  awk -v s="$start" -v e="$end" -v b="$2" -v m="$1" -v st="$status" 'BEGIN {
-    line = b * 10 / 115200; el = e - s;
-    printf "%-8s elapsed %.3f s  line time %.3f s  ratio %.3f  (exit %d)\n", m, el, line, el / line, st }'
+  awk -v s="$start" -v e="$end" -v b="$3" -v m="$1" -v st="$status" 'BEGIN {
+    el = e - s
+    if (b > 0) { line = b * 10 / 115200
+      printf "%-16s elapsed %.3f s  line time %.3f s  ratio %.3f  (exit %d)\n", m, el, line, el / line, st }
+    else printf "%-16s elapsed %.3f s  (exit %d)\n", m, el, st }'
 }
-run "R:1:$n" $((27 + 646 * n))
-cp From_Vistemar.txt To_Vistemar.txt
-run "W:1:$n" $((15 + 150 * n))
-if command -v xvfb-run >/dev/null && [[ -x "$OLDPWD/$build/vist_link_bench" ]]; then
-  xvfb-run -a -s "-screen 0 1024x768x24" "$OLDPWD/$build/vist_link_bench" "$port" "$n" | grep -E '^(receive|send) '
+
+start_sim
+run "read $n" "R:1:$n" $((53 + 646 * n))
+cp "$work/From_Vistemar.txt" "$work/To_Vistemar.txt"
+run "write $n" "W:1:$n" $((41 + 150 * n))
+start_sim --length-off 5
+run "read $n, lying" "R:1:$n" $((53 + 646 * n))
+start_sim --jitter 100 --seed 1
+run "read 100, jitter" "R:1:100" 0
+if command -v xvfb-run >/dev/null && [[ -x "$build/vist_link_bench" ]]; then
+  start_sim
+  (cd "$work" && xvfb-run -a -s "-screen 0 1024x768x24" "$build/vist_link_bench" "$port" "$n") |
+    grep -E '^(receive|send) '
 fi

@@ -4,8 +4,6 @@
 
 namespace {
 
-const uint8_t SIGNATURE[4] = {0x23, 0x23, 0x1B, 0xFF};
-
 // Payload lengths of the frames the PC sends.
 constexpr uint16_t N_CONTINUE = 1;
 constexpr uint16_t N_READ = 5;
@@ -23,8 +21,8 @@ constexpr uint16_t N_WRITE_REPLY = 3;
 // True when the bytes at `at` (of which `avail` are present) could begin a
 // frame: the present ones agree with the signature.
 bool MayBeSignature(const uint8_t* at, size_t avail) {
-    size_t n = avail < sizeof SIGNATURE ? avail : sizeof SIGNATURE;
-    return std::memcmp(at, SIGNATURE, n) == 0;
+    size_t n = avail < sizeof FRAME_SIGNATURE ? avail : sizeof FRAME_SIGNATURE;
+    return std::memcmp(at, FRAME_SIGNATURE, n) == 0;
 }
 
 // Removes the first `n` bytes of the receive buffer.
@@ -43,9 +41,16 @@ bool SkipToHeader(Instrument* sim) {
     return sim->rx_len >= FRAME_HEADER_SIZE;
 }
 
-// Flips the checksum (last byte) of a reply when `damage` is set.  Returns
-// the reply length.
-size_t Damage(uint8_t* frame, size_t len, bool damage) {
+// Finishes the reply of `len` bytes in sim->tx: its length field off by
+// the fault's amount (and the checksum made right for the bytes sent), then
+// the checksum flipped when `damage` is set.  Returns the reply length.
+size_t Finish(Instrument* sim, size_t len, bool damage) {
+    uint8_t* frame = sim->tx;
+    if (sim->faults.length_off != 0) {
+        const int32_t n = GetU16BE(frame + FRAME_LENGTH_AT) + sim->faults.length_off;
+        PutU16BE(frame + FRAME_LENGTH_AT, static_cast<uint16_t>(n));
+        frame[len - 1] = FrameChecksum(frame, len - 1);
+    }
     if (damage) frame[len - 1] ^= SIM_CHECKSUM_DAMAGE;
     return len;
 }
@@ -54,6 +59,12 @@ size_t Damage(uint8_t* frame, size_t len, bool damage) {
 bool FaultAt(int32_t at, int32_t pos) { return at != SIM_NO_FAULT && at == pos; }
 // True when `pos` lies at or after the fault position `from`.
 bool FaultFrom(int32_t from, int32_t pos) { return from != SIM_NO_FAULT && pos >= from; }
+
+// Sets the stray copy that follows the reply at position `pos`, if due.
+void AddExtra(const SimFaults& f, int32_t pos, SimAction* a) {
+    if (!FaultAt(f.extra_at, pos)) return;
+    a->extra_len = f.extra_len < a->reply_len ? f.extra_len : a->reply_len;
+}
 
 // Builds the reply to the opening frame.  Returns its length.
 size_t BuildOpenReply(uint8_t* frame) {
@@ -125,10 +136,11 @@ void NextRecord(Instrument* sim, SimAction* a) {
         return;
     }
     if (FaultFrom(f.silent_from, k)) return;
-    size_t len = BuildRecordFrame(sim->tx, Catalogue.records[slot]);
-    Damage(sim->tx, len, FaultAt(f.bad_record, k));
+    size_t len = Finish(sim, BuildRecordFrame(sim->tx, Catalogue.records[slot]),
+                        FaultAt(f.bad_record, k));
     if (FaultAt(f.short_record, k)) len = SIM_SHORT_RECORD_SIZE;
     a->reply_len = len;
+    AddExtra(f, k, a);
 }
 
 void OnOpening(Instrument* sim, SimAction* a) {
@@ -136,7 +148,7 @@ void OnOpening(Instrument* sim, SimAction* a) {
     sim->read_left = 0;
     sim->write_pos = 0;
     if (sim->faults.silent_open) return;
-    a->reply_len = Damage(sim->tx, BuildOpenReply(sim->tx), sim->faults.bad_open_reply);
+    a->reply_len = Finish(sim, BuildOpenReply(sim->tx), sim->faults.bad_open_reply);
 }
 
 void OnContinue(Instrument* sim, SimAction* a) {
@@ -146,7 +158,7 @@ void OnContinue(Instrument* sim, SimAction* a) {
     }
     sim->phase = SimPhase::Idle;
     if (sim->faults.silent_ident) return;
-    a->reply_len = Damage(sim->tx, BuildIdentReply(sim->tx, sim->identity),
+    a->reply_len = Finish(sim, BuildIdentReply(sim->tx, sim->identity),
                           sim->faults.bad_ident_reply);
 }
 
@@ -173,8 +185,8 @@ void OnWrite(Instrument* sim, const uint8_t* frame, SimAction* a) {
         StoreWrite(frame, index);
         a->stored = index;
     }
-    a->reply_len = Damage(sim->tx, BuildWriteReply(sim->tx, index),
-                          FaultAt(f.bad_write_reply, k));
+    a->reply_len = Finish(sim, BuildWriteReply(sim->tx, index), FaultAt(f.bad_write_reply, k));
+    AddExtra(f, k, a);
 }
 
 // The kind of a frame of `len` bytes with a good checksum.

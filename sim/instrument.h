@@ -16,7 +16,9 @@
 // CMD_READ_RECORDS starts a read run; CMD_WRITE_RECORD stores the main
 // fields of one record.  Records live in the process-wide Catalogue, which
 // FillBuiltinCatalogue (cables.cpp) or the catalogue file loader fills.
-// Faults, chosen by the caller, damage or suppress chosen replies; their
+// Faults, chosen by the caller, damage or suppress chosen replies, make
+// every reply misstate its length (its checksum still right for the bytes
+// sent) or have a reply followed by a copy of its first bytes; their
 // positions count record frames within a read run and writes since the
 // last opening frame, from 0.
 #pragma once
@@ -51,6 +53,9 @@ struct SimFaults {
     int32_t bad_write_reply = SIM_NO_FAULT;  // reply to write K damaged
     int32_t silent_from = SIM_NO_FAULT;      // no reply from record/write K on
     int32_t hangup_at = SIM_NO_FAULT;        // hang up when record/write K is due
+    int32_t length_off = 0;                  // every reply announces N more payload bytes
+    int32_t extra_at = SIM_NO_FAULT;         // reply to record/write K is followed by...
+    size_t extra_len = 0;                    // ...its first N bytes again
 };
 
 struct SimIdentity {
@@ -77,6 +82,7 @@ struct SimAction {
     size_t dropped;        // garbage bytes dropped before it
     const uint8_t* reply;  // the reply to send
     size_t reply_len;      // 0: stay silent
+    size_t extra_len;      // the first extra_len bytes of the reply follow it again
     int32_t stored;        // slot a write stored, or -1
     bool hang_up;          // close the line now instead of replying
 };

@@ -5,9 +5,17 @@
 // when a client closes the port between runs), prints the slave's path as
 // the first line of standard output and then serves: it waits with ppoll
 // for bytes on the master, hands them to the protocol core (instrument.h)
-// and writes each reply the core produces, paced like the real line: in
-// 64-byte packets, one every 5.556 ms measured from the start of the reply
-// on an absolute clock.  SIGTERM and SIGINT are blocked except inside
+// and writes each reply the core produces, paced like the real line at
+// 115200 baud (10 bits a byte) behind a USB bridge, on an absolute
+// schedule: the reply starts when the request's last byte would have
+// reached the instrument (the request's own time on the line after it was
+// read), byte b reaches the PC (b + 1) byte times later, and the bytes are
+// handed over in packets of up to 64, each when its last byte is due.
+// Pauses (a fixed one after byte K of every reply, random ones with
+// --jitter, one before a stray copy) push the rest of the schedule back by
+// their length and end the packet they fall in.  A late wake-up never
+// accumulates: every packet is due at its own time from the reply's start.
+// SIGTERM and SIGINT are blocked except inside
 // ppoll, so they end the program only between frames; it then removes its
 // link and exits 0.  A hang-up fault closes the line and exits 3.  When
 // allowed, the program runs at a real-time priority so that its packets
@@ -39,8 +47,14 @@ namespace {
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_HANGUP = 3;
 constexpr size_t PACKET = 64;
-// One 64-byte packet at 115200 baud, 10 bits a byte.
-constexpr long long PACKET_NS = 64LL * 10 * 1000000000LL / 115200;
+constexpr long long LINE_BAUD = 115200;
+constexpr long long BITS_PER_BYTE = 10;
+// A reply, a stray copy of it, and the pauses one reply may carry.
+constexpr size_t STREAM_MAX = 2 * FRAME_RECORD_SIZE;
+constexpr size_t PAUSES_MAX = STREAM_MAX / PACKET + 3;
+// --jitter pauses one packet in JITTER_ODDS.
+constexpr uint64_t JITTER_ODDS = 4;
+constexpr unsigned long PAUSE_MS_MAX = 10000;
 // A frame that stays incomplete this long was abandoned by its sender.
 constexpr int PARTIAL_TIMEOUT_MS = 300;
 // A modest real-time priority: above every normal process, below the
@@ -59,6 +73,11 @@ struct Options {
     bool pace = true;
     bool round_trip = false;
     SimFaults faults;
+    unsigned long pause_after = 0;   // pause after this many bytes of every reply...
+    unsigned long pause_ms = 0;      // ...for this long (0: none)
+    unsigned long jitter_ms = 0;     // random pauses of up to this long (0: none)
+    unsigned long long seed = 1;
+    unsigned long extra_gap_ms = 0;  // pause before the stray copy
 };
 
 struct Line {
@@ -93,6 +112,12 @@ void Usage(FILE* to) {
         "  --bad-write-reply K  damage the reply to write K\n"
         "  --silent-from K      no reply from record/write K on\n"
         "  --hangup-at K        close the line and exit 3 when record/write K is due\n"
+        "  --length-off N       every reply announces N more payload bytes (N may be < 0)\n"
+        "  --pause-after B:MS   pause MS ms after the first B bytes of every reply\n"
+        "  --jitter MS          pause 1..MS ms inside one packet in 4 of every reply\n"
+        "  --seed N             seed of the --jitter pauses (1)\n"
+        "  --extra-after K:N    follow the reply to record/write K with its first N bytes\n"
+        "  --extra-gap MS       send those bytes MS ms after the reply (0: right after)\n"
         "  --help               this text\n"
         "K counts from 0 within a read, and writes since the opening frame.\n",
         to);
@@ -117,6 +142,27 @@ bool ParseFirmware(const char* text, SimIdentity* id) {
     id->fw_major = static_cast<uint8_t>(text[0] - '0');
     id->fw_minor = static_cast<uint16_t>((text[2] - '0') * 100 + (text[3] - '0') * 10 +
                                          (text[4] - '0'));
+    return true;
+}
+
+// Parses "A:B", two decimal numbers no greater than `max_a` and `max_b`.
+bool ParsePair(const char* text, unsigned long max_a, unsigned long max_b, unsigned long* a,
+               unsigned long* b) {
+    const char* colon = text ? std::strchr(text, ':') : nullptr;
+    if (colon == nullptr || static_cast<size_t>(colon - text) >= 16) return false;
+    char first[16];
+    std::memcpy(first, text, static_cast<size_t>(colon - text));
+    first[colon - text] = '\0';
+    return ParseUnsigned(first, max_a, a) && ParseUnsigned(colon + 1, max_b, b);
+}
+
+// Parses a signed amount -1000..1000.
+bool ParseOffset(const char* text, int32_t* out) {
+    unsigned long v = 0;
+    if (text == nullptr) return false;
+    bool negative = *text == '-';
+    if (!ParseUnsigned(text + (negative || *text == '+' ? 1 : 0), 1000, &v)) return false;
+    *out = negative ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
     return true;
 }
 
@@ -177,6 +223,22 @@ bool SetValue(const char* name, const char* value, Options* o) {
     } else if (std::strcmp(name, "--count") == 0) {
         if (!ParseUnsigned(value, CATALOGUE_SLOTS, &v)) return false;
         o->count = static_cast<uint32_t>(v);
+    } else if (std::strcmp(name, "--length-off") == 0) {
+        return ParseOffset(value, &o->faults.length_off);
+    } else if (std::strcmp(name, "--pause-after") == 0) {
+        return ParsePair(value, STREAM_MAX, PAUSE_MS_MAX, &o->pause_after, &o->pause_ms);
+    } else if (std::strcmp(name, "--jitter") == 0) {
+        return ParseUnsigned(value, PAUSE_MS_MAX, &o->jitter_ms);
+    } else if (std::strcmp(name, "--seed") == 0) {
+        if (!ParseUnsigned(value, ULONG_MAX, &v)) return false;
+        o->seed = v;
+    } else if (std::strcmp(name, "--extra-gap") == 0) {
+        return ParseUnsigned(value, PAUSE_MS_MAX, &o->extra_gap_ms);
+    } else if (std::strcmp(name, "--extra-after") == 0) {
+        unsigned long k = 0;
+        if (!ParsePair(value, INT32_MAX, FRAME_RECORD_SIZE, &k, &v) || v == 0) return false;
+        o->faults.extra_at = static_cast<int32_t>(k);
+        o->faults.extra_len = v;
     } else {
         return SetPosition(name, value, o);
     }
@@ -288,15 +350,69 @@ timespec After(const timespec& t0, long long ns) {
     return t;
 }
 
-// Writes a reply in packets, packet i at t0 + i * PACKET_NS.
-bool WritePaced(int fd, const uint8_t* p, size_t n, const sigset_t& open_mask) {
-    timespec t0{};
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    for (size_t i = 0, off = 0; off < n; ++i, off += PACKET) {
-        timespec at = After(t0, static_cast<long long>(i) * PACKET_NS);
+// Time the first `bytes` bytes take on the line.
+long long LineNs(size_t bytes) {
+    return static_cast<long long>(bytes) * BITS_PER_BYTE * 1000000000LL / LINE_BAUD;
+}
+
+// A pause before byte `at` of a reply's stream.
+struct Pause {
+    size_t at;
+    long long ns;
+};
+
+// The pauses of one reply's stream, in order of `at`.
+struct Pauses {
+    Pause list[PAUSES_MAX];
+    size_t count = 0;
+    void Add(size_t at, unsigned long ms) {
+        if (count == PAUSES_MAX || ms == 0) return;
+        size_t i = count++;
+        for (; i > 0 && list[i - 1].at > at; --i) list[i] = list[i - 1];
+        list[i] = {at, static_cast<long long>(ms) * 1000000LL};
+    }
+};
+
+// xorshift64*: the --jitter pauses, the same for the same seed.
+uint64_t JitterState = 1;
+uint64_t NextRandom() {
+    JitterState ^= JitterState >> 12;
+    JitterState ^= JitterState << 25;
+    JitterState ^= JitterState >> 27;
+    return JitterState * 0x2545F4914F6CDD1DULL;
+}
+
+// The pauses of a reply of `reply_len` bytes followed by a stray copy
+// (`stream_len` bytes in all).
+Pauses PlanPauses(const Options& o, size_t reply_len, size_t stream_len) {
+    Pauses p;
+    if (o.pause_after < reply_len) p.Add(o.pause_after, o.pause_ms);
+    if (stream_len > reply_len) p.Add(reply_len, o.extra_gap_ms);
+    if (o.jitter_ms == 0) return p;
+    for (size_t packet = 0; packet * PACKET < reply_len; ++packet) {
+        if (NextRandom() % JITTER_ODDS != 0) continue;
+        size_t first = packet * PACKET, room = reply_len - first < PACKET ? reply_len - first : PACKET;
+        size_t at = first + NextRandom() % room;
+        p.Add(at == 0 ? 1 : at, 1 + static_cast<unsigned long>(NextRandom() % o.jitter_ms));
+    }
+    return p;
+}
+
+// Writes the `n` bytes of a reply's stream on the schedule from `t0` (see
+// the top of this file).  Unpaced, every byte is due at once and only the
+// pauses take time.
+bool WriteStream(int fd, const uint8_t* p, size_t n, const timespec& t0, const Pauses& pauses,
+                 bool pace, const sigset_t& open_mask) {
+    long long paused = 0;
+    size_t next = 0;
+    for (size_t off = 0; off < n;) {
+        for (; next < pauses.count && pauses.list[next].at <= off; ++next) paused += pauses.list[next].ns;
+        size_t end = pace && n - off > PACKET ? off + PACKET : n;
+        if (next < pauses.count && pauses.list[next].at < end) end = pauses.list[next].at;
+        timespec at = After(t0, paused + (pace ? LineNs(end) : 0));
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
-        size_t len = n - off < PACKET ? n - off : PACKET;
-        if (!WriteAll(fd, p + off, len, open_mask)) return false;
+        if (!WriteAll(fd, p + off, end - off, open_mask)) return false;
+        off = end;
     }
     return true;
 }
@@ -375,9 +491,22 @@ const char* KindName(SimFrame kind) {
     return "frame";
 }
 
-// Carries out one action of the core.  Returns false when serving ends
-// (`*status` then holds the exit status).
-bool Carry(Server* s, const SimAction& a, int* status) {
+// Sends the reply of `a` (and its stray copy), the request having been
+// read at `received`.
+bool SendReply(Server* s, const SimAction& a, const timespec& received) {
+    static uint8_t stream[STREAM_MAX];
+    std::memcpy(stream, a.reply, a.reply_len);
+    std::memcpy(stream + a.reply_len, a.reply, a.extra_len);
+    const size_t n = a.reply_len + a.extra_len;
+    const bool pace = s->options.pace;
+    const timespec t0 = After(received, pace ? LineNs(a.frame_len) : 0);
+    return WriteStream(s->line.master, stream, n, t0, PlanPauses(s->options, a.reply_len, n), pace,
+                       s->open_mask);
+}
+
+// Carries out one action of the core, whose frame was read at `received`.
+// Returns false when serving ends (`*status` then holds the exit status).
+bool Carry(Server* s, const SimAction& a, const timespec& received, int* status) {
     LogFrame(s->frames, a);
     if (a.dropped > 0) std::fprintf(stderr, "vist_sim: %zu garbage bytes dropped\n", a.dropped);
     if (a.kind == SimFrame::BadChecksum || a.kind == SimFrame::Unknown)
@@ -392,8 +521,7 @@ bool Carry(Server* s, const SimAction& a, int* status) {
         SaveCatalogue(s->options.save);
     }
     if (a.reply_len == 0) return true;
-    bool ok = s->options.pace ? WritePaced(s->line.master, a.reply, a.reply_len, s->open_mask)
-                              : WriteAll(s->line.master, a.reply, a.reply_len, s->open_mask);
+    bool ok = SendReply(s, a, received);
     if (!ok) *status = EXIT_FAILURE;
     return ok;
 }
@@ -404,8 +532,9 @@ bool Carry(Server* s, const SimAction& a, int* status) {
 // every frame and on idle ticks lets client runs follow each other.
 void ReleaseExclusive(const Line& line) { ioctl(line.slave, TIOCNXCL); }
 
-// Feeds `n` received bytes to the core and carries out what it does.
-bool Feed(Server* s, const uint8_t* bytes, size_t n, int* status) {
+// Feeds `n` bytes, read at `received`, to the core and carries out what it
+// does.
+bool Feed(Server* s, const uint8_t* bytes, size_t n, const timespec& received, int* status) {
     SimAction a{};
     while (n > 0) {
         size_t took = SimPush(&s->sim, bytes, n);
@@ -413,7 +542,7 @@ bool Feed(Server* s, const uint8_t* bytes, size_t n, int* status) {
         n -= took;
         while (SimNext(&s->sim, &a)) {
             ReleaseExclusive(s->line);
-            if (!Carry(s, a, status)) return false;
+            if (!Carry(s, a, received, status)) return false;
         }
     }
     return true;
@@ -436,12 +565,14 @@ int Serve(Server* s) {
         }
         if (r < 0) continue;
         ssize_t got = read(s->line.master, buf, sizeof buf);
+        timespec received{};
+        clock_gettime(CLOCK_MONOTONIC, &received);
         if (got < 0 && errno != EAGAIN && errno != EINTR) return Fail("read"), EXIT_FAILURE;
         if (got == 0) {   // never while our slave descriptor is open
             std::fprintf(stderr, "vist_sim: the line has gone\n");
             return EXIT_FAILURE;
         }
-        if (got > 0 && !Feed(s, buf, static_cast<size_t>(got), &status) && !StopRequested)
+        if (got > 0 && !Feed(s, buf, static_cast<size_t>(got), received, &status) && !StopRequested)
             return status;
     }
     return EXIT_SUCCESS;
@@ -516,6 +647,7 @@ int main(int argc, char** argv) {
         }
     }
     SimInit(&s->sim, s->options.identity, s->options.faults);
+    JitterState = (s->options.seed ^ 0x9E3779B97F4A7C15ULL) | 1;
     std::printf("%s\n", s->line.path);
     std::fflush(stdout);
     int status = Serve(s);

@@ -329,6 +329,117 @@ TEST(Read, ComNameThroughTheOverrideList) {
 // Loads the instrument's saved catalogue into Catalogue.
 void LoadSaved(const Sim& sim) { ASSERT_TRUE(LoadCatalogueFile(sim.save.c_str()).opened); }
 
+// --- A line that misbehaves --------------------------------------------------
+
+// True when no reply of an instrument whose replies announce `off` more
+// payload bytes checks out by chance at the length it announces, through
+// the handshake and `records` record frames: the case where a frame that
+// understates its length can still be told from a shorter one.
+bool UnderstatementShows(int32_t off, int records) {
+    SimFaults f;
+    f.length_off = off;
+    static Instrument sim;
+    SimInit(&sim, SimIdentity{1234, 2, 15}, f);
+    FillBuiltinCatalogue(CATALOGUE_SLOTS);
+    uint8_t frame[FRAME_READ_REQUEST_SIZE];
+    std::vector<std::vector<uint8_t>> sent = {
+        {frame, frame + BuildOpeningFrame(frame)}, {frame, frame + BuildContinueFrame(frame)},
+        {frame, frame + BuildReadRequest(frame, 1, records)}};
+    for (int k = 1; k < records; ++k) sent.push_back({frame, frame + BuildContinueFrame(frame)});
+    for (const std::vector<uint8_t>& f : sent) {
+        SimAction a{};
+        SimPush(&sim, f.data(), f.size());
+        if (!SimNext(&sim, &a)) return false;
+        const int32_t announced = AnnouncedFrameSize(a.reply, static_cast<int32_t>(a.reply_len));
+        if (announced < static_cast<int32_t>(a.reply_len) &&
+            FrameChecksum(a.reply, static_cast<size_t>(announced - 1)) == a.reply[announced - 1])
+            return false;
+    }
+    return true;
+}
+
+TEST(Line, ReadsComeOutRightWhateverTheLineDoes) {
+    ASSERT_TRUE(UnderstatementShows(-2, 5));
+    const std::vector<std::string> cases[] = {
+        {"--length-off", "5"},       {"--length-off", "-2"},      {"--pause-after", "1:100"},
+        {"--pause-after", "5:100"},  {"--pause-after", "300:100"}, {"--jitter", "100", "--seed", "7"},
+        {"--jitter", "40", "--seed", "8", "--length-off", "3"}};
+    for (const std::vector<std::string>& faults : cases) {
+        WorkDir dir;
+        Sim sim(dir, faults);
+        Result r = Exec(dir, {sim.line, "R:1:5"});
+        EXPECT_EQ(r.status, 0) << faults[0] << " " << faults[1] << "\n" << Utf(r.out);
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 5)) << faults[0] << " " << faults[1];
+        EXPECT_EQ(sim.Frames(8).size(), 8u);   // nothing asked twice
+    }
+}
+
+TEST(Line, WritesComeOutRightWhateverTheLineDoes) {
+    const std::vector<std::string> cases[] = {
+        {"--length-off", "5"}, {"--pause-after", "3:100"}, {"--jitter", "100", "--seed", "9"}};
+    for (const std::vector<std::string>& faults : cases) {
+        WorkDir dir;
+        Spit(dir / "To_Vistemar.txt", FileToWrite(3));
+        std::vector<std::string> opts = faults;
+        opts.insert(opts.end(), {"--count", "3"});
+        Sim sim(dir, opts);
+        Result r = Exec(dir, {sim.line, "W"});
+        EXPECT_EQ(r.status, 0) << faults[0] << "\n" << Utf(r.out);
+        EXPECT_TRUE(Has(r.out, "...\nЗаписано в прибор 3 записей\n")) << faults[0];
+        EXPECT_EQ(sim.Frames(5).size(), 5u);
+        LoadSaved(sim);
+        for (int k = 0; k < 3; ++k) {
+            const std::string name = Cp("Кабель") + " " + std::to_string(k);
+            EXPECT_EQ(std::string(Catalogue.records[k].name).substr(0, name.size() + 1), name + " ") << faults[0];
+        }
+    }
+}
+
+// The stray bytes that the run's reports count, before and after frames.
+int StrayReported(const std::string& out) {
+    int total = 0;
+    const std::string head = Cp("байты вне кадра ответа: перед кадром ");
+    for (size_t at = out.find(head); at != std::string::npos; at = out.find(head, at + 1)) {
+        int before = 0, after = 0;
+        std::sscanf(out.c_str() + at + head.size(), "%d", &before);
+        size_t later = out.find(Cp("после кадра "), at);
+        if (later != std::string::npos) std::sscanf(out.c_str() + later + Cp("после кадра ").size(), "%d", &after);
+        total += before + after;
+    }
+    return total;
+}
+
+TEST(Line, BytesThatBelongToNoReplyAreReportedAndTheRunIsNotClean) {
+    struct Case {
+        std::vector<std::string> faults;
+        const char* mode;
+        int stray;
+        const char* first;   // the start of the stray bytes, as the report shows them
+    } cases[] = {
+        {{"--extra-after", "1:2"}, "R:1:4", 2, "0x23 0x23"},                       // with the reply's last packet
+        {{"--extra-after", "1:10", "--extra-gap", "20"}, "R:1:4", 10, "0x23 0x23 0x1B 0xFF 0x02 0x77"},
+        {{"--extra-after", "1:638"}, "R:1:4", 638, "0x23 0x23"},                   // a whole second copy
+        {{"--extra-after", "1:4", "--extra-gap", "20"}, "W", 4, "0x23 0x23 0x1B 0xFF"},
+    };
+    for (const Case& c : cases) {
+        WorkDir dir;
+        Spit(dir / "To_Vistemar.txt", FileToWrite(3));
+        std::vector<std::string> opts = c.faults;
+        opts.insert(opts.end(), {"--count", "4"});
+        Sim sim(dir, opts);
+        Result r = Exec(dir, {sim.line, c.mode});
+        const std::string what = c.faults[1] + " " + c.mode;
+        EXPECT_EQ(r.status, 8) << what << "\n" << Utf(r.out);
+        EXPECT_EQ(StrayReported(r.out), c.stray) << what << "\n" << Utf(r.out);
+        EXPECT_TRUE(Has(r.out, c.first)) << what;
+        EXPECT_FALSE(Has(r.out, "КС НЕ совпадают")) << what;
+        if (c.mode[0] == 'R') {
+            EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 4)) << what;
+        }
+    }
+}
+
+
 TEST(Write, LinesGoToRecordsFromNum) {
     WorkDir dir;
     Spit(dir / "To_Vistemar.txt", FileToWrite(10));

@@ -128,4 +128,99 @@ TEST(Identity, BytesBeyondTheReplyCountAsAbsent) {
     EXPECT_EQ(id.fw_minor, 2);
 }
 
+// A sealed frame of `n` bytes whose payload is a pattern.
+std::vector<uint8_t> Sealed(size_t n) {
+    std::vector<uint8_t> f(n);
+    for (size_t i = 0; i < n; ++i) f[i] = static_cast<uint8_t>(i * 13 + 5);
+    SealFrame(f.data(), static_cast<uint16_t>(n - FRAME_ENVELOPE));
+    return f;
+}
+
+// `frame` announcing `off` more payload bytes, its checksum right for the
+// bytes it has.
+std::vector<uint8_t> Announcing(std::vector<uint8_t> frame, int off) {
+    PutU16BE(frame.data() + FRAME_LENGTH_AT, static_cast<uint16_t>(frame.size() - FRAME_ENVELOPE + off));
+    frame.back() = FrameChecksum(frame.data(), frame.size() - 1);
+    return frame;
+}
+
+std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<uint8_t> Head(const std::vector<uint8_t>& v, size_t n) { return {v.begin(), v.begin() + static_cast<long>(n)}; }
+
+TEST(FrameScan, WhereAReplyEnds) {
+    const FrameRule any{0, true}, untrusted{0, false}, record{638, true}, record_untrusted{638, false};
+    const std::vector<uint8_t> f20 = Sealed(20), f638 = Sealed(638), junk = {0x01, 0x02, 0x03};
+    std::vector<uint8_t> bad = f20;
+    bad.back() ^= 0x5A;
+    const std::vector<uint8_t> under638 = Announcing(f638, -3);
+    ASSERT_NE(FrameChecksum(under638.data(), 634), under638[634]);   // no match at 635 by chance
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        FrameRule rule;
+        FrameState state;
+        int32_t start, end;
+    } cases[] = {
+        {"nothing yet", {}, any, FrameState::NeedMore, 0, 0},
+        {"a signature begun", {0x23, 0x23}, any, FrameState::NeedMore, 0, 0},
+        {"a header, no more", Head(f20, 6), any, FrameState::NeedMore, 0, 0},
+        {"no signature anywhere", junk, any, FrameState::NeedMore, 3, 0},
+        {"whole", f20, any, FrameState::Complete, 0, 20},
+        {"whole, one byte short", Head(f20, 19), any, FrameState::NeedMore, 0, 0},
+        {"whole with bytes beyond", Cat(f20, junk), any, FrameState::Complete, 0, 20},
+        {"whole behind junk", Cat(junk, f20), any, FrameState::Complete, 3, 23},
+        {"whole behind a copy of its start", Cat(Head(f20, 9), f20), any, FrameState::Complete, 9, 29},
+        // The copy's length field reads 23 23: 8998 bytes that never come.
+        {"whole behind a copy of its signature", Cat(Head(f20, 4), f20), any, FrameState::Complete, 4, 24},
+        {"begun behind a copy of its signature", Cat(Head(f20, 4), Head(f20, 10)), any, FrameState::NeedMore, 0, 0},
+        {"checksum wrong", bad, any, FrameState::Damaged, 0, 0},
+        {"checksum wrong, more beyond", Cat(bad, junk), any, FrameState::Damaged, 0, 0},
+        {"length untrusted, no size known", f20, untrusted, FrameState::Damaged, 0, 0},
+        {"length overstated", Announcing(f20, 5), any, FrameState::NeedMore, 0, 0},
+        {"length understated", Announcing(f20, -4), any, FrameState::Damaged, 0, 0},
+        {"record, length right", f638, record, FrameState::Complete, 0, 638},
+        {"record, cut", Head(f638, 300), record, FrameState::NeedMore, 0, 0},
+        {"record, length overstated", Announcing(f638, 50), record, FrameState::Complete, 0, 638},
+        {"record, length understated", under638, record, FrameState::Complete, 0, 638},
+        {"record, understated, still coming", Head(under638, 636), record, FrameState::NeedMore, 0, 0},
+        {"record, length untrusted", Announcing(f638, 50), record_untrusted, FrameState::Complete, 0, 638},
+        {"record, checksum wrong", Cat(Head(f638, 637), {0x00}), record, FrameState::Damaged, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FrameScan scan = ScanFrame(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.rule);
+        EXPECT_EQ(scan.state, c.state) << c.what;
+        EXPECT_EQ(scan.start, c.start) << c.what;
+        if (c.state == FrameState::Complete) {
+            EXPECT_EQ(scan.end, c.end) << c.what;
+        }
+    }
+}
+
+TEST(FrameScan, TakeFrameMovesTheFrameAndNotesWhatLayAroundIt) {
+    const std::vector<uint8_t> f = Sealed(12);
+    const std::vector<uint8_t> before = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9};
+    std::vector<uint8_t> bytes = Cat(Cat(before, f), {0xB0, 0xB1});
+    const int32_t n = static_cast<int32_t>(bytes.size());
+    StrayBytes stray;
+    EXPECT_EQ(TakeFrame(bytes.data(), n, ScanFrame(bytes.data(), n, FrameRule{0, true}), &stray), 12);
+    EXPECT_EQ(Head(bytes, 12), f);
+    EXPECT_EQ(stray.before, 10);
+    EXPECT_EQ(stray.after, 2);
+    EXPECT_EQ(std::vector<uint8_t>(stray.first_before, stray.first_before + STRAY_SHOWN), Head(before, 8));
+    EXPECT_EQ(stray.first_after[0], 0xB0);
+    EXPECT_EQ(stray.first_after[1], 0xB1);
+    // A frame that does not check out is handed over as it came.
+    std::vector<uint8_t> bad = Cat(before, Head(f, 11));
+    bad.push_back(0x00);
+    const std::vector<uint8_t> as_came = bad;
+    const int32_t m = static_cast<int32_t>(bad.size());
+    EXPECT_EQ(TakeFrame(bad.data(), m, ScanFrame(bad.data(), m, FrameRule{0, true}), &stray), m);
+    EXPECT_EQ(bad, as_came);
+    EXPECT_EQ(stray.before + stray.after, 0);
+}
+
 }  // namespace

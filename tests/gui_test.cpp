@@ -1012,6 +1012,34 @@ TEST_F(Transfer, SendStopsAtADamagedOrMissingReply) {
     }
 }
 
+TEST_F(Transfer, StrayBytesAreLoggedAndToldOnceTheFlowEnds) {
+    // A copy of the start of record 1's frame after it, and of the header
+    // of write 2's reply: each run still carries every record.
+    std::vector<CableRecord> want = BuiltinRecords(3);
+    {
+        Sim sim(dir, {"--extra-after", "1:10", "--extra-gap", "20"});
+        ConnectTo(sim);
+        Enter(RecordCountField, "3");
+        ReceiveCallback(ReceiveButton, nullptr);
+        ASSERT_EQ(Titles(), (Strings{"ИНФОРМАЦИЯ", "ОШИБКА"}));
+        EXPECT_EQ(Messages[1].text, "Ответов с лишними байтами: 1\nПодробности - в протоколе\n");
+        EXPECT_NE(WorkLog.find("\n========== ОШИБКА\nЗапись 002: байты вне кадра ответа: перед кадром 10 0x23 0x23"),
+                  std::string::npos)
+            << WorkLog;
+        EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), FileFor(want));
+        Port.Disconnect();
+    }
+    Messages.clear();
+    Sim sim(dir, {"--extra-after", "2:6", "--extra-gap", "20"});
+    ConnectTo(sim);
+    FillSlots(4);
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ИНФОРМАЦИЯ"}));
+    EXPECT_EQ(Messages[1].text, "Записано в прибор 4 записей\n");
+    EXPECT_NE(WorkLog.find("Запись 003: байты вне кадра ответа: перед кадром 6 0x23 0x23 0x1B 0xFF 0x00 0x03;"),
+              std::string::npos);
+}
+
 TEST_F(Transfer, UnknownMetalIsRefusedBeforeAnythingIsSent) {
     Sim sim(dir, {});
     ConnectTo(sim);

@@ -336,6 +336,48 @@ TEST_F(SimCore, FaultsHitTheirPositionInEveryExchange) {
     }
 }
 
+TEST_F(SimCore, EveryReplyCanMisstateItsLengthWithItsChecksumStillRight) {
+    for (int32_t off : {5, -3}) {
+        SCOPED_TRACE(off);
+        SimFaults f;
+        f.length_off = off;
+        SimInit(&sim_, DEFAULT_ID, f);
+        const Bytes replies[] = {Send(&sim_, OpeningFrame()).reply, Send(&sim_, ContinueFrame()).reply,
+                                 Send(&sim_, ReadFrame(0, 2)).reply, Send(&sim_, ContinueFrame()).reply,
+                                 Send(&sim_, WriteFrame(4, SampleRecord(), 1)).reply};
+        for (const Bytes& r : replies) {
+            ASSERT_FALSE(r.empty());
+            EXPECT_TRUE(Passes(r));
+            // The 16-bit field wraps: a 1-byte payload less 3 announces 65534.
+            const auto payload = static_cast<uint16_t>(static_cast<int32_t>(r.size() - 7) + off);
+            EXPECT_EQ(AnnouncedFrameSize(r.data(), static_cast<int32_t>(r.size())), 7 + payload);
+        }
+        ExpectSameRecord(Decode(replies[3]), Catalogue.records[1]);
+    }
+}
+
+TEST_F(SimCore, AStrayCopyFollowsTheReplyAtItsPositionOnly) {
+    struct Case {
+        Exchange ex;
+        size_t asked, want;
+    } cases[] = {{Exchange::Read, 10, 10}, {Exchange::Read, 638, 638}, {Exchange::Write, 5, 5},
+                 {Exchange::Write, 600, 10}};   // never more than the reply itself
+    for (const Case& c : cases) {
+        SimFaults f;
+        f.extra_at = 1;
+        f.extra_len = c.asked;
+        SimInit(&sim_, DEFAULT_ID, f);
+        Send(&sim_, OpeningFrame());
+        Send(&sim_, ContinueFrame());
+        for (int32_t k = 0; k < 3; ++k) {
+            Answer a = c.ex == Exchange::Read
+                           ? Send(&sim_, k == 0 ? ReadFrame(0, 3) : ContinueFrame())
+                           : Send(&sim_, WriteFrame(k, SampleRecord(), 0));
+            EXPECT_EQ(a.action.extra_len, k == 1 ? c.want : 0u) << c.asked << " at " << k;
+        }
+    }
+}
+
 // --- Framing ----------------------------------------------------------------
 
 TEST_F(SimCore, FramesAreFoundBehindGarbageAndAcrossPieces) {

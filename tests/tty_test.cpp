@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -163,86 +164,222 @@ TEST(TTY, WriteDeliversEveryByte) {
     EXPECT_EQ(pty.Drain(frame.size()), frame);
 }
 
-// A reply is complete when its header's length has arrived, so the packets
-// are taken until then, however the writer's pace slips on a busy machine.
+
+// One write of a writer: `bytes`, sent `after_us` after the previous write.
+struct Piece {
+    std::vector<uint8_t> bytes;
+    long after_us;
+};
+
+// Writes the pieces from a child process, each on time.
+pid_t Writer(int fd, const std::vector<Piece>& pieces) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    sched_param rt{};
+    rt.sched_priority = 10;
+    sched_setscheduler(0, SCHED_FIFO, &rt);
+    for (const Piece& p : pieces) {
+        usleep(static_cast<useconds_t>(p.after_us));
+        if (write(fd, p.bytes.data(), p.bytes.size()) != static_cast<ssize_t>(p.bytes.size())) _exit(1);
+    }
+    _exit(0);
+}
+
+std::vector<uint8_t> Cut(const std::vector<uint8_t>& v, size_t from, size_t to) {
+    return {v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(to)};
+}
+
+std::vector<uint8_t> Join(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 TEST(TTY, ABurstArrivingInUsbPacketsComesBackWhole) {
     struct Case {
-        size_t size;
+        std::vector<uint8_t> reply;
         size_t packet;
         long gap_us;
-    } cases[] = {{638, 64, 5556}, {2000, 64, 5556}, {18, 18, 0}, {7, 1, 1000}};
+    } cases[] = {{Frame(638), 64, 5556}, {Frame(2000), 64, 5556}, {Frame(18), 18, 0},
+                 // Bytes that form no frame end when the line goes quiet.
+                 {Pattern(7), 1, 1000}, {Pattern(638), 64, 5556}};
     for (const Case& c : cases) {
         Pty pty;
         TTY t;
         t.Connect(pty.slave.c_str(), 115200);
-        std::vector<uint8_t> reply = Frame(c.size);
-        pid_t w = PacedWriter(pty.master, reply, c.packet, c.gap_us, 20000);
+        pid_t w = PacedWriter(pty.master, c.reply, c.packet, c.gap_us, 20000);
         uint8_t buf[TTY_READ_SIZE];
-        Exchange ex = ReadReply(t, buf);
-        int32_t n = ex.count;
-        ASSERT_EQ(n, static_cast<int32_t>(c.size)) << c.size << "/" << c.packet;
-        EXPECT_EQ(ex.result, Reply::Ok);
-        EXPECT_EQ(std::vector<uint8_t>(buf, buf + n), reply);
+        int32_t n = t.Read(buf);
+        ASSERT_EQ(n, static_cast<int32_t>(c.reply.size())) << c.reply.size() << "/" << c.packet;
+        EXPECT_EQ(std::vector<uint8_t>(buf, buf + n), c.reply);
         EXPECT_EQ(Wait(w), 0);
     }
 }
 
-TEST(TTY, TwoRepliesSeparatedByALongPauseAreTwoReads) {
-    Pty pty;
-    TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
-    std::vector<uint8_t> both = Pattern(16);
-    // 8 bytes, then after 60 ms 8 more: the quiet gap ends the first reply.
-    pid_t w = PacedWriter(pty.master, both, 8, 60000, 0);
-    uint8_t buf[TTY_READ_SIZE];
-    EXPECT_EQ(t.Read(buf), 8);
-    EXPECT_EQ(t.Read(buf), 8);
-    EXPECT_EQ(buf[0], both[8]);
-    Wait(w);
-}
-
-TEST(TTY, AReplyCutByALongPauseIsJoinedByItsHeader) {
+TEST(TTY, AWholeFrameEndsTheReadWhileTheLineGoesOnTalking) {
+    // Junk follows the frame every 2 ms for a second: a read that waited for
+    // a quiet line would take it all in.
     Pty pty;
     TTY t;
     t.Connect(pty.slave.c_str(), 115200);
     std::vector<uint8_t> frame = Frame(638);
-    std::vector<uint8_t> next = Frame(20);
-    // The first packet, then the rest 40 ms later; then the next reply.
-    std::vector<uint8_t> stream = frame;
-    stream.insert(stream.end(), next.begin(), next.end());
-    pid_t w = fork();
-    if (w == 0) {
-        if (write(pty.master, stream.data(), 64) != 64) _exit(1);
-        usleep(40000);
-        if (write(pty.master, stream.data() + 64, stream.size() - 64) < 0) _exit(1);
-        _exit(0);
-    }
+    std::vector<Piece> pieces = {{frame, 0}};
+    for (int i = 0; i < 500; ++i) pieces.push_back({{0x55}, 2000});
+    pid_t w = Writer(pty.master, pieces);
     uint8_t buf[TTY_READ_SIZE];
-    Exchange ex = ReadReply(t, buf);
-    EXPECT_EQ(ex.result, Reply::Ok);
-    ASSERT_EQ(ex.count, 638);   // whole, and nothing of the next reply
-    EXPECT_EQ(std::vector<uint8_t>(buf, buf + 638), frame);
-    ex = ReadReply(t, buf);
-    EXPECT_EQ(ex.result, Reply::Ok);
-    EXPECT_EQ(ex.count, 20);
+    StrayBytes stray;
+    int32_t n = t.Read(buf, FrameRule{0, true}, &stray);
+    ASSERT_EQ(n, 638);
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + n), frame);
+    kill(w, SIGKILL);
     Wait(w);
 }
 
-TEST(TTY, AHeaderPromisingTooMuchCostsABoundedWait) {
+TEST(TTY, APauseShorterThanAnAttemptIsBridgedAnywhereInAReply) {
+    // After the first byte, inside the signature, after the header, and in
+    // the middle of a record frame; 100 ms each.
+    for (size_t at : {size_t{1}, size_t{3}, size_t{5}, size_t{6}, size_t{300}}) {
+        Pty pty;
+        TTY t;
+        t.Connect(pty.slave.c_str(), 115200);
+        std::vector<uint8_t> frame = Frame(638);
+        pid_t w = Writer(pty.master, {{Cut(frame, 0, at), 0}, {Cut(frame, at, 638), 100000}});
+        uint8_t buf[TTY_READ_SIZE];
+        Exchange ex = ReadReply(t, buf);
+        EXPECT_EQ(ex.result, Reply::Ok) << at;
+        ASSERT_EQ(ex.count, 638) << at;
+        EXPECT_EQ(std::vector<uint8_t>(buf, buf + 638), frame) << at;
+        EXPECT_FALSE(HasStray(ex)) << at;
+        EXPECT_EQ(Wait(w), 0);
+    }
+}
+
+TEST(TTY, APauseLongerThanAnAttemptHandsOverWhatCame) {
     Pty pty;
     TTY t;
     t.Connect(pty.slave.c_str(), 115200);
-    std::vector<uint8_t> frame = Frame(30);
-    frame[5] = 200;   // announces 207 bytes; the checksum no longer matches
-    ASSERT_EQ(write(pty.master, frame.data(), frame.size()), 30);
+    std::vector<uint8_t> frame = Frame(638);
+    pid_t w = Writer(pty.master, {{Cut(frame, 0, 100), 0}, {Cut(frame, 100, 638), 400000}});
     uint8_t buf[TTY_READ_SIZE];
-    auto start = std::chrono::steady_clock::now();
     Exchange ex = ReadReply(t, buf);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(ex.count, 30);
     EXPECT_EQ(ex.result, Reply::Bad);
-    EXPECT_LE(ms, FRAME_REST_ATTEMPTS * TTY_TIMEOUT_MS + 500);
+    EXPECT_EQ(ex.count, 100);
+    Wait(w);
+}
+
+TEST(TTY, BytesAroundTheFrameAreNotedNotGlued) {
+    std::vector<uint8_t> frame = Frame(20);
+    std::vector<uint8_t> junk = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
+    std::vector<uint8_t> start_copy = Cut(frame, 0, 10);   // a copy of the frame's start
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        int32_t before, after;
+        std::vector<uint8_t> first_before, first_after;
+    } cases[] = {
+        {"junk on both sides, one burst", {{Join(Join(Cut(junk, 0, 3), frame), Cut(junk, 0, 2)), 0}}, 3, 2,
+         {1, 2, 3}, {1, 2}},
+        {"junk as its own burst ahead", {{junk, 0}, {frame, 30000}}, 9, 0, Cut(junk, 0, 8), {}},
+        {"a frame's start ahead of it", {{Join(start_copy, frame), 0}}, 10, 0, Cut(start_copy, 0, 8), {}},
+    };
+    for (const Case& c : cases) {
+        Pty pty;
+        TTY t;
+        t.Connect(pty.slave.c_str(), 115200);
+        pid_t w = Writer(pty.master, c.pieces);
+        uint8_t buf[TTY_READ_SIZE];
+        Exchange ex = ReadReply(t, buf);
+        EXPECT_EQ(ex.result, Reply::Ok) << c.what;
+        ASSERT_EQ(ex.count, 20) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(buf, buf + 20), frame) << c.what;
+        EXPECT_EQ(ex.stray.before, c.before) << c.what;
+        EXPECT_EQ(ex.stray.after, c.after) << c.what;
+        EXPECT_EQ(Cut(std::vector<uint8_t>(ex.stray.first_before, ex.stray.first_before + STRAY_SHOWN), 0,
+                      c.first_before.size()),
+                  c.first_before)
+            << c.what;
+        EXPECT_EQ(Cut(std::vector<uint8_t>(ex.stray.first_after, ex.stray.first_after + STRAY_SHOWN), 0,
+                      c.first_after.size()),
+                  c.first_after)
+            << c.what;
+        Wait(w);
+    }
+}
+
+// A reply whose header announces `off` more bytes than it has; the
+// checksum is right for the bytes sent.
+std::vector<uint8_t> Lying(std::vector<uint8_t> frame, int off) {
+    PutU16BE(frame.data() + 4, static_cast<uint16_t>(frame.size() - 7 + off));
+    frame.back() = FrameChecksum(frame.data(), frame.size() - 1);
+    return frame;
+}
+
+TEST(TTY, ALyingLengthFieldIsWaitedOnTwicePerSessionAtMost) {
+    // Each reply announces 5 bytes more than it has.  While the length is
+    // believed a read waits one attempt for them; once two replies have
+    // shown it wrong, a reply ends with the quiet line, so bytes arriving
+    // 80 ms later are the next read's.  A new session believes it again.
+    Pty pty;
+    TTY t;
+    t.Connect(pty.slave.c_str(), 115200);
+    const std::vector<uint8_t> reply = Lying(Frame(10), 5), late = {0x11, 0x22};
+    uint8_t buf[TTY_READ_SIZE];
+    for (int session = 0; session < 2; ++session) {
+        ResetLengthTrust();
+        for (int k = 0; k < 4; ++k) {
+            const bool trusted = k < FRAME_LENGTH_LIES_ALLOWED;
+            ASSERT_EQ(LengthTrusted(), trusted) << k;
+            pid_t w = trusted ? Writer(pty.master, {{reply, 0}})
+                              : Writer(pty.master, {{reply, 0}, {late, 80000}});
+            auto start = std::chrono::steady_clock::now();
+            Exchange ex = ReadReply(t, buf);
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - start).count();
+            EXPECT_EQ(ex.result, Reply::Ok) << k;
+            EXPECT_EQ(ex.count, 10) << k;
+            if (trusted) {
+                EXPECT_GE(ms, TTY_TIMEOUT_MS - 10) << k;   // waited for the rest
+            } else {
+                EXPECT_EQ(t.Read(buf), 2) << k;   // not glued on
+            }
+            EXPECT_EQ(Wait(w), 0);
+        }
+    }
+}
+
+TEST(TTY, TwoFramesSeparatedByAPauseAreTwoReads) {
+    Pty pty;
+    TTY t;
+    t.Connect(pty.slave.c_str(), 115200);
+    std::vector<uint8_t> first = Frame(8), second = Frame(12);
+    pid_t w = Writer(pty.master, {{first, 0}, {second, 60000}});
+    uint8_t buf[TTY_READ_SIZE];
+    EXPECT_EQ(t.Read(buf), 8);
+    EXPECT_EQ(t.Read(buf), 12);
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + 12), second);
+    Wait(w);
+}
+
+TEST(TTY, ARecordFrameEndsAtItsSizeWhateverItsLengthSays) {
+    // Overstated, and understated where the checksum does not happen to
+    // match at the announced end.
+    for (int off : {40, -2}) {
+        Pty pty;
+        TTY t;
+        t.Connect(pty.slave.c_str(), 115200);
+        std::vector<uint8_t> frame = Lying(Frame(638), off);
+        if (off < 0) {
+            ASSERT_NE(FrameChecksum(frame.data(), 638 + off - 1), frame[638 + off - 1]);
+        }
+        // Junk 2 ms apart after it: only a read that ends at 638 stops.
+        std::vector<Piece> pieces = {{frame, 0}};
+        for (int i = 0; i < 100; ++i) pieces.push_back({{0x55}, 2000});
+        pid_t w = Writer(pty.master, pieces);
+        uint8_t buf[TTY_READ_SIZE];
+        StrayBytes stray;
+        EXPECT_EQ(t.Read(buf, FrameRule{638, true}, &stray), 638) << off;
+        kill(w, SIGKILL);
+        Wait(w);
+    }
 }
 
 TEST(TTY, SilentLineGivesNoReplyAfterTheAttempts) {

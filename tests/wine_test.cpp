@@ -120,6 +120,12 @@ TEST_F(Wine, FaultsAndExitStatuses) {
         {{"--bad-open-reply"}, 5, "КС НЕ совпадают: КСp=0x"},
         {{"--bad-ident-reply"}, 5, "КС НЕ совпадают: КСp=0x"},
         {{"--silent-from", "1"}, 3, "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n"},
+        // The Windows read loop bridges pauses, outlasts a lying length
+        // field and reports bytes that belong to no reply.
+        {{"--pause-after", "3:100"}, 0, "...\nПрочитано из прибора 3 записей\n"},
+        {{"--length-off", "5"}, 0, "...\nПрочитано из прибора 3 записей\n"},
+        {{"--extra-after", "1:10", "--extra-gap", "20"}, 8,
+         "\nЗапись 002 - байты вне кадра ответа: перед кадром 10 0x23 0x23 0x1B 0xFF"},
     };
     for (const Case& c : cases) {
         Sim sim(dir, c.fault);

@@ -67,10 +67,10 @@ int main(int argc, char** argv) {
     RecordCountField->do_callback();
     Fl::add_timeout(0.005, CountDraws);
     double receive = Seconds(ReceiveCallback, ReceiveButton);
-    Report("receive", n, receive, 27.0 + 646.0 * n);
+    Report("receive", n, receive, 12.0 + 646.0 * n);   // request, then frame + acknowledgement
     draws = 0;
     double send = Seconds(SendCallback, SendButton);
-    Report("send", n, send, 15.0 + 150.0 * n);
+    Report("send", n, send, 150.0 * n);   // frame + reply (the handshake is not timed)
     Port.Disconnect();
     return 0;
 }
