@@ -265,6 +265,7 @@ pixel() {
         sed -n '2s/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
 }
 is_white() { [ "$(pixel "$1" "$2")" = "255,255,255" ]; }
+not_white() { ! is_white "$@"; }
 # Runs the check "$@" until it holds, for up to $WAIT seconds.
 eventually() {
     local end=$((SECONDS + WAIT))
@@ -477,7 +478,9 @@ start_link "$RUN2" VIST_SYSFS_ROOT="$TMP/empty_root" VIST_PORTS="COM7=$PTY"
 
 step "2 manual port: РУЧН in the port mode choice"
 click $TAB_SETTINGS
-is_white $PORT_NUMBER && fail "the port number field is active before РУЧН was chosen"
+# The page is drawn after the click: until then the screen may still show
+# the white list of the page before.
+eventually not_white $PORT_NUMBER || fail "the port number field is active before РУЧН was chosen"
 click $PORT_MODE_BUTTON
 menu=""
 end=$((SECONDS + WAIT))
