@@ -157,7 +157,7 @@ void ConnectAndIdentify(int n) {
     if (std::strcmp(path + (path[0] == '\\' ? 4 : 0), PortLabel.c_str()) != 0)
         PortLabel += std::string(" (") + path + ")";
     try {
-        Port.Connect(path, 115200);
+        Port.Connect(path, 115200, TTY_QUEUE_GUI);
         int result = COM_Handeshake();
         if (result != 0) {
             ShowMessage("ОШИБКА", "COM_Handeshake(): return (%d)\n", result);

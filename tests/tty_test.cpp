@@ -111,11 +111,11 @@ TEST(TTY, ClosedPortThrowsWithoutTouchingTheSystem) {
 TEST(TTY, MissingDeviceIsReportedAndClosesTheOldPort) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     ASSERT_TRUE(t.IsOpen());
     testing::internal::CaptureStdout();
     try {
-        t.Connect("/nonexistent/ttyX", 115200);
+        t.Connect("/nonexistent/ttyX", 115200, TTY_QUEUE_GUI);
         ADD_FAILURE() << "no exception";
     } catch (const TTYException& e) {
         EXPECT_STRNE(e.reason, "");
@@ -127,21 +127,21 @@ TEST(TTY, MissingDeviceIsReportedAndClosesTheOldPort) {
 TEST(TTY, PortIsExclusive) {
     Pty pty;
     TTY first, second;
-    first.Connect(pty.slave.c_str(), 115200);
+    first.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     testing::internal::CaptureStdout();
-    EXPECT_THROW(second.Connect(pty.slave.c_str(), 115200), TTYException);
+    EXPECT_THROW(second.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI), TTYException);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error " + pty.slave + "\n");
     EXPECT_FALSE(second.IsOpen());
     EXPECT_TRUE(first.IsOpen());
     first.Disconnect();
-    second.Connect(pty.slave.c_str(), 115200);   // free again
+    second.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);   // free again
     EXPECT_TRUE(second.IsOpen());
 }
 
 TEST(TTY, LineSettingsAreRaw8N1WithoutFlowControl) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     termios tio;
     ASSERT_EQ(tcgetattr(static_cast<int>(t.handle), &tio), 0);
     EXPECT_EQ(cfgetospeed(&tio), B115200);
@@ -155,7 +155,7 @@ TEST(TTY, LineSettingsAreRaw8N1WithoutFlowControl) {
 TEST(TTY, WriteDeliversEveryByte) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     std::vector<uint8_t> frame = Pattern(140);
     frame[5] = '\n';   // no translation of line ends or control bytes
     frame[6] = 0x11;
@@ -174,7 +174,7 @@ TEST(TTY, ABurstArrivingInUsbPacketsComesBackWhole) {
     for (const Case& c : cases) {
         Pty pty;
         TTY t;
-        t.Connect(pty.slave.c_str(), 115200);
+        t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
         std::vector<uint8_t> reply = Frame(c.size);
         pid_t w = PacedWriter(pty.master, reply, c.packet, c.gap_us, 20000);
         uint8_t buf[TTY_READ_SIZE];
@@ -190,7 +190,7 @@ TEST(TTY, ABurstArrivingInUsbPacketsComesBackWhole) {
 TEST(TTY, TwoRepliesSeparatedByALongPauseAreTwoReads) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     std::vector<uint8_t> both = Pattern(16);
     // 8 bytes, then after 60 ms 8 more: the quiet gap ends the first reply.
     pid_t w = PacedWriter(pty.master, both, 8, 60000, 0);
@@ -204,7 +204,7 @@ TEST(TTY, TwoRepliesSeparatedByALongPauseAreTwoReads) {
 TEST(TTY, AReplyCutByALongPauseIsJoinedByItsHeader) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     std::vector<uint8_t> frame = Frame(638);
     std::vector<uint8_t> next = Frame(20);
     // The first packet, then the rest 40 ms later; then the next reply.
@@ -231,7 +231,7 @@ TEST(TTY, AReplyCutByALongPauseIsJoinedByItsHeader) {
 TEST(TTY, AHeaderPromisingTooMuchCostsABoundedWait) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     std::vector<uint8_t> frame = Frame(30);
     frame[5] = 200;   // announces 207 bytes; the checksum no longer matches
     ASSERT_EQ(write(pty.master, frame.data(), frame.size()), 30);
@@ -248,7 +248,7 @@ TEST(TTY, AHeaderPromisingTooMuchCostsABoundedWait) {
 TEST(TTY, SilentLineGivesNoReplyAfterTheAttempts) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     uint8_t buf[TTY_READ_SIZE];
     std::memset(buf, 0xA5, sizeof buf);
     auto start = std::chrono::steady_clock::now();
@@ -265,7 +265,7 @@ TEST(TTY, SilentLineGivesNoReplyAfterTheAttempts) {
 TEST(TTY, AReplyStartingInTheLastAttemptIsTaken) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     std::vector<uint8_t> reply = Pattern(8);
     long late_us = (TTY_READ_ATTEMPTS - 1) * TTY_TIMEOUT_MS * 1000L + 60000;
     pid_t w = PacedWriter(pty.master, reply, 8, 0, late_us);
@@ -277,7 +277,7 @@ TEST(TTY, AReplyStartingInTheLastAttemptIsTaken) {
 TEST(TTY, HangUpClosesThePortAndThrows) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     close(pty.master);
     pty.master = -1;
     uint8_t buf[TTY_READ_SIZE];
