@@ -85,7 +85,7 @@ int LogAllPorts(SearchTables* t) {
     t->count = 0;
     for (const PortInfo& p : PortList) {
         t->Put(p);
-        LogAppendf("COM%u:   <%s>\n", static_cast<unsigned>(p.number), ToUTF8(p.name.c_str()));
+        LogAppendf("COM%u:   <%s>\n", static_cast<unsigned>(p.number), ToUTF8(p.name.c_str()).c_str());
         ++t->count;
     }
     return t->count;

@@ -293,7 +293,7 @@ void LoadCallback(Fl_Widget*, void*) {
     }
     char text[16];
     std::snprintf(text, sizeof text, "%3u", Catalogue.count);
-    RecordCountField->value(AlignRight11(text));
+    RecordCountField->value(AlignRight11(text).c_str());
     FillCableList();
     ReportLoadProblems(r);
 }
@@ -303,11 +303,11 @@ void SendCallback(Fl_Widget*, void*) {
     const uint32_t count = Catalogue.count < CATALOGUE_SLOTS ? Catalogue.count : CATALOGUE_SLOTS;
     int32_t unknown = SlotWithUnknownMetal(count);
     if (unknown >= 0) {
-        const char* metal = ToUTF8(Catalogue.records[unknown].metal);
+        const std::string metal = ToUTF8(Catalogue.records[unknown].metal);
         ShowMessage("ОШИБКА", "Запись %03d: металл '%s' не из списка\nВыберите металл из списка", unknown,
-                    metal);
+                    metal.c_str());
         LogAppendf("\n========== ОШИБКА\nЗапись %03d: металл '%s' не из списка. Ничего не передано\n",
-                   unknown, metal);
+                   unknown, metal.c_str());
         return;
     }
     TransferGuard guard;

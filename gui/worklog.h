@@ -54,16 +54,17 @@ extern QuestionSink QuestionHook;
 // message boxes' font.
 std::string WrapToWidth(const char* text, int max_width);
 
-// Conversions; each returns a buffer that the next call of the same routine
-// overwrites.  Texts too long for the buffer are cut at a whole character.
-const char* ToUTF8(const char* cp1251);
-const char* ToCP1251(const char* utf8);
+// Conversions.  A text longer than TEXT_BYTES_MAX bytes (far beyond any
+// text of the system) is cut at a whole character.
+constexpr size_t TEXT_BYTES_MAX = 1023;
+std::string ToUTF8(const char* cp1251);
+std::string ToCP1251(const char* utf8);
 
 // `text` right-aligned in a field of 11 (23) characters, counted as bytes.
 // A longer text is returned whole.
-const char* AlignRight11(const char* text);
-const char* AlignRight23(const char* text);
+std::string AlignRight11(const char* text);
+std::string AlignRight23(const char* text);
 
 // Formats `v` with the printf format `fmt` (one floating conversion) and
 // right-aligns it in 11 characters.
-const char* FieldNumber(const char* fmt, double v);
+std::string FieldNumber(const char* fmt, double v);
