@@ -16,10 +16,12 @@ const char LOG_FILE_NAME[] = "LogFile.txt";
 std::string WorkLog = WORKLOG_FIRST_LINE;
 MessageSink MessageHook = nullptr;
 QuestionSink QuestionHook = nullptr;
+const char FILE_UNUSABLE[] = "файл не может быть использован";
+const char FILE_UNUSABLE_WHY[] = "(отсутствует, занят и т.п.)";
 
 namespace {
 
-std::string Format(const char* fmt, va_list ap) {
+std::string FormatV(const char* fmt, va_list ap) {
     va_list again;
     va_copy(again, ap);
     int n = std::vsnprintf(nullptr, 0, fmt, again);
@@ -135,14 +137,14 @@ bool AskQuestion(const char* text) {
                             : ShowChoice(MainWindow, "ВОПРОС",
                                          WrapToWidth(text, MainWindow->w() - BOX_BESIDE_TEXT).c_str(),
                                          "Нет", "Да");
-    LogAppendf("\n========== ВОПРОС\n%s\nОтвет: %s\n", text, yes ? "Да" : "Нет");
+    LogEntry("ВОПРОС", Format("%s\nОтвет: %s\n", text, yes ? "Да" : "Нет"));
     return yes;
 }
 
 void LogAppendf(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::string entry = Format(fmt, ap);
+    std::string entry = FormatV(fmt, ap);
     va_end(ap);
     LogAppend(entry.c_str());
 }
@@ -150,12 +152,31 @@ void LogAppendf(const char* fmt, ...) {
 void ShowMessage(const char* title, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::string text = Format(fmt, ap);
+    std::string text = FormatV(fmt, ap);
     va_end(ap);
     if (MessageHook)
         MessageHook(title, text.c_str());
     else
         ShowAlert(MainWindow, title, WrapToWidth(text.c_str(), MainWindow->w() - BOX_BESIDE_TEXT).c_str());
+}
+
+void Report(const char* title, const std::string& box, const std::string& log) {
+    ShowMessage(title, "%s", box.c_str());
+    LogEntry(title, log);
+}
+
+void LogEntry(const char* title, const std::string& text) {
+    LogAppend(("\n========== " + std::string(title) + "\n" + text).c_str());
+}
+
+void Report(const char* title, const std::string& text) { Report(title, text, text); }
+
+std::string Format(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string text = FormatV(fmt, ap);
+    va_end(ap);
+    return text;
 }
 
 void LogSave() {
@@ -172,7 +193,7 @@ void LogSave() {
         text += c;
     }
     if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
-        ShowMessage("ОШИБКА", "'%s' - файл не может быть использован\n", LOG_FILE_NAME);
+        ShowMessage("ОШИБКА", "'%s' - %s\n", LOG_FILE_NAME, FILE_UNUSABLE);
     if (std::fclose(f) != 0)
         ShowMessage("ОШИБКА", "'%s' - файл не может быть закрыт\n", LOG_FILE_NAME);
 }
