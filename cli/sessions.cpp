@@ -352,7 +352,6 @@ int WriteSession(TTY& port, const RunParams& p) {
 int RunTool(int argc, const char* const* argv, ConsoleLocale locale) {
     ConsoleSetup(locale);
     ConsoleCatchSignals();
-    TTY_QueueSize = TTY_QUEUE_CLI;
     const Clock start = Now();
     ConsolePrintf("Коммуникационная программа для связи прибора VISTEMAR и PC\n"
                   "версия 1.1 (12.01.2018)\n\n");
@@ -384,7 +383,7 @@ int RunTool(int argc, const char* const* argv, ConsoleLocale locale) {
                       p.num, RECORD_LAST, p.count, p.asked_count, p.count);
     int status;
     try {
-        Port.Connect(p.device, 115200);
+        Port.Connect(p.device, 115200, TTY_QUEUE_CLI);
         status = Identify(Port);
         if (status == EXIT_HANDSHAKE) return status;
         if (status == EXIT_OK && ConsoleStopSignal()) {

@@ -35,7 +35,7 @@ constexpr int TTY_QUIET_GAP_MS = 7;
 // No read ever returns a negative count, so this cannot be mistaken for one.
 constexpr int32_t TTY_NO_REPLY = -1;
 
-// Recommended driver queue sizes (Windows SetupComm).
+// Recommended driver queue sizes, each program its own (Windows SetupComm).
 constexpr uint32_t TTY_QUEUE_GUI = 15000;
 constexpr uint32_t TTY_QUEUE_CLI = 1500;
 
@@ -59,9 +59,12 @@ struct TTY {
     TTY(const TTY&) = delete;
     TTY& operator=(const TTY&) = delete;
 
-    // Opens `path` at `baud`.  Closes any open port first.  On failure prints
-    // "Error <path>\n" if the device cannot be opened, and throws.
-    void Connect(const char* path, uint32_t baud);
+    // Opens `path` at `baud`, asking the driver for input and output queues
+    // of `queue_size` bytes each (TTY_QUEUE_GUI or TTY_QUEUE_CLI; Windows
+    // only, POSIX has no such request).  Closes any open port first.  On
+    // failure prints "Error <path>\n" if the device cannot be opened, and
+    // throws.
+    void Connect(const char* path, uint32_t baud, uint32_t queue_size);
     // Closes the port if open.  Never throws.
     void Disconnect();
     // Writes all `count` bytes or closes the port and throws.
@@ -82,7 +85,3 @@ constexpr intptr_t TTY_INVALID_HANDLE = -1;
 
 // How long a read waits for further bytes of a reply judged `state`.
 int TTY_WaitMs(FrameState state);
-
-// Driver queue size that Connect asks for (Windows only; POSIX ignores it).
-// Each program sets its own value before the first Connect.
-extern uint32_t TTY_QueueSize;

@@ -3,8 +3,6 @@
 
 #include "tty.h"
 
-uint32_t TTY_QueueSize = TTY_QUEUE_GUI;
-
 TTYException MakeTTYException(const char* op, const char* reason) {
     TTYException e;
     std::snprintf(e.op, sizeof e.op, "%s", op ? op : "");

@@ -107,7 +107,7 @@ void TTY::Disconnect() {
     handle = TTY_INVALID_HANDLE;
 }
 
-void TTY::Connect(const char* path, uint32_t baud) {
+void TTY::Connect(const char* path, uint32_t baud, uint32_t /*queue_size*/) {
     Disconnect();
     int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw OpenFailed(*this, path, "open", errno);

@@ -1,9 +1,9 @@
 // The serial port on Windows: Win32 communications functions.
 //
 // How this works: the port is opened with CreateFileA, exclusively and
-// without overlapped I/O.  Connect asks the driver for TTY_QueueSize-byte
-// queues and sets 150 ms read and write time-outs, then the line: 8N1 at
-// the requested rate, binary, no hardware or software flow control, DTR
+// without overlapped I/O.  Connect asks the driver for queues of the size
+// its caller gives and sets 150 ms read and write time-outs, then the line:
+// 8N1 at the requested rate, binary, no hardware or software flow control, DTR
 // and RTS held off, and purges both driver queues, so that bytes an
 // earlier run left behind are not taken for a reply.  A read waits up to 25
 // attempts of 150 ms each for the first bytes of a reply, watching the
@@ -170,7 +170,7 @@ void TTY::Disconnect() {
     timeEndPeriod(1);
 }
 
-void TTY::Connect(const char* path, uint32_t baud) {
+void TTY::Connect(const char* path, uint32_t baud, uint32_t queue_size) {
     Disconnect();
     HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                            OPEN_EXISTING, 0, nullptr);
@@ -183,7 +183,7 @@ void TTY::Connect(const char* path, uint32_t baud) {
     handle = reinterpret_cast<intptr_t>(h);
     timeBeginPeriod(1);
     SetCommMask(h, EV_RXCHAR);
-    SetupComm(h, TTY_QueueSize, TTY_QueueSize);
+    SetupComm(h, queue_size, queue_size);
     if (!SetTimeouts(h)) throw Fail(*this, "configure");
     if (!SetLine(h, baud)) throw Fail(*this, "configure");
     if (!PurgeComm(h, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR))

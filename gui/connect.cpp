@@ -44,9 +44,8 @@ void ClearSessionFields() {
 void ReportPortProblem(const std::string& advice, const char* detail) {
     Port.Disconnect();
     ClearSessionFields();
-    ShowMessage("ОШИБКА", "%s\nСвязь с прибором закрыта", advice.c_str());
-    LogAppendf("\n========== ОШИБКА\n%s\nСвязь с прибором закрыта\nПорт %s: %s\n", advice.c_str(),
-               PortLabel.c_str(), detail);
+    const std::string box = advice + "\nСвязь с прибором закрыта";
+    Report("ОШИБКА", box, box + "\nПорт " + PortLabel + ": " + detail + "\n");
 }
 
 // The port number cannot be turned into a device: none chosen, or no port
@@ -81,11 +80,11 @@ void ShowIdentity(const DeviceIdentity& id) {
 
 // Lists every port; returns the number of ports.
 int LogAllPorts(SearchTables* t) {
-    LogAppend("\n========== Полный список последовательных портов\n");
+    LogEntry("Полный список последовательных портов", "");
     t->count = 0;
     for (const PortInfo& p : PortList) {
         t->Put(p);
-        LogAppendf("COM%u:   <%s>\n", static_cast<unsigned>(p.number), ToUTF8(p.name.c_str()));
+        LogAppendf("COM%u:   <%s>\n", static_cast<unsigned>(p.number), ToUTF8(p.name.c_str()).c_str());
         ++t->count;
     }
     return t->count;
@@ -110,33 +109,31 @@ int AutomaticPort() {
     static SearchTables t;
     DiscoverPorts();
     int ports = LogAllPorts(&t);
-    LogAppendf("Общее количество последовательных портов = %d\n\n"
-               "========== Cписок обнаруженных приборов\n", ports);
+    LogAppendf("Общее количество последовательных портов = %d\n", ports);
+    LogEntry("Cписок обнаруженных приборов", "");
     int found = FindInstruments(&t);
     LogAppendf("Общее количество обнаруженных приборов = %d\n", found);
     if (found == 0) {
-        ShowMessage("ОШИБКА", "НЕ обнаружено подключенных приборов\nПодключите прибор");
-        LogAppend("\n========== ОШИБКА\nНЕ обнаружено подключенных приборов\nПодключите прибор\n");
+        Report("ОШИБКА", "НЕ обнаружено подключенных приборов\nПодключите прибор",
+               "НЕ обнаружено подключенных приборов\nПодключите прибор\n");
         return -1;
     }
     if (found > 1) {
-        ShowMessage("ОШИБКА", "Обнаружено приборов: %d\nПодключите только ОДИН прибор", found);
-        LogAppendf("\n========== ОШИБКА\nОбнаружено приборов: %d. Подключите только ОДИН прибор\n", found);
+        Report("ОШИБКА", Format("Обнаружено приборов: %d\nПодключите только ОДИН прибор", found),
+               Format("Обнаружено приборов: %d. Подключите только ОДИН прибор\n", found));
         return -1;
     }
     int n = t.int_COM[0];
-    LogAppendf("\n========== Есть прибор! На COM%d обнаружен прибор\n", n);
-    ShowMessage("ПОМОЩЬ", HELP_TEXT);
-    LogAppend("\n========== ПОМОЩЬ\nВключите прибор и перейдите в режим \"Связь с ПЭВМ\"\n");
+    LogEntry(Format("Есть прибор! На COM%d обнаружен прибор", n).c_str(), "");
+    Report("ПОМОЩЬ", HELP_TEXT, "Включите прибор и перейдите в режим \"Связь с ПЭВМ\"\n");
     return n;
 }
 
 // The port the user set by hand.
 int ManualPort() {
     int n = static_cast<int>(ManualPortNumber);
-    LogAppend("\n========== Выбран ручной метод определения номера COM-порта\n");
-    ShowMessage("ПОМОЩЬ", HELP_TEXT);
-    LogAppend("\n========== ПОМОЩЬ\nВключите прибор\nПерейдите в режим \"Связь с ПЭВМ\"\n");
+    LogEntry("Выбран ручной метод определения номера COM-порта", "");
+    Report("ПОМОЩЬ", HELP_TEXT, std::string(HELP_TEXT) + "\n");
     char line[96];
     std::snprintf(line, sizeof line, "COM%u:   <%s>", static_cast<unsigned>(n),
                   "Выбран ручным методом определения номера");
@@ -157,18 +154,16 @@ void ConnectAndIdentify(int n) {
     if (std::strcmp(path + (path[0] == '\\' ? 4 : 0), PortLabel.c_str()) != 0)
         PortLabel += std::string(" (") + path + ")";
     try {
-        Port.Connect(path, 115200);
+        Port.Connect(path, 115200, TTY_QUEUE_GUI);
         int result = COM_Handeshake();
         if (result != 0) {
-            ShowMessage("ОШИБКА", "COM_Handeshake(): return (%d)\n", result);
-            LogAppendf("\n========== ОШИБКА\nCOM_Handeshake(): return (%d)\n", result);
+            Report("ОШИБКА", Format("COM_Handeshake(): return (%d)\n", result));
             return;
         }
         const DeviceIdentity& id = Identity;
-        ShowMessage("ИНФОРМАЦИЯ", "Установлена связь с прибором\nVistemar № %05u\nВерсия прошивки %u.%03u\n\n",
-                    id.serial, id.fw_major, id.fw_minor);
-        LogAppendf("\n========== ИНФОРМАЦИЯ\nУстановлена связь с прибором\nVistemar № %05u\n"
-                   "Версия прошивки %u.%03u\n\n", id.serial, id.fw_major, id.fw_minor);
+        Report("ИНФОРМАЦИЯ", Format("Установлена связь с прибором\nVistemar № %05u\n"
+                                    "Версия прошивки %u.%03u\n\n",
+                                    id.serial, id.fw_major, id.fw_minor));
         ShowIdentity(id);
     } catch (const TTYException& e) {
         if (std::strcmp(e.op, "open") == 0 || std::strcmp(e.op, "lock") == 0)

@@ -174,4 +174,4 @@ void RecordCountCallback(Fl_Widget*, void*);
 void PortModeCallback(Fl_Widget*, void*);
 void PortNumberCallback(Fl_Widget*, void*);
 // The seven range texts, in the order of the ranges frame.
-const char* RangeText(int which);
+std::string RangeText(int which);

@@ -52,14 +52,14 @@ float ForcedField(const Fl_Input* f, ParamId id) {
 }
 
 // Shows `v` of parameter `id` in its format.
-const char* ParamText(ParamId id, float v) {
+std::string ParamText(ParamId id, float v) {
     return FieldNumber(ParamFormat(PARAMS[id], v), v);
 }
 
 // Shows `v` of parameter `id` in `f` and returns the number the field now
 // shows.
 float ShowAndReadBack(Fl_Input* f, ParamId id, float v) {
-    f->value(ParamText(id, v));
+    f->value(ParamText(id, v).c_str());
     return ReadField(f);
 }
 
@@ -88,17 +88,17 @@ void ShowRecord(int32_t slot) {
     const CableRecord& r = Catalogue.records[slot];
     char text[NAME_SIZE];
     CopyText(text, sizeof text, r.name);
-    NameField->value(ToUTF8(text));
+    NameField->value(ToUTF8(text).c_str());
     PlaceCursor(NameField, 0);   // the name's start, not the blanks a send pads it with
-    DiameterField->value(ParamText(PARAM_DIAMETER, r.diameter));
-    SectionField->value(ParamText(PARAM_SECTION, r.section));
-    KuField->value(ParamText(PARAM_KU, r.ku));
-    RkmField->value(ParamText(PARAM_RKM, r.r_per_km));
-    RcuField->value(ParamText(PARAM_RCU, r.rcu));
-    RalField->value(ParamText(PARAM_RAL, r.ral));
+    DiameterField->value(ParamText(PARAM_DIAMETER, r.diameter).c_str());
+    SectionField->value(ParamText(PARAM_SECTION, r.section).c_str());
+    KuField->value(ParamText(PARAM_KU, r.ku).c_str());
+    RkmField->value(ParamText(PARAM_RKM, r.r_per_km).c_str());
+    RcuField->value(ParamText(PARAM_RCU, r.rcu).c_str());
+    RalField->value(ParamText(PARAM_RAL, r.ral).c_str());
     CopyText(text, METAL_SIZE, r.metal);
-    MetalChoice->value(ToUTF8(AlignRight11(text)));
-    TwistField->value(ParamText(PARAM_TWIST, r.twist));
+    MetalChoice->value(ToUTF8(AlignRight11(text).c_str()).c_str());
+    TwistField->value(ParamText(PARAM_TWIST, r.twist).c_str());
 }
 
 void FillCableList() {
@@ -122,13 +122,9 @@ void ListCallback(Fl_Widget*, void*) {
 
 void RenameCallback(Fl_Widget*, void*) {
     char name[NAME_SIZE];
-    const char* cp = ToCP1251(NameField->value());
-    if (std::strlen(cp) > NAME_CHARS) {
-        CopyText(name, sizeof name, cp);
-        NameField->value(ToUTF8(name));
-    } else {
-        CopyText(name, sizeof name, cp);
-    }
+    const std::string cp = ToCP1251(NameField->value());
+    CopyText(name, sizeof name, cp.c_str());
+    if (cp.size() > NAME_CHARS) NameField->value(ToUTF8(name).c_str());
     CopyText(Current().name, NAME_SIZE, name);
     ListNames();
 }
@@ -161,9 +157,9 @@ void MetalCallback(Fl_Widget*, void*) {
     while (*typed == ' ') ++typed;
     char text[256];
     CopyText(text, sizeof text, typed);
-    CopyText(Current().metal, METAL_SIZE, ToCP1251(text));
-    const char* shown = AlignRight23(text);
-    if (std::strcmp(shown, MetalChoice->value()) != 0) MetalChoice->value(shown);
+    CopyText(Current().metal, METAL_SIZE, ToCP1251(text).c_str());
+    const std::string shown = AlignRight23(text);
+    if (std::strcmp(shown.c_str(), MetalChoice->value()) != 0) MetalChoice->value(shown.c_str());
 }
 
 bool HasUnsavedEdits() {

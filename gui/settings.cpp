@@ -26,7 +26,7 @@ uint32_t Force(uint32_t n, uint32_t lo, uint32_t hi) {
 void ShowCount(Fl_Input* f, uint32_t n) {
     char text[16];
     std::snprintf(text, sizeof text, "%3u", n);
-    f->value(AlignRight11(text));
+    f->value(AlignRight11(text).c_str());
 }
 
 bool ModeIs(const char* mode) {
@@ -50,12 +50,11 @@ const Range RANGES[7] = {
 
 }  // namespace
 
-const char* RangeText(int which) {
-    static char texts[7][64];
+std::string RangeText(int which) {
     if (which < 0 || which > 6) return "";
-    std::snprintf(texts[which], sizeof texts[which], RANGES[which].fmt, RANGES[which].lo,
-                  RANGES[which].hi);
-    return texts[which];
+    char text[64];
+    std::snprintf(text, sizeof text, RANGES[which].fmt, RANGES[which].lo, RANGES[which].hi);
+    return text;
 }
 
 void RecordCountCallback(Fl_Widget*, void*) {

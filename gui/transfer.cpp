@@ -35,11 +35,10 @@ bool TransferRunning = false;
 
 namespace {
 
-const char NO_ANSWER_BOX[] = "Нет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n";
-const char NO_ANSWER_LOG[] = "\n========== ОШИБКА\nНет ответа от прибора\nПовторить сеанс 'Vistemar<-->ПК'\n";
-const char FILE_LOG[] = "\n========== ОШИБКА\n'%s' - файл не может быть использован (отсутствует, занят и т.п.)\n";
-const char WRITE_ERROR_BOX[] = "'%s' - ошибка записи в файл\n";
-const char WRITE_ERROR_LOG[] = "\n========== ОШИБКА\n'%s' - ошибка записи в файл\n";
+// The box asks the user to repeat the session; the log says it was to be
+// repeated.
+const char REPEAT_BOX[] = "Повторите сеанс Vistemar<-->ПК\n";
+const char REPEAT_LOG[] = "Повторить сеанс 'Vistemar<-->ПК'\n";
 
 // Keeps the window from starting anything else while a transfer runs.
 class TransferGuard {
@@ -64,24 +63,37 @@ private:
 // Tells the user that no instrument is connected.  Returns false then.
 bool PortReady() {
     if (Port.IsOpen()) return true;
-    ShowMessage("ОШИБКА", "Прибор не подключен\nСначала выполните \"Поиск...\"");
-    LogAppend("\n========== ОШИБКА\nПрибор не подключен. Сначала выполните \"Поиск...\"\n");
+    Report("ОШИБКА", "Прибор не подключен\nСначала выполните \"Поиск...\"",
+           "Прибор не подключен. Сначала выполните \"Поиск...\"\n");
     return false;
 }
 
 void ReportNoAnswer() {
-    ShowMessage("ОШИБКА", NO_ANSWER_BOX);
-    LogAppend(NO_ANSWER_LOG);
+    const char what[] = "Нет ответа от прибора\n";
+    Report("ОШИБКА", std::string(what) + REPEAT_BOX, std::string(what) + REPEAT_LOG);
 }
 
 void ReportDamaged(unsigned position, const Exchange& ex) {
-    const char* fmt = "Запись %03u - КС НЕ совпадают:\nКСp=0x%02X КСс= 0x%02X\nполучено в посылке %u байт\n";
-    unsigned n = static_cast<unsigned>(ex.count);
-    ShowMessage("ОШИБКА", fmt, position, ex.check.computed, ex.check.received, n);
-    LogAppendf((std::string("\n========== ОШИБКА\n") + fmt).c_str(), position, ex.check.computed,
-               ex.check.received, n);
-    ShowMessage("ОШИБКА", "Повторите сеанс Vistemar<-->ПК\n");
-    LogAppend("\n========== ОШИБКА\nПовторить сеанс 'Vistemar<-->ПК'\n");
+    Report("ОШИБКА", Format("Запись %03u - КС НЕ совпадают:\nКСp=0x%02X КСс= 0x%02X\n"
+                            "получено в посылке %u байт\n",
+                            position, ex.check.computed, ex.check.received, static_cast<unsigned>(ex.count)));
+    Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
+}
+
+void ReportWriteError(const char* name) { Report("ОШИБКА", Format("'%s' - ошибка записи в файл\n", name)); }
+
+// "'<name>'" and the words for a file that cannot be used on its own line
+// in the box, on one line in the log.
+std::string UnusableBox(const char* name) {
+    return Format("'%s'\n%s\n%s", name, FILE_UNUSABLE, FILE_UNUSABLE_WHY);
+}
+std::string UnusableLog(const char* name) {
+    return Format("'%s' - %s %s", name, FILE_UNUSABLE, FILE_UNUSABLE_WHY);
+}
+
+// Reports that `name` cannot be used; `box` says it to the user.
+void ReportUnusable(const char* name, const std::string& box) {
+    Report("ОШИБКА", box, UnusableLog(name) + "\n");
 }
 
 // Replies of the current receive or send that brought stray bytes.
@@ -145,8 +157,7 @@ bool ReceiveRecords(OutputFile* out, uint32_t count, uint32_t* stored) {
         DecodeRecordFrame(ReceiveBuffer, ex.count, &record);
         Catalogue.records[(*stored)++] = record;
         if (!OutputRecord(out, record)) {
-            ShowMessage("ОШИБКА", WRITE_ERROR_BOX, out->partial);
-            LogAppendf(WRITE_ERROR_LOG, out->partial);
+            ReportWriteError(out->partial);
             return false;
         }
         Port.Write(SendBuffer, static_cast<uint32_t>(BuildContinueFrame(SendBuffer)));
@@ -209,8 +220,7 @@ void ReportLoadProblems(const LoadResult& r) {
     if (r.short_lines)
         text += "Строк, где меньше девяти полей (недостающие значения взяты по нижней границе): " +
                 std::to_string(r.short_lines) + "\n";
-    ShowMessage("ОШИБКА", "%s", text.c_str());
-    LogAppendf("\n========== ОШИБКА\n%s", text.c_str());
+    Report("ОШИБКА", text);
 }
 
 }  // namespace
@@ -220,23 +230,18 @@ namespace {
 // Tells the user that a receive ended early: the old file untouched, what
 // arrived kept under the partial name and the only records now in use.
 void ReportReceiveKept(const OutputFile& out) {
-    const char* fmt = "Прием не завершен: файл '%s' не изменен.\n"
-                      "Принятые записи (%u) сохранены в файле '%s'.\n"
-                      "В работе только они: %u записей\n";
-    ShowMessage("ОШИБКА", fmt, out.name, out.records, out.partial, Catalogue.count);
-    LogAppendf((std::string("\n========== ОШИБКА\n") + fmt).c_str(), out.name, out.records,
-               out.partial, Catalogue.count);
+    Report("ОШИБКА", Format("Прием не завершен: файл '%s' не изменен.\n"
+                            "Принятые записи (%u) сохранены в файле '%s'.\n"
+                            "В работе только они: %u записей\n",
+                            out.name, out.records, out.partial, Catalogue.count));
 }
 
 // Tells the user that a save failed, naming the file that holds what was
 // written.
 void ReportSaveFailed(const OutputFile& out) {
-    ShowMessage("ОШИБКА", "'%s'\nфайл не может быть использован\n(отсутствует, занят и т.п.)\n"
-                "Записано до ошибки: %u записей, в файле '%s'",
-                out.name, out.records, out.partial);
-    LogAppendf("\n========== ОШИБКА\n'%s' - файл не может быть использован (отсутствует, занят "
-               "и т.п.). Записано до ошибки: %u записей, в файле '%s'\n",
-               out.name, out.records, out.partial);
+    const std::string written =
+        Format("Записано до ошибки: %u записей, в файле '%s'", out.records, out.partial);
+    Report("ОШИБКА", UnusableBox(out.name) + "\n" + written, UnusableLog(out.name) + ". " + written + "\n");
 }
 
 }  // namespace
@@ -257,9 +262,8 @@ void ReceiveCallback(Fl_Widget*, void*) {
     std::snprintf(name, sizeof name, "From_Vistemar_N_%06u.txt", Identity.serial);
     static OutputFile out;
     if (!OpenOutput(&out, name)) {
-        ShowMessage("ОШИБКА", "'%s' - файл не может быть использован\n(отсутствует, занят и т.п.)\n",
-                    out.partial);
-        LogAppendf(FILE_LOG, out.partial);
+        ReportUnusable(out.partial,
+                       Format("'%s' - %s\n%s\n", out.partial, FILE_UNUSABLE, FILE_UNUSABLE_WHY));
         return;
     }
     const uint32_t count = Catalogue.download < CATALOGUE_SLOTS ? Catalogue.download : CATALOGUE_SLOTS;
@@ -276,13 +280,9 @@ void ReceiveCallback(Fl_Widget*, void*) {
     }
     Catalogue.count = stored;
     if (complete && CommitOutput(&out)) {
-        ShowMessage("ИНФОРМАЦИЯ", "Прочитано из прибора %u записей\n", count);
-        LogAppendf("\n========== ИНФОРМАЦИЯ\nПрочитано из прибора %u записей\n", count);
+        Report("ИНФОРМАЦИЯ", Format("Прочитано из прибора %u записей\n", count));
     } else {
-        if (complete) {
-            ShowMessage("ОШИБКА", WRITE_ERROR_BOX, out.partial);
-            LogAppendf(WRITE_ERROR_LOG, out.partial);
-        }
+        if (complete) ReportWriteError(out.partial);
         KeepPartial(&out);
         ReportReceiveKept(out);
     }
@@ -300,9 +300,7 @@ void SaveCallback(Fl_Widget*, void*) {
     std::string name = FreeName(stem);
     static OutputFile out;
     if (!OpenOutput(&out, name.c_str())) {
-        ShowMessage("ОШИБКА", "'%s'\nфайл не может быть использован\n(отсутствует, занят и т.п.)",
-                    out.partial);
-        LogAppendf(FILE_LOG, out.partial);
+        ReportUnusable(out.partial, UnusableBox(out.partial));
         return;
     }
     unsigned written = 0;
@@ -317,8 +315,7 @@ void SaveCallback(Fl_Widget*, void*) {
         return;
     }
     ForgetSelectedEdits();
-    ShowMessage("ИНФОРМАЦИЯ", "Сохранено записей: %u\nв файле: %s ", written, name.c_str());
-    LogAppendf("\n========== ИНФОРМАЦИЯ\nСохранено записей: %u\nв файле: %s ", written, name.c_str());
+    Report("ИНФОРМАЦИЯ", Format("Сохранено записей: %u\nв файле: %s ", written, name.c_str()));
 }
 
 void LoadCallback(Fl_Widget*, void*) {
@@ -329,14 +326,12 @@ void LoadCallback(Fl_Widget*, void*) {
     chosen = name;
     LoadResult r = LoadCatalogueFile(chosen.c_str());
     if (!r.opened) {
-        ShowMessage("ОШИБКА", "'%s'\nфайл не может быть использован\n(отсутствует, занят и т.п.)",
-                    chosen.c_str());
-        LogAppendf(FILE_LOG, chosen.c_str());
+        ReportUnusable(chosen.c_str(), UnusableBox(chosen.c_str()));
         return;
     }
     char text[16];
     std::snprintf(text, sizeof text, "%3u", Catalogue.count);
-    RecordCountField->value(AlignRight11(text));
+    RecordCountField->value(AlignRight11(text).c_str());
     FillCableList();
     ReportLoadProblems(r);
 }
@@ -346,11 +341,9 @@ void SendCallback(Fl_Widget*, void*) {
     const uint32_t count = Catalogue.count < CATALOGUE_SLOTS ? Catalogue.count : CATALOGUE_SLOTS;
     int32_t unknown = SlotWithUnknownMetal(count);
     if (unknown >= 0) {
-        const char* metal = ToUTF8(Catalogue.records[unknown].metal);
-        ShowMessage("ОШИБКА", "Запись %03d: металл '%s' не из списка\nВыберите металл из списка", unknown,
-                    metal);
-        LogAppendf("\n========== ОШИБКА\nЗапись %03d: металл '%s' не из списка. Ничего не передано\n",
-                   unknown, metal);
+        const std::string what = Format("Запись %03d: металл '%s' не из списка", unknown,
+                                        ToUTF8(Catalogue.records[unknown].metal).c_str());
+        Report("ОШИБКА", what + "\nВыберите металл из списка", what + ". Ничего не передано\n");
         return;
     }
     TransferGuard guard;
@@ -365,6 +358,5 @@ void SendCallback(Fl_Widget*, void*) {
     ReportStrayReplies();
     SendProgress->value(static_cast<float>(sent));
     Fl::check();
-    ShowMessage("ИНФОРМАЦИЯ", "Записано в прибор %u записей\n", sent);
-    LogAppendf("\n========== ИНФОРМАЦИЯ\nЗаписано в прибор %u записей\n", sent);
+    Report("ИНФОРМАЦИЯ", Format("Записано в прибор %u записей\n", sent));
 }

@@ -136,7 +136,7 @@ void FillStyleTable() {
 }
 
 // `n` as "%3u", right-aligned in 11 characters.
-const char* CountText(unsigned n) {
+std::string CountText(unsigned n) {
     char number[12];
     std::snprintf(number, sizeof number, "%3u", n);
     return AlignRight11(number);
@@ -201,7 +201,7 @@ Fl_Output* RangeField(int which) {
         "Укрутка (К1*К2): ",
     };
     Fl_Output* f = Looks(new Fl_Output(258, 290 + 30 * which, 184, 22, LABELS[which]));
-    f->value(RangeText(which));
+    f->value(RangeText(which).c_str());
     return f;
 }
 
@@ -250,7 +250,7 @@ void BuildListGroup() {
 
 void BuildMetalChoice() {
     MetalChoice = Looks(new Fl_Input_Choice(320, 377, 129, 22, "Металл ТПЖ"));
-    for (size_t i = 0; i < METAL_COUNT; ++i) MetalChoice->add(ToUTF8(MetalTable[i]));
+    for (size_t i = 0; i < METAL_COUNT; ++i) MetalChoice->add(ToUTF8(MetalTable[i]).c_str());
     MetalChoice->callback(MetalCallback);
     // Typed text is taken when the field is left (or with Enter), not on
     // every key press: most metal names hold a blank.
@@ -345,7 +345,7 @@ void BuildLogTab() {
 void BuildRecordCountField() {
     RecordCountField = Input(348, 100, 92, "Количество скачиваемых записей (1-999):",
                              RecordCountCallback);
-    RecordCountField->value(CountText(STARTING_RECORD_COUNT));
+    RecordCountField->value(CountText(STARTING_RECORD_COUNT).c_str());
     Catalogue.count = static_cast<uint32_t>(std::atoi(RecordCountField->value()));
     Catalogue.download = Catalogue.count;
 }
@@ -358,7 +358,7 @@ void BuildPortSettings() {
     PortModeChoice->callback(PortModeCallback);
     // The СОМ of this label is written in Cyrillic letters.
     PortNumberField = Input(348, 160, 92, "Номер СОМ-порта (1-256):", PortNumberCallback);
-    PortNumberField->value(CountText(ManualPortNumber));
+    PortNumberField->value(CountText(ManualPortNumber).c_str());
     PortNumberField->deactivate();
 }
 

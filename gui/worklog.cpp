@@ -16,18 +16,12 @@ const char LOG_FILE_NAME[] = "LogFile.txt";
 std::string WorkLog = WORKLOG_FIRST_LINE;
 MessageSink MessageHook = nullptr;
 QuestionSink QuestionHook = nullptr;
+const char FILE_UNUSABLE[] = "файл не может быть использован";
+const char FILE_UNUSABLE_WHY[] = "(отсутствует, занят и т.п.)";
 
 namespace {
 
-// Conversion results: names are at most 100 CP1251 characters and device
-// names 249, so these hold every text of the system with room to spare.
-char utf8_text[1024];
-char cp1251_text[1024];
-char field11[64];
-char field23[64];
-char number_text[64];
-
-std::string Format(const char* fmt, va_list ap) {
+std::string FormatV(const char* fmt, va_list ap) {
     va_list again;
     va_copy(again, ap);
     int n = std::vsnprintf(nullptr, 0, fmt, again);
@@ -38,17 +32,10 @@ std::string Format(const char* fmt, va_list ap) {
     return std::string(buf.data(), static_cast<size_t>(n));
 }
 
-// `text` right-aligned in `width` characters in `field` (capacity `size`,
-// more than width); a longer text whole, as far as `field` holds it.
-const char* AlignRight(char* field, size_t size, size_t width, const char* text) {
-    size_t len = std::strlen(text);
-    if (len >= width) {
-        std::snprintf(field, size, "%s", text);
-        return field;
-    }
-    std::memset(field, ' ', width - len);
-    std::memcpy(field + width - len, text, len + 1);
-    return field;
+// `text` right-aligned in `width` characters; a longer text whole.
+std::string AlignRight(size_t width, const char* text) {
+    const size_t len = std::strlen(text);
+    return std::string(len < width ? width - len : 0, ' ') + text;
 }
 
 // Room a message box takes beside its text: the icon, the margins and the
@@ -150,14 +137,14 @@ bool AskQuestion(const char* text) {
                             : ShowChoice(MainWindow, "ВОПРОС",
                                          WrapToWidth(text, MainWindow->w() - BOX_BESIDE_TEXT).c_str(),
                                          "Нет", "Да");
-    LogAppendf("\n========== ВОПРОС\n%s\nОтвет: %s\n", text, yes ? "Да" : "Нет");
+    LogEntry("ВОПРОС", Format("%s\nОтвет: %s\n", text, yes ? "Да" : "Нет"));
     return yes;
 }
 
 void LogAppendf(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::string entry = Format(fmt, ap);
+    std::string entry = FormatV(fmt, ap);
     va_end(ap);
     LogAppend(entry.c_str());
 }
@@ -165,12 +152,31 @@ void LogAppendf(const char* fmt, ...) {
 void ShowMessage(const char* title, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::string text = Format(fmt, ap);
+    std::string text = FormatV(fmt, ap);
     va_end(ap);
     if (MessageHook)
         MessageHook(title, text.c_str());
     else
         ShowAlert(MainWindow, title, WrapToWidth(text.c_str(), MainWindow->w() - BOX_BESIDE_TEXT).c_str());
+}
+
+void Report(const char* title, const std::string& box, const std::string& log) {
+    ShowMessage(title, "%s", box.c_str());
+    LogEntry(title, log);
+}
+
+void LogEntry(const char* title, const std::string& text) {
+    LogAppend(("\n========== " + std::string(title) + "\n" + text).c_str());
+}
+
+void Report(const char* title, const std::string& text) { Report(title, text, text); }
+
+std::string Format(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string text = FormatV(fmt, ap);
+    va_end(ap);
+    return text;
 }
 
 void LogSave() {
@@ -187,26 +193,27 @@ void LogSave() {
         text += c;
     }
     if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
-        ShowMessage("ОШИБКА", "'%s' - файл не может быть использован\n", LOG_FILE_NAME);
+        ShowMessage("ОШИБКА", "'%s' - %s\n", LOG_FILE_NAME, FILE_UNUSABLE);
     if (std::fclose(f) != 0)
         ShowMessage("ОШИБКА", "'%s' - файл не может быть закрыт\n", LOG_FILE_NAME);
 }
 
-const char* ToUTF8(const char* cp1251) {
-    Cp1251ToUtf8(cp1251, utf8_text, sizeof utf8_text);
-    return utf8_text;
+std::string ToUTF8(const char* cp1251) {
+    char text[TEXT_BYTES_MAX + 1];
+    return std::string(text, Cp1251ToUtf8(cp1251, text, sizeof text));
 }
 
-const char* ToCP1251(const char* utf8) {
-    Utf8ToCp1251(utf8, cp1251_text, sizeof cp1251_text);
-    return cp1251_text;
+std::string ToCP1251(const char* utf8) {
+    char text[TEXT_BYTES_MAX + 1];
+    return std::string(text, Utf8ToCp1251(utf8, text, sizeof text));
 }
 
-const char* AlignRight11(const char* text) { return AlignRight(field11, sizeof field11, 11, text); }
+std::string AlignRight11(const char* text) { return AlignRight(11, text); }
 
-const char* AlignRight23(const char* text) { return AlignRight(field23, sizeof field23, 23, text); }
+std::string AlignRight23(const char* text) { return AlignRight(23, text); }
 
-const char* FieldNumber(const char* fmt, double v) {
-    std::snprintf(number_text, sizeof number_text, fmt, v);
-    return AlignRight11(number_text);
+std::string FieldNumber(const char* fmt, double v) {
+    char number[64];
+    std::snprintf(number, sizeof number, fmt, v);
+    return AlignRight11(number);
 }

@@ -3,14 +3,19 @@
 // How this works: every step and outcome of the run is appended to the
 // WorkLog, which the "Протокол" tab shows whole (in black Courier 10 on
 // white) and which is written to "LogFile.txt" when the program ends.  An
-// outcome the user must see is a modal box first (ShowMessage, centred on
-// the main window, titled "ОШИБКА", "ИНФОРМАЦИЯ" or "ПОМОЩЬ") and a log
-// entry once the box is closed.  A question (AskQuestion, titled "ВОПРОС")
-// is logged the same way, with the answer after it.  A box is never wider
-// than the main window: long lines are wrapped for the box, while the log
-// keeps them whole.  The log keeps every entry of the run, of any length;
-// its tab follows the newest entry unless the user has scrolled up.  Catalogue texts are CP1251; the window's texts are UTF-8;
-// ToUTF8 and ToCP1251 convert at the window's edge.  Numbers are shown
+// outcome the user must see is reported by one call, Report: a modal box
+// first (centred on the main window, titled "ОШИБКА", "ИНФОРМАЦИЯ" or
+// "ПОМОЩЬ") and, once the box is closed, a log entry under the same title.
+// The log may word the outcome differently from the box (on one line, or
+// with the device path and the system's reason the box leaves out).  A
+// question (AskQuestion, titled "ВОПРОС") is logged the same way, with the
+// answer after it.  Every entry with a title (LogEntry) has one layout,
+// "\n========== <title>\n" and its text.  A box is never wider than the
+// main window: long lines are wrapped for the box, while the log keeps them
+// whole.  The log keeps every entry of the run, of any length; its tab
+// follows the newest entry unless the user has scrolled up.  Catalogue
+// texts are CP1251; the window's texts are UTF-8; ToUTF8 and ToCP1251
+// convert at the window's edge, returning new strings.  Numbers are shown
 // right-aligned in 11 characters of the fixed-pitch field font.
 #pragma once
 
@@ -31,12 +36,27 @@ extern const char LOG_FILE_NAME[];
 void LogAppend(const char* entry);
 // printf-style LogAppend; the entry may be of any length.
 void LogAppendf(const char* fmt, ...) VIST_PRINTF(1, 2);
+// Appends the entry "\n========== <title>\n<text>": an outcome under its
+// title, or a heading of a longer report (with no text).
+void LogEntry(const char* title, const std::string& text);
 // Writes the WorkLog to "LogFile.txt".
 void LogSave();
 
 // Shows a modal box with `title` and the formatted text; returns when the
-// user has closed it.
+// user has closed it.  Nothing is logged.
 void ShowMessage(const char* title, const char* fmt, ...) VIST_PRINTF(2, 3);
+// Shows `box` in a box titled `title`, then logs the entry
+// "\n========== <title>\n<log>".
+void Report(const char* title, const std::string& box, const std::string& log);
+// Report with the same text in the box and the log.
+void Report(const char* title, const std::string& text);
+// The printf-formatted text, of any length.
+std::string Format(const char* fmt, ...) VIST_PRINTF(1, 2);
+
+// The words of every report about a file that cannot be created, written
+// or read, and their likely causes.
+extern const char FILE_UNUSABLE[];
+extern const char FILE_UNUSABLE_WHY[];
 // Where boxes go: the real box unless a test puts its own function here.
 using MessageSink = void (*)(const char* title, const char* text);
 extern MessageSink MessageHook;
@@ -54,16 +74,17 @@ extern QuestionSink QuestionHook;
 // message boxes' font.
 std::string WrapToWidth(const char* text, int max_width);
 
-// Conversions; each returns a buffer that the next call of the same routine
-// overwrites.  Texts too long for the buffer are cut at a whole character.
-const char* ToUTF8(const char* cp1251);
-const char* ToCP1251(const char* utf8);
+// Conversions.  A text longer than TEXT_BYTES_MAX bytes (far beyond any
+// text of the system) is cut at a whole character.
+constexpr size_t TEXT_BYTES_MAX = 1023;
+std::string ToUTF8(const char* cp1251);
+std::string ToCP1251(const char* utf8);
 
 // `text` right-aligned in a field of 11 (23) characters, counted as bytes.
 // A longer text is returned whole.
-const char* AlignRight11(const char* text);
-const char* AlignRight23(const char* text);
+std::string AlignRight11(const char* text);
+std::string AlignRight23(const char* text);
 
 // Formats `v` with the printf format `fmt` (one floating conversion) and
 // right-aligns it in 11 characters.
-const char* FieldNumber(const char* fmt, double v);
+std::string FieldNumber(const char* fmt, double v);

@@ -30,8 +30,9 @@
 # shellcheck disable=SC2086,SC2317
 
 set -u
+SCRIPTS=$(dirname "$0")/../scripts
 # shellcheck source=scripts/sim-lib.sh
-. "$(dirname "$0")/../scripts/sim-lib.sh"
+. "$SCRIPTS/sim-lib.sh"
 
 if [ $# -ne 3 ]; then
     echo "usage: $0 VIST_LINK VIST_SIM SCREENSHOT_DIR" >&2
@@ -309,20 +310,10 @@ start_sim() {
     PTY=$SIM_PORT
 }
 
-# A sysfs tree under $1 in which ttyUSB0 is a CP210x bridge (USB 10c4:ea60)
-# whose device node is a link to the simulator's pseudo-terminal.
+# A sysfs tree under $1 in which ttyUSB0 is a CP210x bridge whose device
+# node is a link to the simulator's pseudo-terminal.
 make_sysfs() {
-    local root=$1 usb=$1/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1
-    local port=$usb/1-1:1.0/ttyUSB0
-    mkdir -p "$root/sys/class/tty" "$port/tty/ttyUSB0" "$root/dev" || fail "cannot build $root"
-    echo 10c4 >"$usb/idVendor"
-    echo ea60 >"$usb/idProduct"
-    echo "CP2102 USB to UART Bridge Controller" >"$usb/product"
-    echo 188:0 >"$port/tty/ttyUSB0/dev"
-    ln -s ../../../ttyUSB0 "$port/tty/ttyUSB0/device"
-    ln -s ../../devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0 \
-        "$root/sys/class/tty/ttyUSB0"
-    ln -s "$PTY" "$root/dev/ttyUSB0"
+    bash "$SCRIPTS/fake-bridge.sh" "$1" "$PTY" || fail "cannot build $1"
 }
 
 # Starts Vist_Link in directory $1 with the environment assignments that

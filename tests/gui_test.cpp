@@ -114,18 +114,18 @@ using Strings = std::vector<std::string>;
 // --- Texts -------------------------------------------------------------------
 
 TEST_F(Gui, AlignmentAndConversions) {
-    EXPECT_STREQ(AlignRight11("100"), "        100");
-    EXPECT_STREQ(AlignRight11(""), "           ");
-    EXPECT_STREQ(AlignRight11("12345678901"), "12345678901");
-    EXPECT_STREQ(AlignRight11("10000000000.00"), "10000000000.00");   // longer: whole
-    EXPECT_EQ(std::string(AlignRight23("медь")), std::string(15, ' ') + "медь");
-    EXPECT_STREQ(ToCP1251("медь"), "\xEC\xE5\xE4\xFC");
-    EXPECT_STREQ(ToUTF8("\xEC\xE5\xE4\xFC"), "медь");
+    EXPECT_EQ(AlignRight11("100"), "        100");
+    EXPECT_EQ(AlignRight11(""), "           ");
+    EXPECT_EQ(AlignRight11("12345678901"), "12345678901");
+    EXPECT_EQ(AlignRight11("10000000000.00"), "10000000000.00");   // longer: whole
+    EXPECT_EQ(AlignRight23("медь"), std::string(15, ' ') + "медь");
+    EXPECT_EQ(ToCP1251("медь"), "\xEC\xE5\xE4\xFC");
+    EXPECT_EQ(ToUTF8("\xEC\xE5\xE4\xFC"), "медь");
     ToCP1251("длинный текст, а затем короткий");
-    EXPECT_STREQ(ToCP1251("ок"), "\xEE\xEA");
-    EXPECT_STREQ(ToCP1251("a中b"), "a?b");
+    EXPECT_EQ(ToCP1251("ок"), "\xEE\xEA");
+    EXPECT_EQ(ToCP1251("a中b"), "a?b");
     std::string huge(5000, 'x');
-    EXPECT_EQ(std::strlen(ToCP1251(huge.c_str())), 1023u);   // cut, never past the buffer
+    EXPECT_EQ(ToCP1251(huge.c_str()).size(), 1023u);   // cut, never past the buffer
 }
 
 // --- Settings ------------------------------------------------------------------

@@ -112,11 +112,11 @@ TEST(TTY, ClosedPortThrowsWithoutTouchingTheSystem) {
 TEST(TTY, MissingDeviceIsReportedAndClosesTheOldPort) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     ASSERT_TRUE(t.IsOpen());
     testing::internal::CaptureStdout();
     try {
-        t.Connect("/nonexistent/ttyX", 115200);
+        t.Connect("/nonexistent/ttyX", 115200, TTY_QUEUE_GUI);
         ADD_FAILURE() << "no exception";
     } catch (const TTYException& e) {
         EXPECT_STRNE(e.reason, "");
@@ -128,21 +128,21 @@ TEST(TTY, MissingDeviceIsReportedAndClosesTheOldPort) {
 TEST(TTY, PortIsExclusive) {
     Pty pty;
     TTY first, second;
-    first.Connect(pty.slave.c_str(), 115200);
+    first.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     testing::internal::CaptureStdout();
-    EXPECT_THROW(second.Connect(pty.slave.c_str(), 115200), TTYException);
+    EXPECT_THROW(second.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI), TTYException);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error " + pty.slave + "\n");
     EXPECT_FALSE(second.IsOpen());
     EXPECT_TRUE(first.IsOpen());
     first.Disconnect();
-    second.Connect(pty.slave.c_str(), 115200);   // free again
+    second.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);   // free again
     EXPECT_TRUE(second.IsOpen());
 }
 
 TEST(TTY, LineSettingsAreRaw8N1WithoutFlowControl) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     termios tio;
     ASSERT_EQ(tcgetattr(static_cast<int>(t.handle), &tio), 0);
     EXPECT_EQ(cfgetospeed(&tio), B115200);
@@ -156,7 +156,7 @@ TEST(TTY, LineSettingsAreRaw8N1WithoutFlowControl) {
 TEST(TTY, WriteDeliversEveryByte) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     std::vector<uint8_t> frame = Pattern(140);
     frame[5] = '\n';   // no translation of line ends or control bytes
     frame[6] = 0x11;
@@ -205,7 +205,7 @@ TEST(TTY, ABurstArrivingInUsbPacketsComesBackWhole) {
     for (const Case& c : cases) {
         Pty pty;
         TTY t;
-        t.Connect(pty.slave.c_str(), 115200);
+        t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
         pid_t w = PacedWriter(pty.master, c.reply, c.packet, c.gap_us, 20000);
         uint8_t buf[TTY_READ_SIZE];
         int32_t n = t.Read(buf);
@@ -220,7 +220,7 @@ TEST(TTY, AWholeFrameEndsTheReadWhileTheLineGoesOnTalking) {
     // a quiet line would take it all in.
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     std::vector<uint8_t> frame = Frame(638);
     std::vector<Piece> pieces = {{frame, 0}};
     for (int i = 0; i < 500; ++i) pieces.push_back({{0x55}, 2000});
@@ -240,7 +240,7 @@ TEST(TTY, APauseShorterThanAnAttemptIsBridgedAnywhereInAReply) {
     for (size_t at : {size_t{1}, size_t{3}, size_t{5}, size_t{6}, size_t{300}}) {
         Pty pty;
         TTY t;
-        t.Connect(pty.slave.c_str(), 115200);
+        t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
         std::vector<uint8_t> frame = Frame(638);
         pid_t w = Writer(pty.master, {{Cut(frame, 0, at), 0}, {Cut(frame, at, 638), 100000}});
         uint8_t buf[TTY_READ_SIZE];
@@ -256,7 +256,7 @@ TEST(TTY, APauseShorterThanAnAttemptIsBridgedAnywhereInAReply) {
 TEST(TTY, APauseLongerThanAnAttemptHandsOverWhatCame) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     std::vector<uint8_t> frame = Frame(638);
     pid_t w = Writer(pty.master, {{Cut(frame, 0, 100), 0}, {Cut(frame, 100, 638), 400000}});
     uint8_t buf[TTY_READ_SIZE];
@@ -284,7 +284,7 @@ TEST(TTY, BytesAroundTheFrameAreNotedNotGlued) {
     for (const Case& c : cases) {
         Pty pty;
         TTY t;
-        t.Connect(pty.slave.c_str(), 115200);
+        t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
         pid_t w = Writer(pty.master, c.pieces);
         uint8_t buf[TTY_READ_SIZE];
         Exchange ex = ReadReply(t, buf);
@@ -320,7 +320,7 @@ TEST(TTY, ALyingLengthFieldIsWaitedOnTwicePerSessionAtMost) {
     // 80 ms later are the next read's.  A new session believes it again.
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     const std::vector<uint8_t> reply = Lying(Frame(10), 5), late = {0x11, 0x22};
     uint8_t buf[TTY_READ_SIZE];
     for (int session = 0; session < 2; ++session) {
@@ -349,7 +349,7 @@ TEST(TTY, ALyingLengthFieldIsWaitedOnTwicePerSessionAtMost) {
 TEST(TTY, TwoFramesSeparatedByAPauseAreTwoReads) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     std::vector<uint8_t> first = Frame(8), second = Frame(12);
     pid_t w = Writer(pty.master, {{first, 0}, {second, 60000}});
     uint8_t buf[TTY_READ_SIZE];
@@ -365,7 +365,7 @@ TEST(TTY, ARecordFrameEndsAtItsSizeWhateverItsLengthSays) {
     for (int off : {40, -2}) {
         Pty pty;
         TTY t;
-        t.Connect(pty.slave.c_str(), 115200);
+        t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
         std::vector<uint8_t> frame = Lying(Frame(638), off);
         if (off < 0) {
             ASSERT_NE(FrameChecksum(frame.data(), 638 + off - 1), frame[638 + off - 1]);
@@ -385,7 +385,7 @@ TEST(TTY, ARecordFrameEndsAtItsSizeWhateverItsLengthSays) {
 TEST(TTY, SilentLineGivesNoReplyAfterTheAttempts) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     uint8_t buf[TTY_READ_SIZE];
     std::memset(buf, 0xA5, sizeof buf);
     auto start = std::chrono::steady_clock::now();
@@ -402,7 +402,7 @@ TEST(TTY, SilentLineGivesNoReplyAfterTheAttempts) {
 TEST(TTY, AReplyStartingInTheLastAttemptIsTaken) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     std::vector<uint8_t> reply = Pattern(8);
     long late_us = (TTY_READ_ATTEMPTS - 1) * TTY_TIMEOUT_MS * 1000L + 60000;
     pid_t w = PacedWriter(pty.master, reply, 8, 0, late_us);
@@ -414,7 +414,7 @@ TEST(TTY, AReplyStartingInTheLastAttemptIsTaken) {
 TEST(TTY, HangUpClosesThePortAndThrows) {
     Pty pty;
     TTY t;
-    t.Connect(pty.slave.c_str(), 115200);
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
     close(pty.master);
     pty.master = -1;
     uint8_t buf[TTY_READ_SIZE];

@@ -71,7 +71,7 @@ TEST_F(Mocked, TheBridgeIsFoundAndItsComNumberReachesTheOtherEnd) {
     int far = umockdev_testbed_get_dev_fd(bed, "/dev/ttyUSB0");
     ASSERT_GE(far, 0);
     TTY port;
-    port.Connect(path, 115200);
+    port.Connect(path, 115200, TTY_QUEUE_GUI);
     uint8_t frame[8];
     port.Write(frame, static_cast<uint32_t>(BuildOpeningFrame(frame)));
     uint8_t got[16] = {};
