@@ -52,7 +52,9 @@ for p in "${programs[@]}"; do
 done
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-for lib in libc6 libstdc++6 libudev1 libfltk1.3; do
+# The window links FLTK 1.4 statically, or Debian's shared FLTK 1.3 in the
+# fallback build; either way it needs the X library.
+for lib in libc6 libstdc++6 libudev1 libx11-6; do
   [[ $depends == *"$lib"* ]] || fail "Depends does not name $lib"
 done
 echo "${#expected[@]} expected files present"
