@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <string>
 
-#include "devlink/frame.h"
+#include "devlink/exchange.h"
 #include "devlink/tty.h"
 #include "fltk_compat.h"
 

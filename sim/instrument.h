@@ -27,7 +27,7 @@
 #include <cstdint>
 
 #include "catalogue/record.h"
-#include "catalogue/transfer.h"
+#include "catalogue/record_frame.h"
 
 // A fault position that never comes.
 constexpr int32_t SIM_NO_FAULT = -1;
@@ -40,8 +40,8 @@ constexpr size_t SIM_RX_SIZE = 1024;
 // The longest frame the PC sends; a length field promising more marks a
 // false signature.
 constexpr size_t SIM_FRAME_MAX = FRAME_WRITE_SIZE;
-// The identification reply: six serial digits, major, '.', three minor digits.
-constexpr size_t SIM_IDENT_SIZE = 18;
+// The identification reply the instrument sends.
+constexpr size_t SIM_IDENT_SIZE = FRAME_IDENT_SIZE;
 
 struct SimFaults {
     bool bad_open_reply = false;   // reply to the opening frame damaged
@@ -124,9 +124,6 @@ bool SimNext(Instrument* sim, SimAction* action);
 // Returns how many were dropped.
 size_t SimDropPartial(Instrument* sim);
 
-// Builds the record frame of `r` in `frame` (FRAME_RECORD_SIZE bytes).
-// Returns FRAME_RECORD_SIZE.
-size_t BuildRecordFrame(uint8_t* frame, const CableRecord& r);
 // Builds the identification reply in `frame` (SIM_IDENT_SIZE bytes).
 // Returns SIM_IDENT_SIZE.
 size_t BuildIdentReply(uint8_t* frame, const SimIdentity& id);
