@@ -327,7 +327,7 @@ void LoadCallback(Fl_Widget*, void*) {
     std::string name = ChooseFile();
     if (name.empty()) return;
     chosen = name;
-    LoadResult r = LoadCatalogueFile(chosen.c_str());
+    LoadResult r = LoadCatalogueFile(chosen.c_str(), &Catalogue);
     if (!r.opened) {
         ShowMessage("ОШИБКА", "'%s'\nфайл не может быть использован\n(отсутствует, занят и т.п.)",
                     chosen.c_str());

@@ -61,10 +61,10 @@ size_t BuildOpenReply(uint8_t* frame) {
     return SealFrame(frame, PayloadLength(OPEN_REPLY_SIZE));
 }
 
-// Stores the main fields of a write frame in slot `index`.
-void StoreWrite(const uint8_t* frame, uint16_t index) {
-    ParseWriteFrame(frame, &Catalogue.records[index]);
-    if (Catalogue.count < uint32_t{index} + 1) Catalogue.count = uint32_t{index} + 1;
+// Stores the main fields of a write frame in slot `index` of `*cat`.
+void StoreWrite(CableCatalogue* cat, const uint8_t* frame, uint16_t index) {
+    ParseWriteFrame(frame, &cat->records[index]);
+    if (cat->count < uint32_t{index} + 1) cat->count = uint32_t{index} + 1;
 }
 
 // Sends the next record frame of the read run, if one is due.
@@ -83,7 +83,7 @@ void NextRecord(Instrument* sim, SimAction* a) {
         return;
     }
     if (FaultFrom(f.silent_from, k)) return;
-    size_t len = Finish(sim, BuildRecordFrame(sim->tx, Catalogue.records[slot]),
+    size_t len = Finish(sim, BuildRecordFrame(sim->tx, sim->records->records[slot]),
                         FaultAt(f.bad_record, k));
     if (FaultAt(f.short_record, k)) len = SIM_SHORT_RECORD_SIZE;
     a->reply_len = len;
@@ -130,7 +130,7 @@ void OnWrite(Instrument* sim, const uint8_t* frame, SimAction* a) {
     if (FaultFrom(f.silent_from, k)) return;
     uint16_t index = WriteFrameIndex(frame);
     if (index < CATALOGUE_SLOTS) {
-        StoreWrite(frame, index);
+        StoreWrite(sim->records, frame, index);
         a->stored = index;
     }
     a->reply_len = Finish(sim, BuildWriteReply(sim->tx, index), FaultAt(f.bad_write_reply, k));
@@ -161,8 +161,10 @@ void Act(Instrument* sim, SimAction* a) {
 
 }  // namespace
 
-void SimInit(Instrument* sim, const SimIdentity& id, const SimFaults& faults) {
+void SimInit(Instrument* sim, CableCatalogue* records, const SimIdentity& id,
+             const SimFaults& faults) {
     *sim = Instrument{};
+    sim->records = records;
     sim->identity = id;
     sim->faults = faults;
     sim->phase = SimPhase::Idle;

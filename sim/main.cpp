@@ -441,27 +441,28 @@ char SavedLines[CATALOGUE_SLOTS][CATLINE_MAX];
 size_t SavedLength[CATALOGUE_SLOTS];
 bool SavedValid[CATALOGUE_SLOTS];
 
-// Writes the record line of `slot` (formatted anew if it changed) to `f`.
-bool WriteSlot(FILE* f, uint32_t slot) {
+// Writes the record line of `slot` of `cat` (formatted anew if it changed)
+// to `f`.
+bool WriteSlot(FILE* f, const CableCatalogue& cat, uint32_t slot) {
     if (!SavedValid[slot]) {
-        SavedLength[slot] = FormatRecordLine(SavedLines[slot], CATLINE_MAX, Catalogue.records[slot]);
-        if (SavedLength[slot] == 0) return WriteRecordLine(f, Catalogue.records[slot]);
+        SavedLength[slot] = FormatRecordLine(SavedLines[slot], CATLINE_MAX, cat.records[slot]);
+        if (SavedLength[slot] == 0) return WriteRecordLine(f, cat.records[slot]);
         SavedValid[slot] = true;
     }
     return std::fwrite(SavedLines[slot], 1, SavedLength[slot], f) == SavedLength[slot] &&
            std::fputs("\r\n", f) >= 0;
 }
 
-// Rewrites `path` as a catalogue file of slots 0..Catalogue.count-1,
-// through a temporary file that replaces it.  Returns false on failure.
-bool SaveCatalogue(const char* path) {
+// Rewrites `path` as a catalogue file of slots 0..cat.count-1, through a
+// temporary file that replaces it.  Returns false on failure.
+bool SaveCatalogue(const char* path, const CableCatalogue& cat) {
     char tmp[PATH_MAX];
     int n = std::snprintf(tmp, sizeof tmp, "%s.tmp", path);
     if (n < 0 || static_cast<size_t>(n) >= sizeof tmp) return false;
     FILE* f = std::fopen(tmp, "wb");
     if (f == nullptr) return Fail(tmp), false;
     bool ok = WriteHeader(f);
-    for (uint32_t slot = 0; ok && slot < Catalogue.count; ++slot) ok = WriteSlot(f, slot);
+    for (uint32_t slot = 0; ok && slot < cat.count; ++slot) ok = WriteSlot(f, cat, slot);
     ok = std::fclose(f) == 0 && ok;
     if (ok && std::rename(tmp, path) == 0) return true;
     Fail(path);
@@ -473,6 +474,7 @@ bool SaveCatalogue(const char* path) {
 
 struct Server {
     Line line;
+    CableCatalogue records;   // the instrument's list
     Instrument sim;
     Options options;
     FILE* frames = nullptr;
@@ -518,7 +520,7 @@ bool Carry(Server* s, const SimAction& a, const timespec& received, int* status)
     }
     if (a.stored >= 0 && s->options.save != nullptr) {
         SavedValid[a.stored] = false;
-        SaveCatalogue(s->options.save);
+        SaveCatalogue(s->options.save, s->records);
     }
     if (a.reply_len == 0) return true;
     bool ok = SendReply(s, a, received);
@@ -608,17 +610,17 @@ void RaisePriority() {
                      std::strerror(errno));
 }
 
-// Fills the catalogue from the file or the built-in set.
-bool LoadRecords(const Options& o) {
+// Fills `*cat` from the file or a built-in set.
+bool LoadRecords(const Options& o, CableCatalogue* cat) {
     if (o.round_trip) {
-        FillRoundTripCatalogue();
+        FillRoundTripCatalogue(cat);
         return true;
     }
     if (o.records == nullptr) {
-        FillBuiltinCatalogue(o.count);
+        FillBuiltinCatalogue(cat, o.count);
         return true;
     }
-    if (LoadCatalogueFile(o.records).opened) return true;
+    if (LoadCatalogueFile(o.records, cat).opened) return true;
     std::fprintf(stderr, "vist_sim: cannot open %s\n", o.records);
     return false;
 }
@@ -631,7 +633,7 @@ int main(int argc, char** argv) {
     Server* s = &TheServer;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Usage(stdout), EXIT_SUCCESS;
     if (!ParseArgs(argc, argv, &s->options)) return Usage(stderr), EXIT_USAGE;
-    if (!LoadRecords(s->options)) return EXIT_USAGE;
+    if (!LoadRecords(s->options, &s->records)) return EXIT_USAGE;
     SetUpSignals(&s->open_mask);
     if (s->options.pace) RaisePriority();
     if (!OpenLine(&s->line) || (s->options.link && !MakeLink(&s->line, s->options.link))) {
@@ -646,7 +648,7 @@ int main(int argc, char** argv) {
             return EXIT_USAGE;
         }
     }
-    SimInit(&s->sim, s->options.identity, s->options.faults);
+    SimInit(&s->sim, &s->records, s->options.identity, s->options.faults);
     JitterState = (s->options.seed ^ 0x9E3779B97F4A7C15ULL) | 1;
     std::printf("%s\n", s->line.path);
     std::fflush(stdout);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,9 +130,8 @@ TEST(Read, DamagedRecordsAreReportedWrittenAndAcknowledged) {
     Result r = Exec(dir, {sim.line, "R:1:4"});
     EXPECT_EQ(r.status, 6);
     // Record 1: the checksum byte was damaged, the data is whole.
-    FillBuiltinCatalogue(CATALOGUE_SLOTS);
     uint8_t frame[FRAME_RECORD_SIZE];
-    BuildRecordFrame(frame, Catalogue.records[1]);
+    BuildRecordFrame(frame, BuiltinCatalogue(CATALOGUE_SLOTS)->records[1]);
     uint8_t good = frame[637];
     char head[200];
     std::snprintf(head, sizeof head,
@@ -326,8 +326,12 @@ TEST(Read, ComNameThroughTheOverrideList) {
     EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 1));
 }
 
-// Loads the instrument's saved catalogue into Catalogue.
-void LoadSaved(const Sim& sim) { ASSERT_TRUE(LoadCatalogueFile(sim.save.c_str()).opened); }
+// The instrument's saved catalogue.
+std::unique_ptr<CableCatalogue> LoadSaved(const Sim& sim) {
+    auto cat = std::make_unique<CableCatalogue>();
+    EXPECT_TRUE(LoadCatalogueFile(sim.save.c_str(), cat.get()).opened) << sim.save;
+    return cat;
+}
 
 // --- A line that misbehaves --------------------------------------------------
 
@@ -339,8 +343,8 @@ bool UnderstatementShows(int32_t off, int records) {
     SimFaults f;
     f.length_off = off;
     static Instrument sim;
-    SimInit(&sim, SimIdentity{1234, 2, 15}, f);
-    FillBuiltinCatalogue(CATALOGUE_SLOTS);
+    const auto held = BuiltinCatalogue(CATALOGUE_SLOTS);
+    SimInit(&sim, held.get(), SimIdentity{1234, 2, 15}, f);
     uint8_t frame[FRAME_READ_REQUEST_SIZE];
     std::vector<std::vector<uint8_t>> sent = {
         {frame, frame + BuildOpeningFrame(frame)}, {frame, frame + BuildContinueFrame(frame)},
@@ -387,10 +391,10 @@ TEST(Line, WritesComeOutRightWhateverTheLineDoes) {
         EXPECT_EQ(r.status, 0) << faults[0] << "\n" << Utf(r.out);
         EXPECT_TRUE(Has(r.out, "...\nЗаписано в прибор 3 записей\n")) << faults[0];
         EXPECT_EQ(sim.Frames(5).size(), 5u);
-        LoadSaved(sim);
+        const auto saved = LoadSaved(sim);
         for (int k = 0; k < 3; ++k) {
             const std::string name = Cp("Кабель") + " " + std::to_string(k);
-            EXPECT_EQ(std::string(Catalogue.records[k].name).substr(0, name.size() + 1), name + " ") << faults[0];
+            EXPECT_EQ(std::string(saved->records[k].name).substr(0, name.size() + 1), name + " ") << faults[0];
         }
     }
 }
@@ -467,13 +471,13 @@ TEST(Write, LinesGoToRecordsFromNum) {
     uint8_t want[FRAME_WRITE_SIZE];
     BuildWriteFrame(want, 4, line.record, 0);
     EXPECT_EQ(frames[2], Hex(std::vector<uint8_t>(want, want + sizeof want)));
-    LoadSaved(sim);
-    EXPECT_EQ(Catalogue.count, 20u);
+    const auto saved = LoadSaved(sim);
+    EXPECT_EQ(saved->count, 20u);
     std::string name6 = Cp("Кабель") + " 1";
-    EXPECT_EQ(std::string(Catalogue.records[5].name), name6 + std::string(100 - name6.size(), ' '));
-    EXPECT_EQ(Catalogue.records[5].diameter, 2.5f);
-    EXPECT_EQ(Utf(Catalogue.records[5].metal), "медь A");   // index 1
-    EXPECT_EQ(Catalogue.records[6].twist, 1.25f);
+    EXPECT_EQ(std::string(saved->records[5].name), name6 + std::string(100 - name6.size(), ' '));
+    EXPECT_EQ(saved->records[5].diameter, 2.5f);
+    EXPECT_EQ(Utf(saved->records[5].metal), "медь A");   // index 1
+    EXPECT_EQ(saved->records[6].twist, 1.25f);
 }
 
 TEST(Write, WholeFileAndEmptyFiles) {
@@ -595,13 +599,10 @@ TEST(Write, BadLinesAreReportedAndKeepTheirRecords) {
     EXPECT_EQ(sim.Frames(want.size()), want);
     EXPECT_TRUE(Has(r.out, "\nЗаписано в прибор 3 записей\n"));
     // The records of the refused lines keep what they held.
-    LoadSaved(sim);
-    std::vector<CableRecord> builtin(20);
-    FillBuiltinCatalogue(20);
-    std::copy(Catalogue.records, Catalogue.records + 20, builtin.begin());
-    LoadSaved(sim);
+    const auto saved = LoadSaved(sim);
+    const auto builtin = BuiltinCatalogue(20);
     for (int slot : {5, 6, 7, 8, 9})
-        EXPECT_STREQ(Catalogue.records[slot].name, builtin[slot].name) << slot;
+        EXPECT_STREQ(saved->records[slot].name, builtin->records[slot].name) << slot;
 }
 
 // Record indexes never wrap and never pass record 999.
@@ -694,8 +695,9 @@ TEST(RoundTrip, ConsoleReadAndWriteBackKeepEveryRecord) {
     EXPECT_EQ(reads[2], reads[1]);
     EXPECT_EQ(stored[1], stored[0]);
     // The first write-back changed nothing but the padding of names.
-    FillRoundTripCatalogue();
-    EXPECT_EQ(reads[0], ExpectedRecords(Catalogue.records, ROUND_TRIP_RECORDS));
+    const auto sent = std::make_unique<CableCatalogue>();
+    FillRoundTripCatalogue(sent.get());
+    EXPECT_EQ(reads[0], ExpectedRecords(sent->records, ROUND_TRIP_RECORDS));
     std::vector<std::string> first = Lines(reads[0]), second = Lines(reads[1]);
     ASSERT_EQ(first.size(), ROUND_TRIP_RECORDS + 1);
     ASSERT_EQ(second.size(), first.size());
@@ -716,17 +718,17 @@ TEST(DecimalComma, TheCommaBuildReadsItsOwnFilesAndThePointBuildReadsThemToo) {
     std::string numbers = lines[1].substr(lines[1].find('\t'), 60);   // after the name
     EXPECT_EQ(numbers.find('.'), std::string::npos) << numbers;
     EXPECT_NE(numbers.find(','), std::string::npos);
-    FillBuiltinCatalogue(4);
-    CableRecord first = Catalogue.records[0], second = Catalogue.records[1];
+    const auto builtin = BuiltinCatalogue(4);
+    const CableRecord first = builtin->records[0], second = builtin->records[1];
     // Write the two lines back to records 3 and 4, once with each build.
     Spit(dir / "To_Vistemar.txt", file);
     for (const char* exe : {VIST_COM_COMMA_EXE, VIST_COM_EXE}) {
         r = Exec(dir, {sim.line, "W:3:2"}, exe);
         ASSERT_EQ(r.status, 0) << exe;
-        LoadSaved(sim);
+        const auto saved = LoadSaved(sim);
         for (int k = 0; k < 2; ++k) {
             const CableRecord& want = k ? second : first;
-            const CableRecord& got = Catalogue.records[2 + k];
+            const CableRecord& got = saved->records[2 + k];
             EXPECT_NEAR(got.diameter, want.diameter, 1e-6) << exe;
             EXPECT_NEAR(got.section, want.section, 1e-6) << exe;
             EXPECT_NEAR(got.r_per_km, want.r_per_km, 1e-5) << exe;
