@@ -256,7 +256,7 @@ size_t ParseLoadLine(char* line, CableRecord* r) {
     return nf;
 }
 
-LoadResult LoadCatalogueFile(const char* path) {
+LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into) {
     LoadResult res{false, 0, 0, 0, 0, 0};
     FILE* f = std::fopen(path, "rb");
     if (!f) return res;
@@ -273,14 +273,14 @@ LoadResult LoadCatalogueFile(const char* path) {
                 ++res.left_out;
                 continue;
             }
-            if (ParseLoadLine(line, &Catalogue.records[res.loaded]) < FIELDS_USED)
+            if (ParseLoadLine(line, &into->records[res.loaded]) < FIELDS_USED)
                 ++res.short_lines;
             ++res.loaded;
         }
     }
     std::fclose(f);
-    Catalogue.count = res.loaded;
-    Catalogue.download = res.loaded;
+    into->count = res.loaded;
+    into->download = res.loaded;
     return res;
 }
 

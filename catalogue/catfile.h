@@ -94,9 +94,9 @@ struct LoadResult {
 // modified (commas become points, tabs become zero bytes).  Returns the
 // number of fields the line had.
 size_t ParseLoadLine(char* line, CableRecord* r);
-// Loads `path` into Catalogue slots 0 upward and sets Catalogue.count and
-// Catalogue.download.
-LoadResult LoadCatalogueFile(const char* path);
+// Loads `path` into the slots of `*into` from 0 upward and sets its count
+// and download.
+LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into);
 
 // --- The console's reader ------------------------------------------------
 

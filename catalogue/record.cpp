@@ -33,8 +33,6 @@ const char* const MetalTable[METAL_COUNT] = {
     metal_cp1251[0], metal_cp1251[1], metal_cp1251[2], metal_cp1251[3],
     metal_cp1251[4], metal_cp1251[5], metal_cp1251[6]};
 
-CableCatalogue Catalogue;
-
 const char* MetalText(int8_t index) {
     if (index < 0 || index >= static_cast<int8_t>(METAL_COUNT)) index = 0;
     return MetalTable[index];

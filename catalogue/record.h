@@ -5,8 +5,9 @@
 // memory and in files.  The instrument carries the metal as an index into
 // MetalTable; records and files carry the text.  Coefficient items belong to
 // the instrument: the PC only carries them from a received record into a
-// file.  The window keeps records in the process-wide CableCatalogue, a fixed
-// table of 999 slots with a record count and one selection flag per slot.
+// file.  A CableCatalogue is a fixed table of 999 slots with a record count
+// and one selection flag per slot; whoever keeps one (the window, the
+// simulated instrument, a test) hands it to the functions that fill it.
 #pragma once
 
 #include <cstddef>
@@ -124,11 +125,10 @@ size_t CopyText(char* dst, size_t size, const char* src);
 // Sets `r` to a loaded record's defaults: item_count 0, every item free.
 void ResetItems(CableRecord* r);
 
-// The window's catalogue.
+// A catalogue of records.
 struct CableCatalogue {
     CableRecord records[CATALOGUE_SLOTS];
     uint32_t count;                        // records in use, 0..999
     uint32_t download;                     // records a receive asks for, 0..999
     uint8_t selection[CATALOGUE_SLOTS];    // RecordSelection: 1 = selected
 };
-extern CableCatalogue Catalogue;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "catalogue/catfile.h"
-#include "catalogue/transfer.h"
+#include "catalogue/record_frame.h"
 #include "devlink/portname.h"
 
 namespace {

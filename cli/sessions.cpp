@@ -8,7 +8,7 @@
 #include "catalogue/catfile.h"
 #include "catalogue/transfer.h"
 #include "console.h"
-#include "devlink/frame.h"
+#include "devlink/exchange.h"
 
 unsigned Bad_KC = 0;
 unsigned Stray_Replies = 0;

@@ -1,13 +1,9 @@
-// Frame envelope, checksum, byte order and the identification handshake.
+// Frame envelope, checksum, byte order and the handshake frames.
 #include "frame.h"
 
 #include <cstring>
 
 namespace {
-
-// Replies of this session that checked out at another length than they
-// announced.
-int LengthLies = 0;
 
 // Reads a decimal number the way atoi reads it, from the `len` bytes at
 // `at` that were actually received; missing bytes count as zero.
@@ -27,6 +23,14 @@ size_t Received(int32_t n, size_t offset, size_t len) {
     if (n <= 0 || static_cast<size_t>(n) <= offset) return 0;
     size_t avail = static_cast<size_t>(n) - offset;
     return avail < len ? avail : len;
+}
+
+// Writes `v` as `width` decimal digits (the low ones) at `at`.
+void PutDigits(uint8_t* at, uint32_t v, size_t width) {
+    for (size_t i = width; i > 0; --i) {
+        at[i - 1] = static_cast<uint8_t>('0' + v % 10);
+        v /= 10;
+    }
 }
 
 }  // namespace
@@ -66,55 +70,35 @@ size_t SealFrame(uint8_t* frame, uint16_t payload_len) {
     return body + 1;
 }
 
-size_t BuildOpeningFrame(uint8_t* frame) { return SealFrame(frame, 0); }
+size_t BuildOpeningFrame(uint8_t* frame) {
+    return SealFrame(frame, PayloadLength(FRAME_OPENING_SIZE));
+}
 
 size_t BuildContinueFrame(uint8_t* frame) {
-    frame[6] = CMD_CONTINUE;
-    return SealFrame(frame, 1);
+    frame[FRAME_PAYLOAD_AT] = CMD_CONTINUE;
+    return SealFrame(frame, PayloadLength(FRAME_CONTINUE_SIZE));
+}
+
+bool IsContinueFrame(const uint8_t* frame, size_t len) {
+    return len == FRAME_CONTINUE_SIZE && frame[FRAME_PAYLOAD_AT] == CMD_CONTINUE;
+}
+
+size_t BuildIdentityReply(uint8_t* frame, uint32_t serial, uint32_t fw_major,
+                          uint32_t fw_minor) {
+    PutDigits(frame + ID_SERIAL, serial, ID_SERIAL_DIGITS);
+    PutDigits(frame + ID_MAJOR, fw_major, ID_MAJOR_DIGITS);
+    frame[ID_DOT] = '.';
+    PutDigits(frame + ID_MINOR, fw_minor, ID_MINOR_DIGITS);
+    return SealFrame(frame, PayloadLength(FRAME_IDENT_SIZE));
 }
 
 DeviceIdentity ParseIdentity(const uint8_t* reply, int32_t n) {
     DeviceIdentity id;
-    id.serial = AtoiField(reply + 6, Received(n, 6, 6));
-    id.fw_major = static_cast<uint8_t>(AtoiField(reply + 12, Received(n, 12, 1)));
-    id.fw_minor = static_cast<uint8_t>(AtoiField(reply + 14, Received(n, 14, 3)));
+    id.serial = AtoiField(reply + ID_SERIAL, Received(n, ID_SERIAL, ID_SERIAL_DIGITS));
+    id.fw_major = static_cast<uint8_t>(
+        AtoiField(reply + ID_MAJOR, Received(n, ID_MAJOR, ID_MAJOR_DIGITS)));
+    id.fw_minor = static_cast<uint8_t>(
+        AtoiField(reply + ID_MINOR, Received(n, ID_MINOR, ID_MINOR_DIGITS)));
     return id;
 }
 
-void ResetLengthTrust() { LengthLies = 0; }
-
-bool LengthTrusted() { return LengthLies < FRAME_LENGTH_LIES_ALLOWED; }
-
-Exchange ReadReply(TTY& port, uint8_t* reply, int32_t fixed_size) {
-    Exchange ex{Reply::NoAnswer, 0, {false, 0, 0}, StrayBytes{}};
-    const FrameRule rule{fixed_size, LengthTrusted()};
-    int32_t n = port.Read(reply, rule, &ex.stray);
-    if (n == TTY_NO_REPLY) return ex;
-    ex.count = n;
-    ex.check = CheckReply(reply, n);
-    ex.result = ex.check.ok ? Reply::Ok : Reply::Bad;
-    // A reply that checks out at another length than its header announces
-    // shows that the instrument's length field cannot be relied on.
-    const int32_t announced = AnnouncedFrameSize(reply, n);
-    if (ex.check.ok && announced != 0 && announced != n) ++LengthLies;
-    return ex;
-}
-
-Exchange WriteAndRead(TTY& port, const uint8_t* frame, size_t len, uint8_t* reply,
-                      int32_t fixed_size) {
-    port.Write(frame, static_cast<uint32_t>(len));
-    return ReadReply(port, reply, fixed_size);
-}
-
-int Handshake(TTY& port, uint8_t* send, uint8_t* reply, DeviceIdentity* id,
-              Exchange* steps) {
-    ResetLengthTrust();
-    Exchange ex = WriteAndRead(port, send, BuildOpeningFrame(send), reply);
-    if (steps) steps[0] = ex;
-    if (ex.result != Reply::Ok) return 1;
-    ex = WriteAndRead(port, send, BuildContinueFrame(send), reply);
-    if (steps) steps[1] = ex;
-    if (ex.result != Reply::Ok) return 2;
-    *id = ParseIdentity(reply, ex.count);
-    return 0;
-}

@@ -1,33 +1,34 @@
-// Frames exchanged with the instrument, and the identification handshake.
+// Frames of the handshake, and the parts every frame is built from.
 //
 // How this works: every frame is the envelope of framescan.h: signature,
 // 16-bit big-endian payload length N, N payload bytes (the first is the
-// command code in frames the PC sends) and the checksum byte.  The PC
-// always speaks first: it writes one frame and reads one reply.  A read
-// ends as soon as the bytes form a frame that checks out where the reader
-// expects it to end (ScanFrame); of the reply only the checksum is then
-// checked: its last byte must equal the sum of the others.  The length
-// field is believed only while the replies bear it out: once two replies
-// of a session have checked out at another length than the one they
-// announced, reads stop waiting for announced bytes (a record frame still
-// ends at its fixed size).  Bytes that came with a reply but belong to no
-// frame are handed to the caller to report.  Numbers travel big-endian;
-// floats as IEEE-754 singles, most significant byte first.  Frames are
-// built in caller buffers, byte by byte.
+// command code in frames the PC sends) and the checksum byte.  A builder
+// places the payload at FRAME_PAYLOAD_AT and SealFrame writes the envelope
+// around it; of a reply only the checksum is checked (CheckReply): its last
+// byte must equal the sum of the others.  Numbers travel big-endian; floats
+// as IEEE-754 singles, most significant byte first.  Frames are built in
+// caller buffers, byte by byte.  Nothing here touches the line: the
+// exchanges that do are in exchange.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "framescan.h"
-#include "tty.h"
 
 constexpr uint8_t CMD_CONTINUE = 0x00;
 constexpr uint8_t CMD_READ_RECORDS = 0x01;
 constexpr uint8_t CMD_WRITE_RECORD = 0x02;
 
-constexpr size_t FRAME_OPENING_SIZE = 7;
-constexpr size_t FRAME_CONTINUE_SIZE = 8;
+// Where a frame's payload (and so the command code) starts.
+constexpr size_t FRAME_PAYLOAD_AT = FRAME_HEADER_SIZE;
+// The payload length of a frame of `frame_size` bytes.
+constexpr uint16_t PayloadLength(size_t frame_size) {
+    return static_cast<uint16_t>(frame_size - FRAME_ENVELOPE);
+}
+
+constexpr size_t FRAME_OPENING_SIZE = FRAME_ENVELOPE;
+constexpr size_t FRAME_CONTINUE_SIZE = FRAME_ENVELOPE + 1;
 
 // Outcome of the reply check of `n` received bytes.
 struct ReplyCheck {
@@ -43,12 +44,14 @@ void PutFloatBE(uint8_t* at, float v);
 float GetFloatBE(const uint8_t* at);
 
 // Writes signature, payload length and checksum around a payload already
-// placed at frame + 6.  Returns the frame length N + 7.
+// placed at FRAME_PAYLOAD_AT.  Returns the frame length N + FRAME_ENVELOPE.
 size_t SealFrame(uint8_t* frame, uint16_t payload_len);
-// Builds the opening frame (no payload).  Returns 7.
+// Builds the opening frame (no payload).  Returns FRAME_OPENING_SIZE.
 size_t BuildOpeningFrame(uint8_t* frame);
-// Builds the CMD_CONTINUE frame.  Returns 8.
+// Builds the CMD_CONTINUE frame.  Returns FRAME_CONTINUE_SIZE.
 size_t BuildContinueFrame(uint8_t* frame);
+// True when the `len` bytes of a frame that checked out are CMD_CONTINUE.
+bool IsContinueFrame(const uint8_t* frame, size_t len);
 
 // The instrument's identity, taken from the reply to CMD_CONTINUE in the
 // handshake.
@@ -57,42 +60,21 @@ struct DeviceIdentity {
     uint8_t fw_major;
     uint8_t fw_minor;
 };
-// Converts the identification reply of `n` bytes.  Digits at offsets 6..11
-// (serial), 12 (major) and 14..16 (minor), each read as atoi reads; bytes
-// beyond the `n` received count as absent.
+// The identification reply: six serial digits, the major digit, '.' and
+// three minor digits.
+constexpr size_t ID_SERIAL = 6;
+constexpr size_t ID_SERIAL_DIGITS = 6;
+constexpr size_t ID_MAJOR = 12;
+constexpr size_t ID_MAJOR_DIGITS = 1;
+constexpr size_t ID_DOT = 13;
+constexpr size_t ID_MINOR = 14;
+constexpr size_t ID_MINOR_DIGITS = 3;
+constexpr size_t FRAME_IDENT_SIZE = 18;
+// Builds the identification reply (the low digits of each number).
+// Returns FRAME_IDENT_SIZE.
+size_t BuildIdentityReply(uint8_t* frame, uint32_t serial, uint32_t fw_major,
+                          uint32_t fw_minor);
+// Converts the identification reply of `n` bytes: each digit field read as
+// atoi reads; bytes beyond the `n` received count as absent.
 DeviceIdentity ParseIdentity(const uint8_t* reply, int32_t n);
 
-// Replies that may check out at another length than they announce before
-// reads stop waiting for the announced bytes.
-constexpr int FRAME_LENGTH_LIES_ALLOWED = 2;
-// Starts a session: the length field is believed again.  The handshake
-// calls it.
-void ResetLengthTrust();
-// Whether reads still wait for the bytes a reply's header announces.
-bool LengthTrusted();
-
-// One exchange: write `frame`, read one reply into `reply` and check it.
-enum class Reply { Ok, NoAnswer, Bad };
-struct Exchange {
-    Reply result;
-    int32_t count;      // bytes of the reply, 0 when none
-    ReplyCheck check;   // meaningful when count > 0
-    StrayBytes stray;   // bytes that came with it but belong to no frame
-};
-// True when bytes that belong to no frame came with the reply.
-inline bool HasStray(const Exchange& ex) { return ex.stray.before + ex.stray.after > 0; }
-// Writes `len` bytes and reads the answer (see ReadReply).  TTYException
-// passes through.
-Exchange WriteAndRead(TTY& port, const uint8_t* frame, size_t len, uint8_t* reply,
-                      int32_t fixed_size = 0);
-// Reads one reply (after a frame the caller already wrote); `fixed_size`
-// is the size the reply has whatever its header says (0: none).
-Exchange ReadReply(TTY& port, uint8_t* reply, int32_t fixed_size = 0);
-
-// The two-step handshake; it starts a session (ResetLengthTrust).  Returns
-// 0 when identified (`*id` filled), 1 when the reply to the opening frame is
-// missing or bad, 2 when the reply to CMD_CONTINUE is.  `steps`, when not
-// null, receives the exchanges made: steps[0] and, unless the first failed,
-// steps[1].
-int Handshake(TTY& port, uint8_t* send, uint8_t* reply, DeviceIdentity* id,
-              Exchange* steps);

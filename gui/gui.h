@@ -25,7 +25,8 @@
 #include <cstdint>
 #include <string>
 
-#include "devlink/frame.h"
+#include "catalogue/record.h"
+#include "devlink/exchange.h"
 #include "devlink/tty.h"
 #include "fltk_compat.h"
 
@@ -42,6 +43,9 @@ public:
     // Brings the last line into view, at the bottom.
     void ShowEnd();
 };
+
+// The window's catalogue: what the list shows and a send sends.
+extern CableCatalogue Catalogue;
 
 // --- Widgets ---------------------------------------------------------------
 extern Fl_Double_Window* MainWindow;

@@ -324,7 +324,7 @@ void LoadCallback(Fl_Widget*, void*) {
     std::string name = ChooseFile();
     if (name.empty()) return;
     chosen = name;
-    LoadResult r = LoadCatalogueFile(chosen.c_str());
+    LoadResult r = LoadCatalogueFile(chosen.c_str(), &Catalogue);
     if (!r.opened) {
         ReportUnusable(chosen.c_str(), UnusableBox(chosen.c_str()));
         return;

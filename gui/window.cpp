@@ -21,6 +21,8 @@
 #include "catalogue/record.h"
 #include "worklog.h"
 
+CableCatalogue Catalogue;
+
 Fl_Double_Window* MainWindow = nullptr;
 Fl_Tabs* MainTabs = nullptr;
 Fl_Group* ConnectionTab = nullptr;

@@ -175,15 +175,16 @@ void MakeRecord(CableRecord* r, const CableType& t) {
 // True when the pass applies to the family.
 bool PassApplies(const Family& f, size_t pass) { return pass == 0 || f.modifiers; }
 
-// Fills slots from `*next` on with the types of one pass, up to `count`.
-void FillPass(size_t pass, uint32_t count, uint32_t* next) {
+// Fills slots of `*cat` from `*next` on with the types of one pass, up to
+// `count`.
+void FillPass(CableCatalogue* cat, size_t pass, uint32_t count, uint32_t* next) {
     for (const Family& f : FAMILIES) {
         if (!PassApplies(f, pass)) continue;
         for (const uint16_t* c = f.cores; *c != 0; ++c)
             for (const uint16_t* s = f.sizes; *s != 0; ++s) {
                 if (*next >= count) return;
                 CableType t{&f, pass, *c, *s, *next};
-                MakeRecord(&Catalogue.records[*next], t);
+                MakeRecord(&cat->records[*next], t);
                 ++*next;
             }
     }
@@ -191,22 +192,22 @@ void FillPass(size_t pass, uint32_t count, uint32_t* next) {
 
 }  // namespace
 
-void FillBuiltinCatalogue(uint32_t count) {
+void FillBuiltinCatalogue(CableCatalogue* cat, uint32_t count) {
     if (count > CATALOGUE_SLOTS) count = CATALOGUE_SLOTS;
-    std::memset(Catalogue.records, 0, sizeof Catalogue.records);
+    std::memset(cat->records, 0, sizeof cat->records);
     uint32_t next = 0;
     for (size_t pass = 0; pass < sizeof MODIFIERS / sizeof MODIFIERS[0]; ++pass)
-        FillPass(pass, count, &next);
-    Catalogue.count = next;
+        FillPass(cat, pass, count, &next);
+    cat->count = next;
 }
 
-void FillRoundTripCatalogue() {
-    std::memset(Catalogue.records, 0, sizeof Catalogue.records);
+void FillRoundTripCatalogue(CableCatalogue* cat) {
+    std::memset(cat->records, 0, sizeof cat->records);
     const char* const names[ROUND_TRIP_RECORDS] = {
         "", "  ведущие пробелы", "хвостовые пробелы   ", "  с обеих сторон  ",
         "ВВГнг(А)-LS 3x2.5", "x", "", "NYM 5x1.5"};
     for (uint32_t i = 0; i < ROUND_TRIP_RECORDS; ++i) {
-        CableRecord& r = Catalogue.records[i];
+        CableRecord& r = cat->records[i];
         Utf8ToCp1251(names[i], r.name, NAME_SIZE);
         r.diameter = 0.875f + 0.5f * static_cast<float>(i);
         r.section = 0.59375f + static_cast<float>(i);
@@ -223,7 +224,7 @@ void FillRoundTripCatalogue() {
         }
     }
     // A name of exactly 100 characters.
-    std::memset(Catalogue.records[6].name, 'W', NAME_CHARS);
-    Catalogue.records[6].name[NAME_CHARS] = 0;
-    Catalogue.count = ROUND_TRIP_RECORDS;
+    std::memset(cat->records[6].name, 'W', NAME_CHARS);
+    cat->records[6].name[NAME_CHARS] = 0;
+    cat->count = ROUND_TRIP_RECORDS;
 }

@@ -4,19 +4,8 @@
 
 namespace {
 
-// Payload lengths of the frames the PC sends.
-constexpr uint16_t N_CONTINUE = 1;
-constexpr uint16_t N_READ = 5;
-constexpr uint16_t N_WRITE = FRAME_WRITE_SIZE - 7;
-
-// Offsets in CMD_READ_RECORDS.
-constexpr size_t RD_FIRST = 7;
-constexpr size_t RD_COUNT = 9;
-
-// The reply to the opening frame carries one payload byte, 00; the reply
-// to a write carries 02 and the index.
-constexpr uint16_t N_OPEN_REPLY = 1;
-constexpr uint16_t N_WRITE_REPLY = 3;
+// The reply to the opening frame carries one payload byte, 00.
+constexpr size_t OPEN_REPLY_SIZE = FRAME_ENVELOPE + 1;
 
 // True when the bytes at `at` (of which `avail` are present) could begin a
 // frame: the present ones agree with the signature.
@@ -68,56 +57,14 @@ void AddExtra(const SimFaults& f, int32_t pos, SimAction* a) {
 
 // Builds the reply to the opening frame.  Returns its length.
 size_t BuildOpenReply(uint8_t* frame) {
-    frame[FRAME_HEADER_SIZE] = 0x00;
-    return SealFrame(frame, N_OPEN_REPLY);
+    frame[FRAME_PAYLOAD_AT] = 0x00;
+    return SealFrame(frame, PayloadLength(OPEN_REPLY_SIZE));
 }
 
-// Builds the reply to a write of slot `index`.  Returns its length.
-size_t BuildWriteReply(uint8_t* frame, uint16_t index) {
-    frame[FRAME_HEADER_SIZE] = CMD_WRITE_RECORD;
-    PutU16BE(frame + FRAME_HEADER_SIZE + 1, index);
-    return SealFrame(frame, N_WRITE_REPLY);
-}
-
-// Writes `v` as `width` decimal digits (the low ones) at `at`.
-void PutDigits(uint8_t* at, uint32_t v, size_t width) {
-    for (size_t i = width; i > 0; --i) {
-        at[i - 1] = static_cast<uint8_t>('0' + v % 10);
-        v /= 10;
-    }
-}
-
-// Copies the zero-terminated text of the NAME_SIZE field `name` into the
-// NAME_SIZE bytes at `at`, at most NAME_CHARS characters, zero-filled.
-void PutName(uint8_t* at, const char* name) {
-    size_t n = 0;
-    while (n < NAME_CHARS && name[n] != '\0') ++n;
-    std::memcpy(at, name, n);
-    std::memset(at + n, 0, NAME_SIZE - n);
-}
-
-// Stores the name field of a write frame (NAME_SIZE bytes at `at`) in
-// `name`, as sent: blanks kept, cut to NAME_CHARS characters.
-void TakeName(char* name, const uint8_t* at) {
-    size_t n = 0;
-    while (n < NAME_CHARS && at[n] != 0) ++n;
-    std::memcpy(name, at, n);
-    std::memset(name + n, 0, NAME_SIZE - n);
-}
-
-// The six parameter floats travel side by side, in the order of the
-// parameter table up to the twist factor, in both frames.
-constexpr size_t WIRE_PARAMS = PARAM_TWIST;
-
-// Stores the main fields of a write frame in slot `index`.
-void StoreWrite(const uint8_t* frame, uint16_t index) {
-    CableRecord* r = &Catalogue.records[index];
-    TakeName(r->name, frame + WR_NAME);
-    for (size_t i = 0; i < WIRE_PARAMS; ++i)
-        r->*PARAMS[i].field = GetFloatBE(frame + WR_DIAMETER + 4 * i);
-    CopyText(r->metal, METAL_SIZE, MetalText(static_cast<int8_t>(frame[WR_METAL])));
-    r->twist = GetFloatBE(frame + WR_TWIST);
-    if (Catalogue.count < uint32_t{index} + 1) Catalogue.count = uint32_t{index} + 1;
+// Stores the main fields of a write frame in slot `index` of `*cat`.
+void StoreWrite(CableCatalogue* cat, const uint8_t* frame, uint16_t index) {
+    ParseWriteFrame(frame, &cat->records[index]);
+    if (cat->count < uint32_t{index} + 1) cat->count = uint32_t{index} + 1;
 }
 
 // Sends the next record frame of the read run, if one is due.
@@ -136,7 +83,7 @@ void NextRecord(Instrument* sim, SimAction* a) {
         return;
     }
     if (FaultFrom(f.silent_from, k)) return;
-    size_t len = Finish(sim, BuildRecordFrame(sim->tx, Catalogue.records[slot]),
+    size_t len = Finish(sim, BuildRecordFrame(sim->tx, sim->records->records[slot]),
                         FaultAt(f.bad_record, k));
     if (FaultAt(f.short_record, k)) len = SIM_SHORT_RECORD_SIZE;
     a->reply_len = len;
@@ -164,8 +111,9 @@ void OnContinue(Instrument* sim, SimAction* a) {
 
 void OnRead(Instrument* sim, const uint8_t* frame, SimAction* a) {
     sim->phase = SimPhase::Reading;
-    sim->read_next = GetU16BE(frame + RD_FIRST);
-    sim->read_left = GetU16BE(frame + RD_COUNT);
+    const ReadRequest rq = ParseReadRequest(frame);
+    sim->read_next = rq.first;
+    sim->read_left = rq.count;
     sim->read_pos = 0;
     NextRecord(sim, a);
 }
@@ -180,9 +128,9 @@ void OnWrite(Instrument* sim, const uint8_t* frame, SimAction* a) {
         return;
     }
     if (FaultFrom(f.silent_from, k)) return;
-    uint16_t index = GetU16BE(frame + WR_INDEX);
+    uint16_t index = WriteFrameIndex(frame);
     if (index < CATALOGUE_SLOTS) {
-        StoreWrite(frame, index);
+        StoreWrite(sim->records, frame, index);
         a->stored = index;
     }
     a->reply_len = Finish(sim, BuildWriteReply(sim->tx, index), FaultAt(f.bad_write_reply, k));
@@ -191,12 +139,10 @@ void OnWrite(Instrument* sim, const uint8_t* frame, SimAction* a) {
 
 // The kind of a frame of `len` bytes with a good checksum.
 SimFrame Classify(const uint8_t* frame, size_t len) {
-    uint16_t n = static_cast<uint16_t>(len - 7);
-    if (n == 0) return SimFrame::Opening;
-    uint8_t cmd = frame[FRAME_HEADER_SIZE];
-    if (cmd == CMD_CONTINUE && n == N_CONTINUE) return SimFrame::Continue;
-    if (cmd == CMD_READ_RECORDS && n == N_READ) return SimFrame::ReadRecords;
-    if (cmd == CMD_WRITE_RECORD && n == N_WRITE) return SimFrame::WriteRecord;
+    if (len == FRAME_OPENING_SIZE) return SimFrame::Opening;
+    if (IsContinueFrame(frame, len)) return SimFrame::Continue;
+    if (IsReadRequest(frame, len)) return SimFrame::ReadRecords;
+    if (IsWriteFrame(frame, len)) return SimFrame::WriteRecord;
     return SimFrame::Unknown;
 }
 
@@ -215,8 +161,10 @@ void Act(Instrument* sim, SimAction* a) {
 
 }  // namespace
 
-void SimInit(Instrument* sim, const SimIdentity& id, const SimFaults& faults) {
+void SimInit(Instrument* sim, CableCatalogue* records, const SimIdentity& id,
+             const SimFaults& faults) {
     *sim = Instrument{};
+    sim->records = records;
     sim->identity = id;
     sim->faults = faults;
     sim->phase = SimPhase::Idle;
@@ -235,7 +183,7 @@ bool SimNext(Instrument* sim, SimAction* action) {
     size_t len = 0;
     for (;;) {
         if (!SkipToHeader(sim)) return false;
-        len = size_t{GetU16BE(sim->rx + 4)} + 7;
+        len = size_t{GetU16BE(sim->rx + FRAME_LENGTH_AT)} + FRAME_ENVELOPE;
         if (len <= SIM_FRAME_MAX) break;
         ++sim->dropped;   // a false signature: look further on
         Consume(sim, 1);
@@ -264,25 +212,6 @@ size_t SimDropPartial(Instrument* sim) {
     return n;
 }
 
-size_t BuildRecordFrame(uint8_t* frame, const CableRecord& r) {
-    PutName(frame + REC_NAME, r.name);
-    for (size_t i = 0; i < WIRE_PARAMS; ++i)
-        PutFloatBE(frame + REC_DIAMETER + 4 * i, r.*PARAMS[i].field);
-    frame[REC_METAL] = static_cast<uint8_t>(MetalIndexExact(r.metal));
-    PutFloatBE(frame + REC_TWIST, r.twist);
-    frame[REC_ITEM_COUNT] = r.item_count;
-    for (size_t k = 0; k < ITEM_COUNT; ++k) {
-        frame[REC_ITEMS + 5 * k] = r.items[k].label_index;
-        PutFloatBE(frame + REC_ITEMS + 5 * k + 1, r.items[k].value);
-    }
-    return SealFrame(frame, static_cast<uint16_t>(FRAME_RECORD_SIZE - 7));
-}
-
 size_t BuildIdentReply(uint8_t* frame, const SimIdentity& id) {
-    uint8_t* p = frame + FRAME_HEADER_SIZE;
-    PutDigits(p, id.serial, 6);
-    PutDigits(p + 6, id.fw_major, 1);
-    p[7] = '.';
-    PutDigits(p + 8, id.fw_minor, 3);
-    return SealFrame(frame, static_cast<uint16_t>(SIM_IDENT_SIZE - 7));
+    return BuildIdentityReply(frame, id.serial, id.fw_major, id.fw_minor);
 }

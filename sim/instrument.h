@@ -14,8 +14,9 @@
 // count of writes); CMD_CONTINUE during a record read acknowledges a record
 // and brings the next one, anywhere else it asks for the identification;
 // CMD_READ_RECORDS starts a read run; CMD_WRITE_RECORD stores the main
-// fields of one record.  Records live in the process-wide Catalogue, which
-// FillBuiltinCatalogue (cables.cpp) or the catalogue file loader fills.
+// fields of one record.  Records live in the catalogue the owner hands to
+// SimInit, which FillBuiltinCatalogue (cables.cpp) or the catalogue file
+// loader fills.
 // Faults, chosen by the caller, damage or suppress chosen replies, make
 // every reply misstate its length (its checksum still right for the bytes
 // sent) or have a reply followed by a copy of its first bytes; their
@@ -27,7 +28,7 @@
 #include <cstdint>
 
 #include "catalogue/record.h"
-#include "catalogue/transfer.h"
+#include "catalogue/record_frame.h"
 
 // A fault position that never comes.
 constexpr int32_t SIM_NO_FAULT = -1;
@@ -40,8 +41,8 @@ constexpr size_t SIM_RX_SIZE = 1024;
 // The longest frame the PC sends; a length field promising more marks a
 // false signature.
 constexpr size_t SIM_FRAME_MAX = FRAME_WRITE_SIZE;
-// The identification reply: six serial digits, major, '.', three minor digits.
-constexpr size_t SIM_IDENT_SIZE = 18;
+// The identification reply the instrument sends.
+constexpr size_t SIM_IDENT_SIZE = FRAME_IDENT_SIZE;
 
 struct SimFaults {
     bool bad_open_reply = false;   // reply to the opening frame damaged
@@ -94,6 +95,7 @@ enum class SimPhase {
 };
 
 struct Instrument {
+    CableCatalogue* records;   // the instrument's list, kept by the owner
     SimIdentity identity;
     SimFaults faults;
 
@@ -110,8 +112,10 @@ struct Instrument {
     uint8_t tx[FRAME_RECORD_SIZE];
 };
 
-// Resets `sim` to a fresh instrument with `id` and `faults`.
-void SimInit(Instrument* sim, const SimIdentity& id, const SimFaults& faults);
+// Resets `sim` to a fresh instrument with `id` and `faults` that serves
+// and stores the records of `*records` (which must outlive it).
+void SimInit(Instrument* sim, CableCatalogue* records, const SimIdentity& id,
+             const SimFaults& faults);
 
 // Free room in the receive buffer: how many bytes SimPush takes now.
 size_t SimRoom(const Instrument& sim);
@@ -124,23 +128,20 @@ bool SimNext(Instrument* sim, SimAction* action);
 // Returns how many were dropped.
 size_t SimDropPartial(Instrument* sim);
 
-// Builds the record frame of `r` in `frame` (FRAME_RECORD_SIZE bytes).
-// Returns FRAME_RECORD_SIZE.
-size_t BuildRecordFrame(uint8_t* frame, const CableRecord& r);
 // Builds the identification reply in `frame` (SIM_IDENT_SIZE bytes).
 // Returns SIM_IDENT_SIZE.
 size_t BuildIdentReply(uint8_t* frame, const SimIdentity& id);
 
-// Fills Catalogue slots 0..count-1 (count at most CATALOGUE_SLOTS) with the
-// built-in cable types, clears the other slots and sets Catalogue.count.
-// The same count always gives the same records.
-void FillBuiltinCatalogue(uint32_t count);
+// Fills slots 0..count-1 of `*cat` (count at most CATALOGUE_SLOTS) with the
+// built-in cable types, clears the other slots and sets its count.  The
+// same count always gives the same records.
+void FillBuiltinCatalogue(CableCatalogue* cat, uint32_t count);
 
 // Records in the round-trip catalogue.
 constexpr uint32_t ROUND_TRIP_RECORDS = 8;
-// Fills Catalogue slots 0..ROUND_TRIP_RECORDS-1 with records that test a
+// Fills slots 0..ROUND_TRIP_RECORDS-1 of `*cat` with records that test a
 // round trip through the catalogue file: every metal, every coefficient
 // label, an empty name, a 100-character name, names with leading and
 // trailing blanks, and values within both readers' bounds that six
-// decimals carry exactly.  Clears the other slots and sets Catalogue.count.
-void FillRoundTripCatalogue();
+// decimals carry exactly.  Clears the other slots and sets its count.
+void FillRoundTripCatalogue(CableCatalogue* cat);

@@ -210,14 +210,15 @@ TEST(Loader, WholeFiles) {
     recs[1].section = SECTION_MIN;
     std::strcpy(recs[2].metal, MetalTable[5]);
     TempFile t(FileOf(recs));
-    LoadResult res = LoadCatalogueFile(t.path.c_str());
+    auto cat = NewCatalogue();
+    LoadResult res = LoadCatalogueFile(t.path.c_str(), cat.get());
     EXPECT_TRUE(res.opened);
     EXPECT_EQ(res.loaded, 3u);
-    EXPECT_EQ(Catalogue.count, 3u);
-    EXPECT_EQ(Utf(Catalogue.records[1].name), "два");
-    EXPECT_FLOAT_EQ(Catalogue.records[1].section, 7.9e-05f);
-    EXPECT_EQ(Utf(Catalogue.records[2].metal), "алюминий AM");
-    EXPECT_EQ(Catalogue.records[0].r_per_km, 12.1f);
+    EXPECT_EQ(cat->count, 3u);
+    EXPECT_EQ(Utf(cat->records[1].name), "два");
+    EXPECT_FLOAT_EQ(cat->records[1].section, 7.9e-05f);
+    EXPECT_EQ(Utf(cat->records[2].metal), "алюминий AM");
+    EXPECT_EQ(cat->records[0].r_per_km, 12.1f);
 
     struct Case {
         std::string bytes;
@@ -231,26 +232,27 @@ TEST(Loader, WholeFiles) {
     };
     for (const Case& c : cases) {
         TempFile f(c.bytes);
-        LoadResult r = LoadCatalogueFile(f.path.c_str());
+        LoadResult r = LoadCatalogueFile(f.path.c_str(), cat.get());
         EXPECT_EQ(r.loaded, c.count);
-        EXPECT_EQ(Catalogue.count, c.count);
+        EXPECT_EQ(cat->count, c.count);
         EXPECT_EQ(r.left_out, c.left_out);
         EXPECT_EQ(r.short_lines, c.short_lines);
         EXPECT_EQ(r.long_lines, c.long_lines);
     }
-    EXPECT_FALSE(LoadCatalogueFile("/nonexistent/dir/file.txt").opened);
+    EXPECT_FALSE(LoadCatalogueFile("/nonexistent/dir/file.txt", cat.get()).opened);
 }
 
 TEST(Loader, MoreLinesThanSlots) {
     std::string s = Header() + "\r\n";
     for (int i = 0; i < 1003; ++i) s += "n" + std::to_string(i) + "\t1\t1\t1\t1\t0\t0\tx\t1\r\n";
     TempFile t(s);
-    LoadResult r = LoadCatalogueFile(t.path.c_str());
+    auto cat = NewCatalogue();
+    LoadResult r = LoadCatalogueFile(t.path.c_str(), cat.get());
     EXPECT_EQ(r.lines, 1003u);
     EXPECT_EQ(r.loaded, 999u);
     EXPECT_EQ(r.left_out, 4u);
-    EXPECT_EQ(Catalogue.count, 999u);
-    EXPECT_STREQ(Catalogue.records[998].name, "n998");
+    EXPECT_EQ(cat->count, 999u);
+    EXPECT_STREQ(cat->records[998].name, "n998");
 }
 
 // One data line through the console's reader.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "catalogue/catfile.h"
@@ -23,11 +24,18 @@ inline std::string ExpectedRecords(const CableRecord* records, uint32_t count) {
     return s;
 }
 
+// A catalogue of the test's own, filled as FillBuiltinCatalogue(`count`)
+// fills the instrument's.
+inline std::unique_ptr<CableCatalogue> BuiltinCatalogue(uint32_t count) {
+    auto cat = std::make_unique<CableCatalogue>();
+    FillBuiltinCatalogue(cat.get(), count);
+    return cat;
+}
+
 // What a read of `count` records from slot `first` must write, by the
 // catalogue writer, from the records the instrument holds.
 inline std::string ExpectedFile(uint32_t first, uint32_t count) {
-    FillBuiltinCatalogue(CATALOGUE_SLOTS);
-    return ExpectedRecords(Catalogue.records + first, count);
+    return ExpectedRecords(BuiltinCatalogue(CATALOGUE_SLOTS)->records + first, count);
 }
 
 // A file to write: the header and `n` lines "Кабель k\t<d>\t...".

@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catfile.h"
@@ -129,9 +131,8 @@ TEST(Read, DamagedRecordsAreReportedWrittenAndAcknowledged) {
     Result r = Exec(dir, {sim.line, "R:1:4"});
     EXPECT_EQ(r.status, 6);
     // Record 1: the checksum byte was damaged, the data is whole.
-    FillBuiltinCatalogue(CATALOGUE_SLOTS);
     uint8_t frame[FRAME_RECORD_SIZE];
-    BuildRecordFrame(frame, Catalogue.records[1]);
+    BuildRecordFrame(frame, BuiltinCatalogue(CATALOGUE_SLOTS)->records[1]);
     uint8_t good = frame[637];
     char head[200];
     std::snprintf(head, sizeof head,
@@ -149,56 +150,6 @@ TEST(Read, DamagedRecordsAreReportedWrittenAndAcknowledged) {
     EXPECT_EQ(lines[3].substr(0, 8), want[3].substr(0, 8));   // the cut one: its name
     std::vector<std::string> frames = sim.Frames(8);
     EXPECT_EQ(std::count(frames.begin(), frames.end(), CONTINUE), 5);   // 1 + every record
-}
-
-TEST(Read, DamagedHandshakeRepliesEndWithStatus5) {
-    for (const char* fault : {"--bad-open-reply", "--bad-ident-reply"}) {
-        WorkDir dir;
-        Sim sim(dir, {fault});
-        Result r = Exec(dir, {sim.line, "R"});
-        EXPECT_EQ(r.status, 5) << fault;
-        EXPECT_TRUE(Has(r.out, "КС НЕ совпадают: КСp=0x")) << fault;
-        EXPECT_EQ(r.out.substr(r.out.size() - 2), " \n");   // nothing after it
-        EXPECT_FALSE(Has(r.out, "Время")) << fault;
-        EXPECT_FALSE(Has(r.out, "Читаю")) << fault;
-    }
-}
-
-// A run that stops early leaves the old file byte for byte as it was and
-// keeps what arrived beside it, under a name the console gives with the
-// count of records it holds.
-TEST(Read, FailedRunsKeepTheOldFile) {
-    struct Case {
-        std::vector<std::string> faults;
-        int status;
-        int kept;   // records in the partial file; -1: no partial file
-    } cases[] = {
-        {{"--silent-open"}, 3, -1},        // before the session
-        {{"--silent-from", "2"}, 3, 2},    // the instrument goes silent
-        {{"--hangup-at", "2"}, 2, 2},      // the port goes away
-        {{"--silent-from", "0"}, 3, 0},    // silent after the handshake
-    };
-    const std::string old = ExpectedFile(20, 10);
-    for (const Case& c : cases) {
-        WorkDir dir;
-        Spit(dir / "From_Vistemar.txt", old);
-        Sim sim(dir, c.faults);
-        Result r = Exec(dir, {sim.line, "R:1:5"});
-        EXPECT_EQ(r.status, c.status) << c.faults[0];
-        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old) << c.faults[0];
-        if (c.status == 3) {
-            EXPECT_TRUE(Has(r.out, "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n"));
-        }
-        if (c.kept < 0) {
-            EXPECT_EQ(access((dir / "From_Vistemar.partial.txt").c_str(), F_OK), -1);
-            continue;
-        }
-        EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), ExpectedFile(0, static_cast<uint32_t>(c.kept)));
-        EXPECT_TRUE(Has(r.out, "\nСеанс не завершен: файл 'From_Vistemar.txt' оставлен без изменений\n"
-                               "Принятые записи (" + std::to_string(c.kept) +
-                               ") сохранены в файле 'From_Vistemar.partial.txt'\n"))
-            << r.out;
-    }
 }
 
 // A closed standard output (a pager that quit) does not end the transfer.
@@ -326,8 +277,12 @@ TEST(Read, ComNameThroughTheOverrideList) {
     EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 1));
 }
 
-// Loads the instrument's saved catalogue into Catalogue.
-void LoadSaved(const Sim& sim) { ASSERT_TRUE(LoadCatalogueFile(sim.save.c_str()).opened); }
+// The instrument's saved catalogue.
+std::unique_ptr<CableCatalogue> LoadSaved(const Sim& sim) {
+    auto cat = std::make_unique<CableCatalogue>();
+    EXPECT_TRUE(LoadCatalogueFile(sim.save.c_str(), cat.get()).opened) << sim.save;
+    return cat;
+}
 
 // --- A line that misbehaves --------------------------------------------------
 
@@ -339,8 +294,8 @@ bool UnderstatementShows(int32_t off, int records) {
     SimFaults f;
     f.length_off = off;
     static Instrument sim;
-    SimInit(&sim, SimIdentity{1234, 2, 15}, f);
-    FillBuiltinCatalogue(CATALOGUE_SLOTS);
+    const auto held = BuiltinCatalogue(CATALOGUE_SLOTS);
+    SimInit(&sim, held.get(), SimIdentity{1234, 2, 15}, f);
     uint8_t frame[FRAME_READ_REQUEST_SIZE];
     std::vector<std::vector<uint8_t>> sent = {
         {frame, frame + BuildOpeningFrame(frame)}, {frame, frame + BuildContinueFrame(frame)},
@@ -358,43 +313,6 @@ bool UnderstatementShows(int32_t off, int records) {
     return true;
 }
 
-TEST(Line, ReadsComeOutRightWhateverTheLineDoes) {
-    ASSERT_TRUE(UnderstatementShows(-2, 5));
-    const std::vector<std::string> cases[] = {
-        {"--length-off", "5"},       {"--length-off", "-2"},      {"--pause-after", "1:100"},
-        {"--pause-after", "5:100"},  {"--pause-after", "300:100"}, {"--jitter", "100", "--seed", "7"},
-        {"--jitter", "40", "--seed", "8", "--length-off", "3"}};
-    for (const std::vector<std::string>& faults : cases) {
-        WorkDir dir;
-        Sim sim(dir, faults);
-        Result r = Exec(dir, {sim.line, "R:1:5"});
-        EXPECT_EQ(r.status, 0) << faults[0] << " " << faults[1] << "\n" << Utf(r.out);
-        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 5)) << faults[0] << " " << faults[1];
-        EXPECT_EQ(sim.Frames(8).size(), 8u);   // nothing asked twice
-    }
-}
-
-TEST(Line, WritesComeOutRightWhateverTheLineDoes) {
-    const std::vector<std::string> cases[] = {
-        {"--length-off", "5"}, {"--pause-after", "3:100"}, {"--jitter", "100", "--seed", "9"}};
-    for (const std::vector<std::string>& faults : cases) {
-        WorkDir dir;
-        Spit(dir / "To_Vistemar.txt", FileToWrite(3));
-        std::vector<std::string> opts = faults;
-        opts.insert(opts.end(), {"--count", "3"});
-        Sim sim(dir, opts);
-        Result r = Exec(dir, {sim.line, "W"});
-        EXPECT_EQ(r.status, 0) << faults[0] << "\n" << Utf(r.out);
-        EXPECT_TRUE(Has(r.out, "...\nЗаписано в прибор 3 записей\n")) << faults[0];
-        EXPECT_EQ(sim.Frames(5).size(), 5u);
-        LoadSaved(sim);
-        for (int k = 0; k < 3; ++k) {
-            const std::string name = Cp("Кабель") + " " + std::to_string(k);
-            EXPECT_EQ(std::string(Catalogue.records[k].name).substr(0, name.size() + 1), name + " ") << faults[0];
-        }
-    }
-}
-
 // The stray bytes that the run's reports count, before and after frames.
 int StrayReported(const std::string& out) {
     int total = 0;
@@ -409,36 +327,185 @@ int StrayReported(const std::string& out) {
     return total;
 }
 
-TEST(Line, BytesThatBelongToNoReplyAreReportedAndTheRunIsNotClean) {
-    struct Case {
-        std::vector<std::string> faults;
-        const char* mode;
-        int stray;
-        const char* first;   // the start of the stray bytes, as the report shows them
-    } cases[] = {
-        {{"--extra-after", "1:2"}, "R:1:4", 2, "0x23 0x23"},                       // with the reply's last packet
-        {{"--extra-after", "1:10", "--extra-gap", "20"}, "R:1:4", 10, "0x23 0x23 0x1B 0xFF 0x02 0x77"},
-        {{"--extra-after", "1:638"}, "R:1:4", 638, "0x23 0x23"},                   // a whole second copy
-        {{"--extra-after", "1:4", "--extra-gap", "20"}, "W", 4, "0x23 0x23 0x1B 0xFF"},
+
+// --- Faults: what each one makes of a run ---------------------------------------
+
+// Whatever a case leaves unchecked.
+constexpr int UNCHECKED = -2;
+// The file a read replaces is left as it was (an earlier file is put there first).
+constexpr int KEPT = -1;
+// No partial file is left.
+constexpr int NONE = -1;
+
+// One run of the console tool against an instrument with a fault, and what
+// it must come to.  Texts are UTF-8; the console writes them in CP1251.
+struct FaultCase {
+    std::string name;
+    std::vector<std::string> sim;   // the simulator's options
+    int to_write;                   // lines of To_Vistemar.txt (FileToWrite), 0: none
+    std::string mode;               // the console's second argument
+    int status;
+    std::vector<std::string> has = {}, lacks = {};   // in the console's output
+    std::string ends = "";          // the output's last characters
+    int file = UNCHECKED;           // From_Vistemar.txt: the first N records, or KEPT
+    int partial = UNCHECKED;        // From_Vistemar.partial.txt: the first N records, or NONE
+    size_t frames_awaited = 0;      // the frames the instrument received, awaited up
+    size_t frames = 0;              // to frames_awaited: exactly this many (0: unchecked)
+    int stray = UNCHECKED;          // bytes that belong to no reply, as the reports count them
+    int saved_names = 0;            // the instrument holds "Кабель k" in slots 0..N-1
+
+    FaultCase& Has(std::vector<std::string> t) { has = std::move(t); return *this; }
+    FaultCase& Lacks(std::vector<std::string> t) { lacks = std::move(t); return *this; }
+    FaultCase& Ends(std::string t) { ends = std::move(t); return *this; }
+    FaultCase& File(int n) { file = n; return *this; }
+    FaultCase& Partial(int n) { partial = n; return *this; }
+    FaultCase& Frames(size_t awaited, size_t n) { frames_awaited = awaited; frames = n; return *this; }
+    FaultCase& Stray(int n) { stray = n; return *this; }
+    FaultCase& SavedNames(int n) { saved_names = n; return *this; }
+};
+
+const char NO_ANSWER[] = "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n";
+
+// A read of five records that stopped early with `kept` of them received.
+std::string KeptReport(int kept) {
+    return "\nСеанс не завершен: файл 'From_Vistemar.txt' оставлен без изменений\n"
+           "Принятые записи (" + std::to_string(kept) + ") сохранены в файле 'From_Vistemar.partial.txt'\n";
+}
+
+const char UNCERTAIN_12[] = "\nПрибор подтвердил записей: 2\nЗапись 12: ответ не получен - она могла "
+                            "быть записана в прибор, а могла и нет\n";
+
+std::vector<FaultCase> FaultCases() {
+    return {
+        // A damaged handshake reply ends the run at once, with nothing after the report.
+        FaultCase{"bad open reply", {"--bad-open-reply"}, 0, "R", 5}
+            .Has({"КС НЕ совпадают: КСp=0x"}).Lacks({"Время", "Читаю"}).Ends(" \n"),
+        FaultCase{"bad ident reply", {"--bad-ident-reply"}, 0, "R", 5}
+            .Has({"КС НЕ совпадают: КСp=0x"}).Lacks({"Время", "Читаю"}).Ends(" \n"),
+        // A read that stops early leaves the old file byte for byte as it
+        // was and keeps what arrived beside it, under a name the console
+        // gives with the count of records it holds.
+        FaultCase{"silent before the session", {"--silent-open"}, 0, "R:1:5", 3}
+            .Has({NO_ANSWER}).File(KEPT).Partial(NONE),
+        FaultCase{"instrument goes silent", {"--silent-from", "2"}, 0, "R:1:5", 3}
+            .Has({NO_ANSWER, KeptReport(2)}).File(KEPT).Partial(2),
+        FaultCase{"port goes away", {"--hangup-at", "2"}, 0, "R:1:5", 2}
+            .Has({KeptReport(2)}).File(KEPT).Partial(2),
+        FaultCase{"silent after the handshake", {"--silent-from", "0"}, 0, "R:1:5", 3}
+            .Has({NO_ANSWER, KeptReport(0)}).File(KEPT).Partial(0),
+        // Reads come out right whatever the line does, nothing asked twice.
+        FaultCase{"length +5", {"--length-off", "5"}, 0, "R:1:5", 0}.File(5).Frames(8, 8),
+        FaultCase{"length -2", {"--length-off", "-2"}, 0, "R:1:5", 0}.File(5).Frames(8, 8),
+        FaultCase{"pause after 1", {"--pause-after", "1:100"}, 0, "R:1:5", 0}.File(5).Frames(8, 8),
+        FaultCase{"pause after 5", {"--pause-after", "5:100"}, 0, "R:1:5", 0}.File(5).Frames(8, 8),
+        FaultCase{"pause after 300", {"--pause-after", "300:100"}, 0, "R:1:5", 0}.File(5).Frames(8, 8),
+        FaultCase{"jitter", {"--jitter", "100", "--seed", "7"}, 0, "R:1:5", 0}.File(5).Frames(8, 8),
+        FaultCase{"jitter and length", {"--jitter", "40", "--seed", "8", "--length-off", "3"}, 0, "R:1:5", 0}
+            .File(5).Frames(8, 8),
+        // So do writes.
+        FaultCase{"write, length +5", {"--length-off", "5", "--count", "3"}, 3, "W", 0}
+            .Has({"...\nЗаписано в прибор 3 записей\n"}).Frames(5, 5).SavedNames(3),
+        FaultCase{"write, pause after 3", {"--pause-after", "3:100", "--count", "3"}, 3, "W", 0}
+            .Has({"...\nЗаписано в прибор 3 записей\n"}).Frames(5, 5).SavedNames(3),
+        FaultCase{"write, jitter", {"--jitter", "100", "--seed", "9", "--count", "3"}, 3, "W", 0}
+            .Has({"...\nЗаписано в прибор 3 записей\n"}).Frames(5, 5).SavedNames(3),
+        // Bytes that belong to no reply are reported and the run is not clean.
+        FaultCase{"stray with the last packet", {"--extra-after", "1:2", "--count", "4"}, 3, "R:1:4", 8}
+            .Stray(2).Has({"0x23 0x23"}).Lacks({"КС НЕ совпадают"}).File(4),
+        FaultCase{"stray after a gap", {"--extra-after", "1:10", "--extra-gap", "20", "--count", "4"}, 3,
+                  "R:1:4", 8}
+            .Stray(10).Has({"0x23 0x23 0x1B 0xFF 0x02 0x77"}).Lacks({"КС НЕ совпадают"}).File(4),
+        FaultCase{"a whole second copy", {"--extra-after", "1:638", "--count", "4"}, 3, "R:1:4", 8}
+            .Stray(638).Has({"0x23 0x23"}).Lacks({"КС НЕ совпадают"}).File(4),
+        FaultCase{"stray after a write reply", {"--extra-after", "1:4", "--extra-gap", "20", "--count", "4"}, 3,
+                  "W", 8}
+            .Stray(4).Has({"0x23 0x23 0x1B 0xFF"}).Lacks({"КС НЕ совпадают"}),
+        // A damaged write reply is reported and the next line follows; nothing is sent twice.
+        FaultCase{"damaged write reply", {"--bad-write-reply", "1", "--count", "3"}, 3, "W", 6}
+            .Has({"\nЗапись 001 - КС НЕ совпадают: КСp=0x", "Bad_KC = 1 0x23 ", "Записано в прибор 3 записей"})
+            .Frames(5, 5),
+        // A write that stops early says how many records the instrument
+        // confirmed and which record may or may not have been stored.
+        FaultCase{"write, instrument goes silent", {"--silent-from", "2"}, 5, "W:10:5", 3}
+            .Has({UNCERTAIN_12}).Lacks({"Записано в прибор"}),
+        FaultCase{"write, port goes away", {"--hangup-at", "2"}, 5, "W:10:5", 2}
+            .Has({UNCERTAIN_12}).Lacks({"Записано в прибор"}),
+        FaultCase{"write, silent instrument", {"--silent-from", "1"}, 3, "W", 3}.Has({".\nНет ответа от прибора\n"}),
     };
-    for (const Case& c : cases) {
-        WorkDir dir;
-        Spit(dir / "To_Vistemar.txt", FileToWrite(3));
-        std::vector<std::string> opts = c.faults;
-        opts.insert(opts.end(), {"--count", "4"});
-        Sim sim(dir, opts);
-        Result r = Exec(dir, {sim.line, c.mode});
-        const std::string what = c.faults[1] + " " + c.mode;
-        EXPECT_EQ(r.status, 8) << what << "\n" << Utf(r.out);
-        EXPECT_EQ(StrayReported(r.out), c.stray) << what << "\n" << Utf(r.out);
-        EXPECT_TRUE(Has(r.out, c.first)) << what;
-        EXPECT_FALSE(Has(r.out, "КС НЕ совпадают")) << what;
-        if (c.mode[0] == 'R') {
-            EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 4)) << what;
-        }
+}
+
+// Checks the files of a read run `c` against what it must leave.
+void CheckReadFiles(const FaultCase& c, const WorkDir& dir, const std::string& old) {
+    const std::string file = Slurp(dir / "From_Vistemar.txt");
+    const std::string partial = dir / "From_Vistemar.partial.txt";
+    if (c.file == KEPT) {
+        EXPECT_EQ(file, old);
+    } else if (c.file >= 0) {
+        EXPECT_EQ(file, ExpectedFile(0, static_cast<uint32_t>(c.file)));
+    }
+    if (c.partial == NONE) {
+        EXPECT_EQ(access(partial.c_str(), F_OK), -1);
+    } else if (c.partial >= 0) {
+        EXPECT_EQ(Slurp(partial), ExpectedFile(0, static_cast<uint32_t>(c.partial)));
     }
 }
 
+// Checks what the instrument of run `c` received and stored.
+void CheckInstrument(const FaultCase& c, const Sim& sim) {
+    if (c.frames > 0) {
+        EXPECT_EQ(sim.Frames(c.frames_awaited).size(), c.frames);
+    }
+    if (c.saved_names == 0) return;
+    const auto saved = LoadSaved(sim);
+    for (int k = 0; k < c.saved_names; ++k) {
+        const std::string name = Cp("Кабель") + " " + std::to_string(k);
+        EXPECT_EQ(std::string(saved->records[k].name).substr(0, name.size() + 1), name + " ");
+    }
+}
+
+// Checks the console's output of run `c`.
+void CheckOutput(const FaultCase& c, const std::string& out) {
+    for (const std::string& t : c.has) {
+        EXPECT_TRUE(Has(out, t)) << t << "\n" << Utf(out);
+    }
+    for (const std::string& t : c.lacks) {
+        EXPECT_FALSE(Has(out, t)) << t;
+    }
+    if (!c.ends.empty()) {
+        ASSERT_GE(out.size(), c.ends.size());
+        EXPECT_EQ(out.substr(out.size() - c.ends.size()), c.ends);
+    }
+    if (c.stray != UNCHECKED) {
+        EXPECT_EQ(StrayReported(out), c.stray) << Utf(out);
+    }
+}
+
+// Runs every case of the table whose mode starts with `kind` ('R' or 'W').
+void RunFaultCases(char kind) {
+    const std::string old = ExpectedFile(20, 10);
+    for (const FaultCase& c : FaultCases()) {
+        if (c.mode[0] != kind) continue;
+        SCOPED_TRACE(c.name);
+        WorkDir dir;
+        if (c.to_write > 0) Spit(dir / "To_Vistemar.txt", FileToWrite(c.to_write));
+        if (c.file == KEPT) Spit(dir / "From_Vistemar.txt", old);
+        Sim sim(dir, c.sim);
+        Result r = Exec(dir, {sim.line, c.mode});
+        EXPECT_EQ(r.status, c.status) << Utf(r.out);
+        CheckOutput(c, r.out);
+        CheckReadFiles(c, dir, old);
+        CheckInstrument(c, sim);
+    }
+}
+
+TEST(Faults, EachFaultEndsAReadAsDesigned) {
+    // The "length -2" case tells a frame that understates its length from a
+    // shorter one only where no reply checks out at the length it announces.
+    ASSERT_TRUE(UnderstatementShows(-2, 5));
+    RunFaultCases('R');
+}
+
+TEST(Faults, EachFaultEndsAWriteAsDesigned) { RunFaultCases('W'); }
 
 TEST(Write, LinesGoToRecordsFromNum) {
     WorkDir dir;
@@ -467,13 +534,13 @@ TEST(Write, LinesGoToRecordsFromNum) {
     uint8_t want[FRAME_WRITE_SIZE];
     BuildWriteFrame(want, 4, line.record, 0);
     EXPECT_EQ(frames[2], Hex(std::vector<uint8_t>(want, want + sizeof want)));
-    LoadSaved(sim);
-    EXPECT_EQ(Catalogue.count, 20u);
+    const auto saved = LoadSaved(sim);
+    EXPECT_EQ(saved->count, 20u);
     std::string name6 = Cp("Кабель") + " 1";
-    EXPECT_EQ(std::string(Catalogue.records[5].name), name6 + std::string(100 - name6.size(), ' '));
-    EXPECT_EQ(Catalogue.records[5].diameter, 2.5f);
-    EXPECT_EQ(Utf(Catalogue.records[5].metal), "медь A");   // index 1
-    EXPECT_EQ(Catalogue.records[6].twist, 1.25f);
+    EXPECT_EQ(std::string(saved->records[5].name), name6 + std::string(100 - name6.size(), ' '));
+    EXPECT_EQ(saved->records[5].diameter, 2.5f);
+    EXPECT_EQ(Utf(saved->records[5].metal), "медь A");   // index 1
+    EXPECT_EQ(saved->records[6].twist, 1.25f);
 }
 
 TEST(Write, WholeFileAndEmptyFiles) {
@@ -505,18 +572,6 @@ TEST(Write, MissingFile) {
     EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(Has(r.out, "'To_Vistemar.txt' - файл не может быть использован"));
     EXPECT_EQ(sim.Frames(3).size(), 2u);
-}
-
-TEST(Write, DamagedReplyIsReportedAndTheNextLineFollows) {
-    WorkDir dir;
-    Spit(dir / "To_Vistemar.txt", FileToWrite(3));
-    Sim sim(dir, {"--bad-write-reply", "1", "--count", "3"});
-    Result r = Exec(dir, {sim.line, "W"});
-    EXPECT_EQ(r.status, 6);
-    EXPECT_TRUE(Has(r.out, "\nЗапись 001 - КС НЕ совпадают: КСp=0x"));
-    EXPECT_TRUE(Has(r.out, "Bad_KC = 1 0x23 "));
-    EXPECT_TRUE(Has(r.out, "Записано в прибор 3 записей"));
-    EXPECT_EQ(sim.Frames(5).size(), 5u);   // nothing sent twice
 }
 
 TEST(Write, ShortAndBlankLines) {
@@ -595,13 +650,10 @@ TEST(Write, BadLinesAreReportedAndKeepTheirRecords) {
     EXPECT_EQ(sim.Frames(want.size()), want);
     EXPECT_TRUE(Has(r.out, "\nЗаписано в прибор 3 записей\n"));
     // The records of the refused lines keep what they held.
-    LoadSaved(sim);
-    std::vector<CableRecord> builtin(20);
-    FillBuiltinCatalogue(20);
-    std::copy(Catalogue.records, Catalogue.records + 20, builtin.begin());
-    LoadSaved(sim);
+    const auto saved = LoadSaved(sim);
+    const auto builtin = BuiltinCatalogue(20);
     for (int slot : {5, 6, 7, 8, 9})
-        EXPECT_STREQ(Catalogue.records[slot].name, builtin[slot].name) << slot;
+        EXPECT_STREQ(saved->records[slot].name, builtin->records[slot].name) << slot;
 }
 
 // Record indexes never wrap and never pass record 999.
@@ -624,26 +676,6 @@ TEST(Write, RecordRange) {
     EXPECT_EQ(frames[3].substr(0, 26), "23 23 1B FF 00 85 02 03 E6");
 }
 
-// A write that stops early says how many records the instrument confirmed
-// and which record may or may not have been stored.
-TEST(Write, FailedRunNamesTheUncertainRecord) {
-    struct Case {
-        std::vector<std::string> faults;
-        int status;
-    } cases[] = {{{"--silent-from", "2"}, 3}, {{"--hangup-at", "2"}, 2}};
-    for (const Case& c : cases) {
-        WorkDir dir;
-        Spit(dir / "To_Vistemar.txt", FileToWrite(5));
-        Sim sim(dir, c.faults);
-        Result r = Exec(dir, {sim.line, "W:10:5"});
-        EXPECT_EQ(r.status, c.status) << c.faults[0];
-        EXPECT_TRUE(Has(r.out, "\nПрибор подтвердил записей: 2\nЗапись 12: ответ не получен - она могла "
-                               "быть записана в прибор, а могла и нет\n"))
-            << c.faults[0];
-        EXPECT_FALSE(Has(r.out, "Записано в прибор")) << c.faults[0];
-    }
-}
-
 TEST(Write, StopSignalEndsTheRunBetweenFrames) {
     WorkDir dir;
     Spit(dir / "To_Vistemar.txt", FileToWrite(999));
@@ -657,15 +689,6 @@ TEST(Write, StopSignalEndsTheRunBetweenFrames) {
     EXPECT_FALSE(Has(r.out, "ответ не получен"));   // stopped between frames
     Result next = Exec(dir, {sim.line, "W:1:1"});   // the port was released
     EXPECT_EQ(next.status, 0);
-}
-
-TEST(Write, SilentInstrument) {
-    WorkDir dir;
-    Spit(dir / "To_Vistemar.txt", FileToWrite(3));
-    Sim sim(dir, {"--silent-from", "1"});
-    Result r = Exec(dir, {sim.line, "W"});
-    EXPECT_EQ(r.status, 3);
-    EXPECT_TRUE(Has(r.out, ".\nНет ответа от прибора\n"));
 }
 
 // The name field of a record line, without the blanks a write pads it with.
@@ -694,8 +717,9 @@ TEST(RoundTrip, ConsoleReadAndWriteBackKeepEveryRecord) {
     EXPECT_EQ(reads[2], reads[1]);
     EXPECT_EQ(stored[1], stored[0]);
     // The first write-back changed nothing but the padding of names.
-    FillRoundTripCatalogue();
-    EXPECT_EQ(reads[0], ExpectedRecords(Catalogue.records, ROUND_TRIP_RECORDS));
+    const auto sent = std::make_unique<CableCatalogue>();
+    FillRoundTripCatalogue(sent.get());
+    EXPECT_EQ(reads[0], ExpectedRecords(sent->records, ROUND_TRIP_RECORDS));
     std::vector<std::string> first = Lines(reads[0]), second = Lines(reads[1]);
     ASSERT_EQ(first.size(), ROUND_TRIP_RECORDS + 1);
     ASSERT_EQ(second.size(), first.size());
@@ -716,17 +740,17 @@ TEST(DecimalComma, TheCommaBuildReadsItsOwnFilesAndThePointBuildReadsThemToo) {
     std::string numbers = lines[1].substr(lines[1].find('\t'), 60);   // after the name
     EXPECT_EQ(numbers.find('.'), std::string::npos) << numbers;
     EXPECT_NE(numbers.find(','), std::string::npos);
-    FillBuiltinCatalogue(4);
-    CableRecord first = Catalogue.records[0], second = Catalogue.records[1];
+    const auto builtin = BuiltinCatalogue(4);
+    const CableRecord first = builtin->records[0], second = builtin->records[1];
     // Write the two lines back to records 3 and 4, once with each build.
     Spit(dir / "To_Vistemar.txt", file);
     for (const char* exe : {VIST_COM_COMMA_EXE, VIST_COM_EXE}) {
         r = Exec(dir, {sim.line, "W:3:2"}, exe);
         ASSERT_EQ(r.status, 0) << exe;
-        LoadSaved(sim);
+        const auto saved = LoadSaved(sim);
         for (int k = 0; k < 2; ++k) {
             const CableRecord& want = k ? second : first;
-            const CableRecord& got = Catalogue.records[2 + k];
+            const CableRecord& got = saved->records[2 + k];
             EXPECT_NEAR(got.diameter, want.diameter, 1e-6) << exe;
             EXPECT_NEAR(got.section, want.section, 1e-6) << exe;
             EXPECT_NEAR(got.r_per_km, want.r_per_km, 1e-5) << exe;

@@ -743,13 +743,11 @@ TEST_F(Connect, SilentInstrumentLeavesThePortOpen) {
 
 // --- Receive, save, load and send --------------------------------------------------------
 
-// The simulator's built-in records, copied out before the window's
-// catalogue is used again.
+// The first `n` of the simulator's built-in records.
 std::vector<CableRecord> BuiltinRecords(uint32_t n) {
-    FillBuiltinCatalogue(CATALOGUE_SLOTS);
-    std::vector<CableRecord> out(Catalogue.records, Catalogue.records + n);
-    std::memset(&Catalogue, 0, sizeof Catalogue);
-    return out;
+    const auto builtin = NewCatalogue();
+    FillBuiltinCatalogue(builtin.get(), CATALOGUE_SLOTS);
+    return {builtin->records, builtin->records + n};
 }
 
 std::string FileFor(const std::vector<CableRecord>& records) {
@@ -979,12 +977,13 @@ TEST_F(Transfer, SendWritesEverySlotAndPadsTheNames) {
     EXPECT_EQ(SendProgress->value(), 4.0f);
     // What the instrument now holds is what the window holds.
     std::vector<CableRecord> window(Catalogue.records, Catalogue.records + 4);
-    LoadCatalogueFile(sim.save.c_str());
+    const auto saved = NewCatalogue();
+    ASSERT_TRUE(LoadCatalogueFile(sim.save.c_str(), saved.get()).opened);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_STREQ(Catalogue.records[i].name, window[i].name);
-        EXPECT_EQ(Catalogue.records[i].diameter, window[i].diameter);
+        EXPECT_STREQ(saved->records[i].name, window[i].name);
+        EXPECT_EQ(saved->records[i].diameter, window[i].diameter);
         if (!metals[i].typed) {
-            EXPECT_STREQ(Catalogue.records[i].metal, window[i].metal);
+            EXPECT_STREQ(saved->records[i].metal, window[i].metal);
         }
     }
 }
@@ -1142,8 +1141,9 @@ TEST_F(Transfer, ReceiveLoadAndSendBackKeepEveryRecord) {
     for (const Message& m : Messages) EXPECT_EQ(m.title, "ИНФОРМАЦИЯ") << m.text;
     EXPECT_EQ(reads[2], reads[1]);
     EXPECT_EQ(stored[1], stored[0]);
-    FillRoundTripCatalogue();
-    EXPECT_EQ(reads[0], FileFor({Catalogue.records, Catalogue.records + ROUND_TRIP_RECORDS}));
+    const auto sent = NewCatalogue();
+    FillRoundTripCatalogue(sent.get());
+    EXPECT_EQ(reads[0], FileFor({sent->records, sent->records + ROUND_TRIP_RECORDS}));
     Strings first = Lines(reads[0]), second = Lines(reads[1]);
     ASSERT_EQ(second.size(), first.size());
     for (size_t i = 1; i < first.size(); ++i) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/transfer.h"
+#include "catalogue/record_frame.h"
 #include "test_record.h"
 #include "test_util.h"
 
@@ -106,6 +106,78 @@ TEST(WriteFrame, EveryByteInPlace) {
     EXPECT_EQ(f[8], 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(f + 9)), std::string(100, 'Z'));
     EXPECT_EQ(f[134], 0);
+}
+
+// Records that reach every part of both frames: every metal, labels and
+// values in every item, an empty name, a 100-character one, blanks at
+// both ends, negative and tiny numbers.
+std::vector<CableRecord> RoundTripRecords() {
+    std::vector<CableRecord> records = {KnownRecord(), TestRecord(""), TestRecord("  два  ")};
+    CableRecord wide = TestRecord("");
+    std::memset(wide.name, 'W', NAME_CHARS);
+    wide.name[NAME_CHARS] = 0;
+    records.push_back(wide);
+    for (size_t m = 0; m < METAL_COUNT; ++m) {
+        CableRecord r = TestRecord("металл " + std::to_string(m));
+        CopyText(r.metal, sizeof r.metal, MetalTable[m]);
+        SetParams(&r, {-1.0f, 1e-7f, 3.5e6f, 0.0f, -0.0175f, 123.25f}, 0.5f * m);
+        r.item_count = static_cast<uint8_t>(m);
+        for (size_t k = 0; k < ITEM_COUNT; ++k)
+            r.items[k] = {static_cast<uint8_t>((k + m) % 19), 0.25f * k - m};
+        records.push_back(r);
+    }
+    return records;
+}
+
+TEST(RecordFrame, EncodeThenDecodeGivesTheRecordBack) {
+    for (const CableRecord& sent : RoundTripRecords()) {
+        SCOPED_TRACE(Utf(sent.name));
+        uint8_t f[FRAME_RECORD_SIZE];
+        const size_t len = BuildRecordFrame(f, sent);
+        ASSERT_EQ(len, FRAME_RECORD_SIZE);
+        CableRecord got;
+        std::memset(&got, 0x5A, sizeof got);
+        EXPECT_TRUE(DecodeRecordFrame(f, static_cast<int32_t>(len), &got).ok);
+        ExpectSameRecord(got, sent);
+    }
+}
+
+TEST(WriteFrame, EncodeThenParseStoresTheMainFields) {
+    int32_t index = 0;
+    for (const CableRecord& sent : RoundTripRecords()) {
+        SCOPED_TRACE(Utf(sent.name));
+        uint8_t f[FRAME_WRITE_SIZE];
+        const int metal = MetalIndexExact(sent.metal);
+        ASSERT_GE(metal, 0);
+        const size_t len = BuildWriteFrame(f, index, sent, static_cast<uint8_t>(metal));
+        ASSERT_EQ(len, FRAME_WRITE_SIZE);
+        EXPECT_EQ(f[len - 1], SumOf(std::vector<uint8_t>(f, f + len), len - 1));
+        EXPECT_TRUE(IsWriteFrame(f, len));
+        EXPECT_EQ(WriteFrameIndex(f), index);
+        const CableRecord before = TestRecord("прежняя");
+        CableRecord got = before;
+        ParseWriteFrame(f, &got);
+        ExpectSameRecord(got, AsStored(sent, sent.metal, before));
+        index += 111;
+    }
+}
+
+TEST(ReadRequest, EncodeThenParseGivesTheIndexAndCount) {
+    struct Case {
+        int32_t first, count;      // as the caller asks: 1-based
+        uint16_t index, counted;   // as the instrument reads them
+    };
+    const Case cases[] = {{1, 1, 0, 1}, {1, 999, 0, 999}, {300, 5, 299, 5}, {999, 1, 998, 1}};
+    for (const Case& c : cases) {
+        uint8_t f[FRAME_READ_REQUEST_SIZE];
+        const size_t len = BuildReadRequest(f, c.first, c.count);
+        ASSERT_EQ(len, FRAME_READ_REQUEST_SIZE);
+        EXPECT_TRUE(IsReadRequest(f, len));
+        EXPECT_FALSE(IsWriteFrame(f, len));
+        const ReadRequest rq = ParseReadRequest(f);
+        EXPECT_EQ(rq.first, c.index) << c.first;
+        EXPECT_EQ(rq.count, c.counted) << c.first;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,16 +80,13 @@ CableRecord SampleRecord() {
 class SimCore : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = Catalogue;
-        FillBuiltinCatalogue(CATALOGUE_SLOTS);
-        SimInit(&sim_, DEFAULT_ID, SimFaults{});
+        FillBuiltinCatalogue(records_.get(), CATALOGUE_SLOTS);
+        SimInit(&sim_, records_.get(), DEFAULT_ID, SimFaults{});
     }
-    void TearDown() override { Catalogue = saved_; }
 
+    std::unique_ptr<CableCatalogue> records_ = NewCatalogue();   // the instrument's
     Instrument sim_;
-    static CableCatalogue saved_;
 };
-CableCatalogue SimCore::saved_;
 
 TEST_F(SimCore, HandshakeRepliesCarryTheIdentityAsDigits) {
     struct Case {
@@ -102,7 +100,7 @@ TEST_F(SimCore, HandshakeRepliesCarryTheIdentityAsDigits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.serial);
-        SimInit(&sim_, c.id, SimFaults{});
+        SimInit(&sim_, records_.get(), c.id, SimFaults{});
         Answer open = Send(&sim_, OpeningFrame());
         EXPECT_EQ(open.action.kind, SimFrame::Opening);
         EXPECT_TRUE(Passes(open.reply));
@@ -129,7 +127,7 @@ TEST_F(SimCore, ReadSendsTheAskedSlotsOneAckAtATime) {
         SCOPED_TRACE(slot);
         ASSERT_EQ(a.reply.size(), FRAME_RECORD_SIZE);
         EXPECT_TRUE(Passes(a.reply));
-        ExpectSameRecord(Decode(a.reply), Catalogue.records[slot]);
+        ExpectSameRecord(Decode(a.reply), records_->records[slot]);
         a = Send(&sim_, ContinueFrame());
     }
     // The acknowledgement of the last record gets nothing; the run is over,
@@ -148,12 +146,12 @@ TEST_F(SimCore, ReadStopsAtTheEndOfTheRunOrOfTheSlots) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << "+" << c.count);
-        SimInit(&sim_, DEFAULT_ID, SimFaults{});
+        SimInit(&sim_, records_.get(), DEFAULT_ID, SimFaults{});
         uint32_t frames = 0;
         for (Answer a = Send(&sim_, ReadFrame(c.first, c.count)); !a.reply.empty();
              a = Send(&sim_, ContinueFrame())) {
             ASSERT_LT(frames, c.frames);
-            EXPECT_EQ(NameOf(Decode(a.reply)), NameOf(Catalogue.records[c.first + frames]));
+            EXPECT_EQ(NameOf(Decode(a.reply)), NameOf(records_->records[c.first + frames]));
             ++frames;
         }
         EXPECT_EQ(frames, c.frames);
@@ -174,13 +172,13 @@ TEST_F(SimCore, WriteStoresTheMainFieldsAndKeepsTheItems) {
     const CableRecord src = SampleRecord();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        const CableRecord before = Catalogue.records[c.index];
+        const CableRecord before = records_->records[c.index];
         Answer a = Send(&sim_, WriteFrame(c.index, src, c.metal_byte));
         EXPECT_EQ(a.action.kind, SimFrame::WriteRecord);
         EXPECT_TRUE(Passes(a.reply));
         EXPECT_EQ(a.action.stored, c.index);
 
-        const CableRecord& got = Catalogue.records[c.index];
+        const CableRecord& got = records_->records[c.index];
         ExpectSameRecord(got, AsStored(src, Cp(c.metal_utf8), before));
 
         // Read back, the slot comes as it was stored.
@@ -190,31 +188,31 @@ TEST_F(SimCore, WriteStoresTheMainFieldsAndKeepsTheItems) {
 }
 
 TEST_F(SimCore, TheKnownRecordTravelsByteForByte) {
-    Catalogue.records[5] = KnownRecord();
+    records_->records[5] = KnownRecord();
     Answer read = Send(&sim_, ReadFrame(5, 1));
     EXPECT_EQ(read.reply, KnownRecordFrame());
     Send(&sim_, ContinueFrame());
 
-    const CableRecord before = Catalogue.records[300];
+    const CableRecord before = records_->records[300];
     Answer write = Send(&sim_, KnownWriteFrame());
     EXPECT_TRUE(Passes(write.reply));
     ASSERT_EQ(write.action.stored, 300);
-    ExpectSameRecord(Catalogue.records[300], AsStored(KnownRecord(), KnownRecord().metal, before));
+    ExpectSameRecord(records_->records[300], AsStored(KnownRecord(), KnownRecord().metal, before));
 }
 
 TEST_F(SimCore, WriteBeyondTheHeldRecordsRaisesTheCount) {
-    FillBuiltinCatalogue(10);
-    ASSERT_EQ(Catalogue.count, 10u);
+    FillBuiltinCatalogue(records_.get(), 10);
+    ASSERT_EQ(records_->count, 10u);
     EXPECT_EQ(Send(&sim_, WriteFrame(4, SampleRecord(), 0)).action.stored, 4);
-    EXPECT_EQ(Catalogue.count, 10u);
+    EXPECT_EQ(records_->count, 10u);
     EXPECT_EQ(Send(&sim_, WriteFrame(20, SampleRecord(), 0)).action.stored, 20);
-    EXPECT_EQ(Catalogue.count, 21u);
+    EXPECT_EQ(records_->count, 21u);
 
     // No slot 999: answered, but nothing is stored.
     Answer a = Send(&sim_, WriteFrame(999, SampleRecord(), 0));
     EXPECT_TRUE(Passes(a.reply));
     EXPECT_EQ(a.action.stored, -1);
-    EXPECT_EQ(Catalogue.count, 21u);
+    EXPECT_EQ(records_->count, 21u);
 }
 
 // --- Faults ---------------------------------------------------------------
@@ -261,21 +259,21 @@ std::vector<Outcome> RunExchange(Instrument* sim, Exchange ex, size_t steps) {
     for (size_t i = 0; i < steps; ++i) {
         int32_t slot = FIRST_SLOT + static_cast<int32_t>(i);
         if (ex == Exchange::Write) {
-            const CableRecord before = Catalogue.records[slot];
+            const CableRecord before = sim->records->records[slot];
             Answer a = Send(sim, WriteFrame(slot, src, 0));
             got.push_back(Classify(a, ANY_LENGTH));
             bool stored = got.back() == Outcome::Good || got.back() == Outcome::Damaged;
             EXPECT_EQ(a.action.stored, stored ? slot : -1) << "write " << i;
             if (!stored) {
-                ExpectSameRecord(Catalogue.records[slot], before);
+                ExpectSameRecord(sim->records->records[slot], before);
             }
-            Catalogue.records[slot] = before;   // the next run writes again
+            sim->records->records[slot] = before;   // the next run writes again
         } else {
             Answer a = Send(sim, i == 0 ? ReadFrame(FIRST_SLOT, static_cast<int32_t>(steps))
                                         : ContinueFrame());
             got.push_back(Classify(a, FRAME_RECORD_SIZE));
             if (got.back() == Outcome::Good) {
-                EXPECT_EQ(NameOf(Decode(a.reply)), NameOf(Catalogue.records[slot]));
+                EXPECT_EQ(NameOf(Decode(a.reply)), NameOf(sim->records->records[slot]));
             }
         }
     }
@@ -327,7 +325,7 @@ TEST_F(SimCore, FaultsHitTheirPositionInEveryExchange) {
         SCOPED_TRACE(c.name);
         SimFaults f;
         c.set(&f);
-        SimInit(&sim_, DEFAULT_ID, f);
+        SimInit(&sim_, records_.get(), DEFAULT_ID, f);
         // Positions count afresh in each exchange: the second run sees the
         // fault at the same place.
         for (int run = 0; run < 2; ++run)
@@ -341,7 +339,7 @@ TEST_F(SimCore, EveryReplyCanMisstateItsLengthWithItsChecksumStillRight) {
         SCOPED_TRACE(off);
         SimFaults f;
         f.length_off = off;
-        SimInit(&sim_, DEFAULT_ID, f);
+        SimInit(&sim_, records_.get(), DEFAULT_ID, f);
         const Bytes replies[] = {Send(&sim_, OpeningFrame()).reply, Send(&sim_, ContinueFrame()).reply,
                                  Send(&sim_, ReadFrame(0, 2)).reply, Send(&sim_, ContinueFrame()).reply,
                                  Send(&sim_, WriteFrame(4, SampleRecord(), 1)).reply};
@@ -352,7 +350,7 @@ TEST_F(SimCore, EveryReplyCanMisstateItsLengthWithItsChecksumStillRight) {
             const auto payload = static_cast<uint16_t>(static_cast<int32_t>(r.size() - 7) + off);
             EXPECT_EQ(AnnouncedFrameSize(r.data(), static_cast<int32_t>(r.size())), 7 + payload);
         }
-        ExpectSameRecord(Decode(replies[3]), Catalogue.records[1]);
+        ExpectSameRecord(Decode(replies[3]), records_->records[1]);
     }
 }
 
@@ -366,7 +364,7 @@ TEST_F(SimCore, AStrayCopyFollowsTheReplyAtItsPositionOnly) {
         SimFaults f;
         f.extra_at = 1;
         f.extra_len = c.asked;
-        SimInit(&sim_, DEFAULT_ID, f);
+        SimInit(&sim_, records_.get(), DEFAULT_ID, f);
         Send(&sim_, OpeningFrame());
         Send(&sim_, ContinueFrame());
         for (int32_t k = 0; k < 3; ++k) {
@@ -393,7 +391,7 @@ TEST_F(SimCore, FramesAreFoundBehindGarbageAndAcrossPieces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SimInit(&sim_, DEFAULT_ID, SimFaults{});
+        SimInit(&sim_, records_.get(), DEFAULT_ID, SimFaults{});
         Bytes input = c.prefix;
         Bytes open = OpeningFrame();
         input.insert(input.end(), open.begin(), open.end());
@@ -429,7 +427,7 @@ TEST_F(SimCore, SeveralFramesInOnePushAreTakenInOrder) {
 
 TEST_F(SimCore, FramesWithABadChecksumChangeNothing) {
     Send(&sim_, ReadFrame(5, 3));
-    const CableRecord before = Catalogue.records[7];
+    const CableRecord before = records_->records[7];
     Bytes bad_ack = ContinueFrame();
     bad_ack.back() ^= 0x01;
     Bytes bad_write = WriteFrame(7, SampleRecord(), 4);
@@ -440,9 +438,9 @@ TEST_F(SimCore, FramesWithABadChecksumChangeNothing) {
         EXPECT_TRUE(a.reply.empty());
         EXPECT_EQ(a.action.stored, -1);
     }
-    ExpectSameRecord(Catalogue.records[7], before);
+    ExpectSameRecord(records_->records[7], before);
     // The read run goes on where it was.
-    EXPECT_EQ(NameOf(Decode(Send(&sim_, ContinueFrame()).reply)), NameOf(Catalogue.records[6]));
+    EXPECT_EQ(NameOf(Decode(Send(&sim_, ContinueFrame()).reply)), NameOf(records_->records[6]));
 }
 
 TEST_F(SimCore, AnIncompleteFrameCanBeDropped) {
@@ -458,13 +456,12 @@ TEST_F(SimCore, AnIncompleteFrameCanBeDropped) {
 // --- The built-in catalogue ------------------------------------------------
 
 TEST(SimCables, BuiltinRecordsArePlausibleAndDistinct) {
-    static CableCatalogue saved;
-    saved = Catalogue;
-    FillBuiltinCatalogue(CATALOGUE_SLOTS);
-    ASSERT_EQ(Catalogue.count, CATALOGUE_SLOTS);
+    const auto cat = NewCatalogue();
+    FillBuiltinCatalogue(cat.get(), CATALOGUE_SLOTS);
+    ASSERT_EQ(cat->count, CATALOGUE_SLOTS);
     std::set<std::string> names;
-    for (uint32_t i = 0; i < Catalogue.count; ++i) {
-        const CableRecord& r = Catalogue.records[i];
+    for (uint32_t i = 0; i < cat->count; ++i) {
+        const CableRecord& r = cat->records[i];
         SCOPED_TRACE(testing::Message() << i << " " << Utf(r.name));
         std::string name = NameOf(r);
         EXPECT_FALSE(name.empty());
@@ -485,12 +482,11 @@ TEST(SimCables, BuiltinRecordsArePlausibleAndDistinct) {
         EXPECT_EQ(r.items[r.item_count].label_index, LABEL_FREE);
     }
     // The same count gives the same records; slots beyond it are cleared.
-    const CableRecord first = Catalogue.records[0];
-    FillBuiltinCatalogue(10);
-    EXPECT_EQ(Catalogue.count, 10u);
-    ExpectSameRecord(Catalogue.records[0], first);
-    EXPECT_EQ(NameOf(Catalogue.records[10]), "");
-    Catalogue = saved;
+    const CableRecord first = cat->records[0];
+    FillBuiltinCatalogue(cat.get(), 10);
+    EXPECT_EQ(cat->count, 10u);
+    ExpectSameRecord(cat->records[0], first);
+    EXPECT_EQ(NameOf(cat->records[10]), "");
 }
 
 }  // namespace

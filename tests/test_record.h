@@ -1,8 +1,8 @@
-// Records for the tests, and the frames of one known record written out
-// byte by byte at the offsets the instrument uses.
+// Records and catalogues for the tests, and the frames of one known record
+// written out byte by byte at the offsets the instrument uses.
 //
 // How this works: TestRecord gives an ordinary record that a test changes
-// where it needs to.  KnownRecord holds values whose bytes are plain to
+// where it needs to; NewCatalogue an empty catalogue a test fills.  KnownRecord holds values whose bytes are plain to
 // read (1.5 is 3F C0 00 00), and KnownRecordFrame and KnownWriteFrame spell
 // out its two frames with literal offsets and bytes, not with the layout
 // constants of the code, so that a slip in those constants shows.
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@
 #include "test_util.h"
 
 namespace {
+
+// An empty catalogue of the test's own (too large for the stack).
+inline std::unique_ptr<CableCatalogue> NewCatalogue() {
+    return std::make_unique<CableCatalogue>();
+}
 
 // Sets diameter, section, ku, r_per_km, rcu and ral (in that order) and
 // the twist factor.

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "devlink/frame.h"
+#include "devlink/exchange.h"
 #include "devlink/tty.h"
 
 namespace {

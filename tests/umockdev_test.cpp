@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "devlink/discovery.h"
-#include "devlink/frame.h"
+#include "devlink/exchange.h"
 #include "devlink/portname.h"
 
 namespace {

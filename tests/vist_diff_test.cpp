@@ -53,18 +53,18 @@ TEST(VistDiff, OutputAndExitStatuses) {
     EXPECT_EQ(r.out, Cp("Файлы совпадают, записей: 3\n"));
 
     // One line per difference, CP1251 in the "C" locale.
-    FillBuiltinCatalogue(CATALOGUE_SLOTS);
+    const auto builtin = BuiltinCatalogue(CATALOGUE_SLOTS);
     char a_item0[64];
-    FormatNumber(a_item0, sizeof a_item0, Catalogue.records[0].items[0].value);
+    FormatNumber(a_item0, sizeof a_item0, builtin->records[0].items[0].value);
     char a_diameter[64];
-    FormatNumber(a_diameter, sizeof a_diameter, Catalogue.records[1].diameter);
+    FormatNumber(a_diameter, sizeof a_diameter, builtin->records[1].diameter);
     r = Exec(dir, VIST_DIFF_EXE, {"a.txt", "b.txt"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, Cp("Запись\tСтолбец\ta.txt\tb.txt\n"
                         "1\t000 значение\t" + std::string(a_item0) + "\t0.750000\n"
                         "2\tДиаметр(мм)\t" + a_diameter + "\t2.500000\n"
                         "4\tНазвание кабеля\t(нет записи)\t") +
-                         Catalogue.records[3].name + "\n" +
+                         builtin->records[3].name + "\n" +
                          Cp("Различий: 3, записей: 3 и 4\n"));
 
     // On a UTF-8 terminal the same texts come out in UTF-8.
@@ -108,7 +108,6 @@ TEST(VistDiff, VerifiesAWriteByReadingItBack) {
     // Records 1-4 of the instrument with new diameters, each metal given as
     // the index the console's write session reads: the read-back matches.
     WorkDir dir;
-    FillBuiltinCatalogue(CATALOGUE_SLOTS);
     std::string edited = EditRecords(ExpectedFile(0, 4), [](size_t i, std::vector<std::string>& f) {
         f[1] = std::to_string(i) + ".25";
         f[7] = std::to_string(MetalIndexExact(f[7].c_str()));
@@ -122,7 +121,6 @@ TEST(VistDiff, FindsWhatAWriteDidNotStore) {
     // A write frame carries no items: an item value changed in the file is
     // not stored, so the read-back differs in that item and nothing else.
     WorkDir dir;
-    FillBuiltinCatalogue(CATALOGUE_SLOTS);
     static std::string stored_value;
     std::string edited = EditRecords(ExpectedFile(0, 2), [](size_t i, std::vector<std::string>& f) {
         f[7] = std::to_string(MetalIndexExact(f[7].c_str()));

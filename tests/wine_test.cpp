@@ -175,13 +175,14 @@ TEST_F(Wine, DecimalCommaBuildWritesAndReadsItsOwnFile) {
     Spit(dir / "To_Vistemar.txt", file);
     r = Run({com, "W:4:2"}, Env("VIST_WIN_COMMA_EXE"));
     ASSERT_EQ(r.status, 0) << Plain(r.out);
-    FillBuiltinCatalogue(6);
-    std::vector<CableRecord> want(Catalogue.records, Catalogue.records + 2);
-    ASSERT_TRUE(LoadCatalogueFile(sim.save.c_str()).opened);
+    const auto builtin = BuiltinCatalogue(6);
+    const CableRecord* want = builtin->records;
+    const auto saved = std::make_unique<CableCatalogue>();
+    ASSERT_TRUE(LoadCatalogueFile(sim.save.c_str(), saved.get()).opened);
     for (int k = 0; k < 2; ++k) {
-        EXPECT_NEAR(Catalogue.records[3 + k].diameter, want[k].diameter, 1e-6);
-        EXPECT_NEAR(Catalogue.records[3 + k].r_per_km, want[k].r_per_km, 1e-5);
-        EXPECT_NEAR(Catalogue.records[3 + k].twist, want[k].twist, 1e-6);
+        EXPECT_NEAR(saved->records[3 + k].diameter, want[k].diameter, 1e-6);
+        EXPECT_NEAR(saved->records[3 + k].r_per_km, want[k].r_per_km, 1e-5);
+        EXPECT_NEAR(saved->records[3 + k].twist, want[k].twist, 1e-6);
     }
 }
 

@@ -1,0 +1,54 @@
+// The exchanges with the instrument on the line: write a frame, read its
+// reply, and the identification handshake.
+//
+// How this works: the PC always speaks first: it writes one frame and reads
+// one reply.  A read ends as soon as the bytes form a frame that checks out
+// where the reader expects it to end (ScanFrame); of the reply only the
+// checksum is then checked (CheckReply).  The length field is believed only
+// while the replies bear it out: once two replies of a session have checked
+// out at another length than the one they announced, reads stop waiting
+// for announced bytes (a record frame still ends at its fixed size).  Bytes
+// that came with a reply but belong to no frame are handed to the caller to
+// report.  The frames themselves are built by frame.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frame.h"
+#include "tty.h"
+
+// Replies that may check out at another length than they announce before
+// reads stop waiting for the announced bytes.
+constexpr int FRAME_LENGTH_LIES_ALLOWED = 2;
+// Starts a session: the length field is believed again.  The handshake
+// calls it.
+void ResetLengthTrust();
+// Whether reads still wait for the bytes a reply's header announces.
+bool LengthTrusted();
+
+// One exchange: write `frame`, read one reply into `reply` and check it.
+enum class Reply { Ok, NoAnswer, Bad };
+struct Exchange {
+    Reply result;
+    int32_t count;      // bytes of the reply, 0 when none
+    ReplyCheck check;   // meaningful when count > 0
+    StrayBytes stray;   // bytes that came with it but belong to no frame
+};
+// True when bytes that belong to no frame came with the reply.
+inline bool HasStray(const Exchange& ex) { return ex.stray.before + ex.stray.after > 0; }
+// Writes `len` bytes and reads the answer (see ReadReply).  TTYException
+// passes through.
+Exchange WriteAndRead(TTY& port, const uint8_t* frame, size_t len, uint8_t* reply,
+                      int32_t fixed_size = 0);
+// Reads one reply (after a frame the caller already wrote); `fixed_size`
+// is the size the reply has whatever its header says (0: none).
+Exchange ReadReply(TTY& port, uint8_t* reply, int32_t fixed_size = 0);
+
+// The two-step handshake; it starts a session (ResetLengthTrust).  Returns
+// 0 when identified (`*id` filled), 1 when the reply to the opening frame is
+// missing or bad, 2 when the reply to CMD_CONTINUE is.  `steps`, when not
+// null, receives the exchanges made: steps[0] and, unless the first failed,
+// steps[1].
+int Handshake(TTY& port, uint8_t* send, uint8_t* reply, DeviceIdentity* id,
+              Exchange* steps);

@@ -1,0 +1,181 @@
+// The simulator's command line.
+#include "options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+void Usage(FILE* to) {
+    std::fputs(
+        "usage: vist_sim [options]\n"
+        "  --link PATH          also make PATH a symlink to the line\n"
+        "  --serial N           serial number 0..999999 (1234)\n"
+        "  --fw M.mmm           firmware version (2.015)\n"
+        "  --records FILE       catalogue from a catalogue file\n"
+        "  --count N            records of the built-in set 0..999 (999)\n"
+        "  --round-trip-set     the catalogue of FillRoundTripCatalogue instead\n"
+        "  --save FILE          rewrite FILE after every stored write\n"
+        "  --frames FILE        append every received frame to FILE in hex\n"
+        "  --no-pace            write each reply at once\n"
+        "  --bad-open-reply     damage the reply to the opening frame\n"
+        "  --silent-open        do not answer the opening frame\n"
+        "  --bad-ident-reply    damage the identification reply\n"
+        "  --silent-ident       do not send the identification reply\n"
+        "  --bad-record K       damage record frame K of a read\n"
+        "  --short-record K     cut record frame K of a read to 300 bytes\n"
+        "  --bad-write-reply K  damage the reply to write K\n"
+        "  --silent-from K      no reply from record/write K on\n"
+        "  --hangup-at K        close the line and exit 3 when record/write K is due\n"
+        "  --length-off N       every reply announces N more payload bytes (N may be < 0)\n"
+        "  --pause-after B:MS   pause MS ms after the first B bytes of every reply\n"
+        "  --jitter MS          pause 1..MS ms inside one packet in 4 of every reply\n"
+        "  --seed N             seed of the --jitter pauses (1)\n"
+        "  --extra-after K:N    follow the reply to record/write K with its first N bytes\n"
+        "  --extra-gap MS       send those bytes MS ms after the reply (0: right after)\n"
+        "  --help               this text\n"
+        "K counts from 0 within a read, and writes since the opening frame.\n",
+        to);
+}
+
+namespace {
+
+// Parses all of `text` as a decimal number no greater than `max`.
+bool ParseUnsigned(const char* text, unsigned long max, unsigned long* out) {
+    if (text == nullptr || *text < '0' || *text > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v > max) return false;
+    *out = v;
+    return true;
+}
+
+// Parses "M.mmm": one major digit, a point, three minor digits.
+bool ParseFirmware(const char* text, SimIdentity* id) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text == nullptr || std::strlen(text) != 5 || text[1] != '.') return false;
+    if (!digit(text[0]) || !digit(text[2]) || !digit(text[3]) || !digit(text[4])) return false;
+    id->fw_major = static_cast<uint8_t>(text[0] - '0');
+    id->fw_minor = static_cast<uint16_t>((text[2] - '0') * 100 + (text[3] - '0') * 10 +
+                                         (text[4] - '0'));
+    return true;
+}
+
+// Parses "A:B", two decimal numbers no greater than `max_a` and `max_b`.
+bool ParsePair(const char* text, unsigned long max_a, unsigned long max_b, unsigned long* a,
+               unsigned long* b) {
+    const char* colon = text ? std::strchr(text, ':') : nullptr;
+    if (colon == nullptr || static_cast<size_t>(colon - text) >= 16) return false;
+    char first[16];
+    std::memcpy(first, text, static_cast<size_t>(colon - text));
+    first[colon - text] = '\0';
+    return ParseUnsigned(first, max_a, a) && ParseUnsigned(colon + 1, max_b, b);
+}
+
+// Parses a signed amount -1000..1000.
+bool ParseOffset(const char* text, int32_t* out) {
+    unsigned long v = 0;
+    if (text == nullptr) return false;
+    bool negative = *text == '-';
+    if (!ParseUnsigned(text + (negative || *text == '+' ? 1 : 0), 1000, &v)) return false;
+    *out = negative ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
+    return true;
+}
+
+// Parses a fault position K.
+bool ParsePosition(const char* text, int32_t* k) {
+    unsigned long v = 0;
+    if (!ParseUnsigned(text, INT32_MAX, &v)) return false;
+    *k = static_cast<int32_t>(v);
+    return true;
+}
+
+// Sets the flag option `name`.  Returns false when there is none such.
+bool SetFlag(const char* name, Options* o) {
+    struct { const char* name; bool* flag; bool value; } const flags[] = {
+        {"--no-pace", &o->pace, false},
+        {"--round-trip-set", &o->round_trip, true},
+        {"--bad-open-reply", &o->faults.bad_open_reply, true},
+        {"--silent-open", &o->faults.silent_open, true},
+        {"--bad-ident-reply", &o->faults.bad_ident_reply, true},
+        {"--silent-ident", &o->faults.silent_ident, true},
+    };
+    for (const auto& f : flags)
+        if (std::strcmp(name, f.name) == 0) {
+            *f.flag = f.value;
+            return true;
+        }
+    return false;
+}
+
+// Sets the fault position option `name` to `value`.  Returns false when
+// there is no such option or the value is not a position.
+bool SetPosition(const char* name, const char* value, Options* o) {
+    struct { const char* name; int32_t* k; } const positions[] = {
+        {"--bad-record", &o->faults.bad_record},
+        {"--short-record", &o->faults.short_record},
+        {"--bad-write-reply", &o->faults.bad_write_reply},
+        {"--silent-from", &o->faults.silent_from},
+        {"--hangup-at", &o->faults.hangup_at},
+    };
+    for (const auto& p : positions)
+        if (std::strcmp(name, p.name) == 0) return ParsePosition(value, p.k);
+    return false;
+}
+
+// Sets the option `name` that takes `value`.  Returns false when the
+// option is unknown or the value bad.
+bool SetValue(const char* name, const char* value, Options* o) {
+    unsigned long v = 0;
+    if (value == nullptr) return false;
+    if (std::strcmp(name, "--link") == 0) o->link = value;
+    else if (std::strcmp(name, "--records") == 0) o->records = value;
+    else if (std::strcmp(name, "--save") == 0) o->save = value;
+    else if (std::strcmp(name, "--frames") == 0) o->frames = value;
+    else if (std::strcmp(name, "--fw") == 0) return ParseFirmware(value, &o->identity);
+    else if (std::strcmp(name, "--serial") == 0) {
+        if (!ParseUnsigned(value, 999999, &v)) return false;
+        o->identity.serial = static_cast<uint32_t>(v);
+    } else if (std::strcmp(name, "--count") == 0) {
+        if (!ParseUnsigned(value, CATALOGUE_SLOTS, &v)) return false;
+        o->count = static_cast<uint32_t>(v);
+    } else if (std::strcmp(name, "--length-off") == 0) {
+        return ParseOffset(value, &o->faults.length_off);
+    } else if (std::strcmp(name, "--pause-after") == 0) {
+        return ParsePair(value, STREAM_MAX, PAUSE_MS_MAX, &o->pause_after, &o->pause_ms);
+    } else if (std::strcmp(name, "--jitter") == 0) {
+        return ParseUnsigned(value, PAUSE_MS_MAX, &o->jitter_ms);
+    } else if (std::strcmp(name, "--seed") == 0) {
+        if (!ParseUnsigned(value, ULONG_MAX, &v)) return false;
+        o->seed = v;
+    } else if (std::strcmp(name, "--extra-gap") == 0) {
+        return ParseUnsigned(value, PAUSE_MS_MAX, &o->extra_gap_ms);
+    } else if (std::strcmp(name, "--extra-after") == 0) {
+        unsigned long k = 0;
+        if (!ParsePair(value, INT32_MAX, FRAME_RECORD_SIZE, &k, &v) || v == 0) return false;
+        o->faults.extra_at = static_cast<int32_t>(k);
+        o->faults.extra_len = v;
+    } else {
+        return SetPosition(name, value, o);
+    }
+    return true;
+}
+
+}  // namespace
+
+// Reads the command line into `o`.  Returns false (after a message) on a
+// bad one.
+bool ParseArgs(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        if (SetFlag(argv[i], o)) continue;
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!SetValue(argv[i], value, o)) {
+            std::fprintf(stderr, "vist_sim: bad option or value: %s%s%s\n", argv[i],
+                         value ? " " : "", value ? value : "");
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
