@@ -71,9 +71,13 @@ fetch() {
   apt_dir=$cache/apt
   mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial"
   echo "deb-src $uri sid main" >"$apt_dir/sources/sid-src.list"
+  # The archive a machine reaches may be a dated snapshot, whose unstable
+  # Release file is past its "Valid-Until" date: that date is not checked
+  # for this private list (signatures and file hashes still are).
   local apt=(apt-get -qq -o Dir::Etc::SourceList=/dev/null
              -o Dir::Etc::SourceParts="$apt_dir/sources"
-             -o Dir::State::Lists="$apt_dir/lists")
+             -o Dir::State::Lists="$apt_dir/lists"
+             -o Acquire::Check-Valid-Until=false)
   if ! "${apt[@]}" --error-on=any update >"$apt_dir/update.log" 2>&1; then
     say "the package lists of the unstable suite could not be fetched:"
     sed 's/^/  /' "$apt_dir/update.log" >&2
@@ -82,7 +86,7 @@ fetch() {
   version=$(apt-cache -o Dir::Etc::SourceList=/dev/null \
               -o Dir::Etc::SourceParts="$apt_dir/sources" \
               -o Dir::State::Lists="$apt_dir/lists" showsrc "$package" 2>/dev/null |
-            awk '$1 == "Version:" { print $2; exit }')
+            awk '$1 == "Version:" && v == "" { v = $2 } END { print v }')
   if [[ -z $version ]]; then
     say "the unstable suite has no source package $package"
     return 1

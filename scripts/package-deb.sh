@@ -52,11 +52,13 @@ for p in "${programs[@]}"; do
 done
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-# The window links FLTK 1.4 statically, or Debian's shared FLTK 1.3 in the
-# fallback build; either way it needs the X library.
-for lib in libc6 libstdc++6 libudev1 libx11-6; do
+for lib in libc6 libstdc++6 libudev1; do
   [[ $depends == *"$lib"* ]] || fail "Depends does not name $lib"
 done
+# The window links FLTK 1.4 statically (then it needs the X library itself)
+# or, in the fallback build, Debian's shared FLTK 1.3.
+[[ $depends == *libx11-6* || $depends == *libfltk1.3* ]] ||
+  fail "Depends names neither libx11-6 nor libfltk1.3"
 echo "${#expected[@]} expected files present"
 
 echo "-- lintian"
