@@ -20,7 +20,6 @@ constexpr size_t FRAME_READ_REQUEST_SIZE = 12;
 // The instrument's list holds records 1..RECORD_LAST (indexes 0..998).
 // Callers keep every index they send within it; nothing wraps.
 constexpr int32_t RECORD_LAST = 999;
-constexpr size_t FRAME_RECORD_SIZE = 638;
 constexpr size_t FRAME_WRITE_SIZE = 140;
 
 // Offsets in the record frame the instrument sends.

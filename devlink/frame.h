@@ -28,6 +28,11 @@ constexpr uint8_t CMD_WRITE_RECORD = 0x02;
 
 constexpr size_t FRAME_OPENING_SIZE = 7;
 constexpr size_t FRAME_CONTINUE_SIZE = 8;
+// The instrument's answer to CMD_READ_RECORDS and to each CMD_CONTINUE of
+// a read run.
+constexpr size_t FRAME_RECORD_SIZE = 638;
+// Commands carry their 16-bit parameters right after the command byte.
+constexpr size_t FRAME_PARAM_AT = 7;
 
 // Outcome of the reply check of `n` received bytes.
 struct ReplyCheck {

@@ -40,6 +40,7 @@
 #include <cstring>
 
 #include "catalogue/catfile.h"
+#include "devlink/trace.h"
 #include "instrument.h"
 
 namespace {
@@ -101,7 +102,7 @@ void Usage(FILE* to) {
         "  --count N            records of the built-in set 0..999 (999)\n"
         "  --round-trip-set     the catalogue of FillRoundTripCatalogue instead\n"
         "  --save FILE          rewrite FILE after every stored write\n"
-        "  --frames FILE        append every received frame to FILE in hex\n"
+        "  --frames FILE        append every frame received and sent to FILE, one trace line each\n"
         "  --no-pace            write each reply at once\n"
         "  --bad-open-reply     damage the reply to the opening frame\n"
         "  --silent-open        do not answer the opening frame\n"
@@ -419,16 +420,22 @@ bool WriteStream(int fd, const uint8_t* p, size_t n, const timespec& t0, const P
 
 // --- Frame log ----------------------------------------------------------
 
-// Appends `frame` to the log as one line of hex bytes, "BAD " first when
-// its checksum failed.
-void LogFrame(FILE* log, const SimAction& a) {
+// When the program started: the log's times count from it.
+timespec MonotonicNow() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t;
+}
+const timespec Started = MonotonicNow();
+
+// Appends `frame` to the log as one trace line (trace.h), the same line
+// the programs on the PC write.
+void LogFrame(FILE* log, TraceDir dir, const uint8_t* frame, size_t n) {
     if (log == nullptr) return;
-    char text[4 + 3 * SIM_FRAME_MAX + 2];
-    size_t at = 0;
-    if (a.kind == SimFrame::BadChecksum) at = static_cast<size_t>(std::snprintf(text, sizeof text, "BAD "));
-    for (size_t i = 0; i < a.frame_len && at + 4 <= sizeof text; ++i)
-        at += static_cast<size_t>(std::snprintf(text + at, sizeof text - at, i ? " %02X" : "%02X",
-                                                unsigned{a.frame[i]}));
+    static char text[TRACE_LINE_MAX];
+    const timespec now = MonotonicNow();
+    const long long ms = (now.tv_sec - Started.tv_sec) * 1000LL + (now.tv_nsec - Started.tv_nsec) / 1000000;
+    FormatTraceLine(text, sizeof text, static_cast<unsigned long>(ms), dir, frame, n);
     std::fprintf(log, "%s\n", text);
     std::fflush(log);
 }
@@ -507,7 +514,7 @@ bool SendReply(Server* s, const SimAction& a, const timespec& received) {
 // Carries out one action of the core, whose frame was read at `received`.
 // Returns false when serving ends (`*status` then holds the exit status).
 bool Carry(Server* s, const SimAction& a, const timespec& received, int* status) {
-    LogFrame(s->frames, a);
+    LogFrame(s->frames, TraceDir::ToInstrument, a.frame, a.frame_len);
     if (a.dropped > 0) std::fprintf(stderr, "vist_sim: %zu garbage bytes dropped\n", a.dropped);
     if (a.kind == SimFrame::BadChecksum || a.kind == SimFrame::Unknown)
         std::fprintf(stderr, "vist_sim: %s (%zu bytes) ignored\n", KindName(a.kind), a.frame_len);
@@ -521,6 +528,7 @@ bool Carry(Server* s, const SimAction& a, const timespec& received, int* status)
         SaveCatalogue(s->options.save);
     }
     if (a.reply_len == 0) return true;
+    LogFrame(s->frames, TraceDir::FromInstrument, a.reply, a.reply_len);
     bool ok = SendReply(s, a, received);
     if (!ok) *status = EXIT_FAILURE;
     return ok;
