@@ -183,6 +183,7 @@ void OnWrite(Instrument* sim, const uint8_t* frame, SimAction* a) {
     uint16_t index = GetU16BE(frame + WR_INDEX);
     if (index < CATALOGUE_SLOTS) {
         StoreWrite(frame, index);
+        if (FaultAt(f.wrong_write, k)) Catalogue.records[index].diameter += 1.0f;
         a->stored = index;
     }
     a->reply_len = Finish(sim, BuildWriteReply(sim->tx, index), FaultAt(f.bad_write_reply, k));

@@ -111,6 +111,7 @@ void Usage(FILE* to) {
         "  --bad-record K       damage record frame K of a read\n"
         "  --short-record K     cut record frame K of a read to 300 bytes\n"
         "  --bad-write-reply K  damage the reply to write K\n"
+        "  --wrong-write K      store write K with a diameter 1 mm too large\n"
         "  --silent-from K      no reply from record/write K on\n"
         "  --hangup-at K        close the line and exit 3 when record/write K is due\n"
         "  --length-off N       every reply announces N more payload bytes (N may be < 0)\n"
@@ -200,6 +201,7 @@ bool SetPosition(const char* name, const char* value, Options* o) {
         {"--bad-record", &o->faults.bad_record},
         {"--short-record", &o->faults.short_record},
         {"--bad-write-reply", &o->faults.bad_write_reply},
+        {"--wrong-write", &o->faults.wrong_write},
         {"--silent-from", &o->faults.silent_from},
         {"--hangup-at", &o->faults.hangup_at},
     };
