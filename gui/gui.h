@@ -11,6 +11,7 @@
 #pragma once
 
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
@@ -25,6 +26,8 @@
 #include <cstdint>
 #include <string>
 
+#include "catalogue/catfile.h"
+#include "catalogue/record.h"
 #include "devlink/frame.h"
 #include "devlink/tty.h"
 #include "fltk_compat.h"
@@ -86,6 +89,8 @@ extern Fl_Scheme_Choice* LookChoice;
 extern Fl_Input* RecordCountField;
 extern Fl_Input_Choice* PortModeChoice;
 extern Fl_Input* PortNumberField;
+extern Fl_Check_Button* VerifyAfterSendCheck;   // "Проверять после передачи"
+extern Fl_Check_Button* CopyBeforeSendCheck;    // "Сохранять копию прибора перед передачей"
 extern Fl_Group* RangesFrame;
 extern Fl_Output* DiameterRange;
 extern Fl_Output* SectionRange;
@@ -141,6 +146,27 @@ void ReceiveCallback(Fl_Widget*, void*);
 void SaveCallback(Fl_Widget*, void*);
 void LoadCallback(Fl_Widget*, void*);
 void SendCallback(Fl_Widget*, void*);
+// "<prefix>_N_<serial>_<HH-MM-SS>.txt", with "_2", "_3" … before ".txt"
+// when that file exists.
+std::string TimedFileName(const char* prefix);
+// Reads `count` records from record 1 into `into`, each also written to
+// `out` unless it is null, counting them in `*got` and showing the progress
+// in `bar`.  A missing, damaged or unwritable record is reported and ends
+// the read: returns false.  TTYException passes through.
+bool ReadRecords(uint32_t count, CableRecord* into, OutputFile* out, uint32_t* got, Fl_Progress* bar);
+
+// The send's options (send_options.cpp).  Both run inside the send's
+// callback, on the open port.
+// Reads the `count` records a send is about to overwrite and saves them as
+// TimedFileName(COPY_FILE_PREFIX), written beside and put in place when
+// complete.  Reports the outcome; returns true when the copy is saved.
+constexpr char COPY_FILE_PREFIX[] = "Vistemar_Copy";
+bool SaveInstrumentCopy(uint32_t count);
+// Reads slots 0..count-1 back after a send and reports in a box and the
+// log whether the instrument holds what was sent, naming the records that
+// differ.  Returns the number of records that differ, or -1 when the
+// records could not be read back.
+int32_t VerifySent(uint32_t count);
 
 // Cable list and parameter panel (panel.cpp).
 void ShowRecord(int32_t slot);

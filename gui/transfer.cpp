@@ -15,7 +15,8 @@
 // catalogue's 999 slots; a send writes record indexes 0..count-1 within
 // them.  Bytes that come with a reply but belong to no frame are logged for
 // each reply, and one box at the end of the flow tells how many replies
-// brought them.
+// brought them.  The send's options, a copy of the records it overwrites
+// and a check of what it wrote, are in send_options.cpp.
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <sys/stat.h>
@@ -124,12 +125,24 @@ std::string FreeName(const std::string& stem) {
     return name;
 }
 
-// Receives `count` records into the catalogue and `out`, counting them in
-// `*stored`.  Returns true when all arrived and were written.
-bool ReceiveRecords(OutputFile* out, uint32_t count, uint32_t* stored) {
+}  // namespace
+
+std::string TimedFileName(const char* prefix) {
+    std::time_t t = std::time(nullptr);
+    std::tm* now = std::localtime(&t);
+    char stem[96];
+    std::snprintf(stem, sizeof stem, "%s_N_%06u_%02d-%02d-%02d", prefix, Identity.serial,
+                  now ? now->tm_hour : 0, now ? now->tm_min : 0, now ? now->tm_sec : 0);
+    return FreeName(stem);
+}
+
+// Reads `count` records from record 1 into `into`, each also written to
+// `out` unless it is null, counting them in `*got` and showing the
+// progress in `bar`.  Returns true when all arrived (and were written).
+bool ReadRecords(uint32_t count, CableRecord* into, OutputFile* out, uint32_t* got, Fl_Progress* bar) {
     static CableRecord record;
     Port.Write(SendBuffer, static_cast<uint32_t>(BuildReadRequest(SendBuffer, 1, static_cast<int32_t>(count))));
-    ReceiveProgress->maximum(static_cast<float>(count));
+    bar->maximum(static_cast<float>(count));
     float progress = 0;
     for (uint32_t remaining = count; remaining != 0; --remaining) {
         Exchange ex = ReadRecordReply(Port, ReceiveBuffer);
@@ -143,18 +156,26 @@ bool ReceiveRecords(OutputFile* out, uint32_t count, uint32_t* stored) {
             return false;
         }
         DecodeRecordFrame(ReceiveBuffer, ex.count, &record);
-        Catalogue.records[(*stored)++] = record;
-        if (!OutputRecord(out, record)) {
+        into[(*got)++] = record;
+        if (out && !OutputRecord(out, record)) {
             ShowMessage("ОШИБКА", WRITE_ERROR_BOX, out->partial);
             LogAppendf(WRITE_ERROR_LOG, out->partial);
             return false;
         }
         Port.Write(SendBuffer, static_cast<uint32_t>(BuildContinueFrame(SendBuffer)));
-        ReceiveProgress->value(progress);
+        bar->value(progress);
         progress += 1;
         Fl::check();
     }
     return true;
+}
+
+namespace {
+
+// Receives `count` records into the catalogue and `out`, counting them in
+// `*stored`.  Returns true when all arrived and were written.
+bool ReceiveRecords(OutputFile* out, uint32_t count, uint32_t* stored) {
+    return ReadRecords(count, Catalogue.records, out, stored, ReceiveProgress);
 }
 
 // The first slot whose metal text begins no table entry, or -1.
@@ -292,12 +313,7 @@ void ReceiveCallback(Fl_Widget*, void*) {
 
 void SaveCallback(Fl_Widget*, void*) {
     if (TransferRunning) return;
-    std::time_t t = std::time(nullptr);
-    std::tm* now = std::localtime(&t);
-    char stem[64];
-    std::snprintf(stem, sizeof stem, "From_Vistemar_N_%06u_%02d-%02d-%02d", Identity.serial,
-                  now ? now->tm_hour : 0, now ? now->tm_min : 0, now ? now->tm_sec : 0);
-    std::string name = FreeName(stem);
+    std::string name = TimedFileName("From_Vistemar");
     static OutputFile out;
     if (!OpenOutput(&out, name.c_str())) {
         ShowMessage("ОШИБКА", "'%s'\nфайл не может быть использован\n(отсутствует, занят и т.п.)",
@@ -354,8 +370,12 @@ void SendCallback(Fl_Widget*, void*) {
         return;
     }
     TransferGuard guard;
-    unsigned sent = 0;
     StrayReplies = 0;
+    if (CopyBeforeSendCheck->value() && !SaveInstrumentCopy(count)) {
+        ReportStrayReplies();
+        return;
+    }
+    unsigned sent = 0;
     try {
         SendRecords(count, &sent);
     } catch (const TTYException& e) {
@@ -367,4 +387,5 @@ void SendCallback(Fl_Widget*, void*) {
     Fl::check();
     ShowMessage("ИНФОРМАЦИЯ", "Записано в прибор %u записей\n", sent);
     LogAppendf("\n========== ИНФОРМАЦИЯ\nЗаписано в прибор %u записей\n", sent);
+    if (VerifyAfterSendCheck->value() && sent > 0 && Port.IsOpen()) VerifySent(sent);
 }
