@@ -25,8 +25,8 @@ Exchange ReadRecordReply(TTY& port, uint8_t* reply) {
 
 size_t BuildReadRequest(uint8_t* frame, int32_t first, int32_t count) {
     frame[6] = CMD_READ_RECORDS;
-    PutU16BE(frame + 7, static_cast<uint16_t>(first - 1));
-    PutU16BE(frame + 9, static_cast<uint16_t>(count));
+    PutU16BE(frame + FRAME_PARAM_AT, static_cast<uint16_t>(first - 1));
+    PutU16BE(frame + FRAME_PARAM_AT + 2, static_cast<uint16_t>(count));
     return SealFrame(frame, 5);
 }
 

@@ -36,7 +36,7 @@ constexpr size_t REC_ITEM_COUNT = 136;
 constexpr size_t REC_ITEMS = 137;   // item k: label at 137+5k, value at 138+5k
 
 // Offsets in the CMD_WRITE_RECORD frame.
-constexpr size_t WR_INDEX = 7;
+constexpr size_t WR_INDEX = FRAME_PARAM_AT;
 constexpr size_t WR_NAME = 9;
 constexpr size_t WR_DIAMETER = 110;
 constexpr size_t WR_METAL = 134;

@@ -26,7 +26,7 @@ int ReadingOut(const uint8_t* f, size_t n, char* out, size_t size) {
     const char* bad = ChecksOut(f, n) ? "" : ", checksum bad";
     if (n == FRAME_OPENING_SIZE) return std::snprintf(out, size, "opening frame%s", bad);
     const uint8_t cmd = f[FRAME_HEADER_SIZE];
-    const bool two = n >= FRAME_PARAM_AT + 4 + 1, one = n >= FRAME_PARAM_AT + 2 + 1;
+    const bool two = n > FRAME_PARAM_AT + 4, one = n > FRAME_PARAM_AT + 2;   // and the checksum
     if (cmd == CMD_CONTINUE) return std::snprintf(out, size, "continue%s", bad);
     if (cmd == CMD_READ_RECORDS && two)
         return std::snprintf(out, size, "read request num %u count %u%s",

@@ -10,8 +10,8 @@ constexpr uint16_t N_READ = 5;
 constexpr uint16_t N_WRITE = FRAME_WRITE_SIZE - 7;
 
 // Offsets in CMD_READ_RECORDS.
-constexpr size_t RD_FIRST = 7;
-constexpr size_t RD_COUNT = 9;
+constexpr size_t RD_FIRST = FRAME_PARAM_AT;
+constexpr size_t RD_COUNT = FRAME_PARAM_AT + 2;
 
 // The reply to the opening frame carries one payload byte, 00; the reply
 // to a write carries 02 and the index.
