@@ -147,10 +147,11 @@ std::string ShownValue(int column, const char* text, const std::string& compared
     return compared;
 }
 
-void CompareRecords(uint32_t record, const std::string& line_a, const std::string& line_b,
+// Compares file columns 0..columns-1 of two record lines.
+void CompareRecords(uint32_t record, const std::string& line_a, const std::string& line_b, int columns,
                     std::vector<CatDiffEntry>* out) {
     const RecordFields a(line_a), b(line_b);
-    for (int c = 0; c < CATDIFF_COLUMNS; ++c) {
+    for (int c = 0; c < columns; ++c) {
         std::string va = ComparedValue(c, a.fields[c]);
         std::string vb = ComparedValue(c, b.fields[c]);
         if (va != vb)
@@ -164,7 +165,18 @@ std::string RecordName(const std::string& line) {
     return WithoutTrailingBlanks(f.fields[CATDIFF_NAME]);
 }
 
+// The record line a catalogue file holds for `r`.
+std::string RecordLine(const CableRecord& r) {
+    static char buf[CATLINE_MAX];
+    return std::string(buf, FormatRecordLine(buf, sizeof buf, r));
+}
+
 }  // namespace
+
+void DiffWrittenFields(uint32_t record, const CableRecord& sent, const CableRecord& stored,
+                       std::vector<CatDiffEntry>* out) {
+    CompareRecords(record, RecordLine(sent), RecordLine(stored), CATDIFF_TWIST + 1, out);
+}
 
 std::string CatColumnTitle(int column) {
     const HeaderTitles& t = Titles();
@@ -189,7 +201,7 @@ CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b) {
     res.records_a = static_cast<uint32_t>(a.size());
     res.records_b = static_cast<uint32_t>(b.size());
     size_t both = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < both; ++i) CompareRecords(static_cast<uint32_t>(i + 1), a[i], b[i], &res.entries);
+    for (size_t i = 0; i < both; ++i) CompareRecords(static_cast<uint32_t>(i + 1), a[i], b[i], CATDIFF_COLUMNS, &res.entries);
     for (size_t i = both; i < a.size(); ++i)
         res.entries.push_back({static_cast<uint32_t>(i + 1), CATDIFF_NAME, RecordName(a[i]), "", true, false});
     for (size_t i = both; i < b.size(); ++i)

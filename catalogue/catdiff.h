@@ -18,6 +18,8 @@
 // file has is one difference, shown by its name.  A file that cannot be
 // opened or read, has no header, or has a line longer than the readers
 // take (CATLINE_MAX) makes the comparison unusable; nothing is compared.
+// Records held in memory are compared through the lines the file writer
+// makes of them, so both comparisons follow one set of rules.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +69,14 @@ struct CatDiffResult {
 
 // Compares the catalogue files `path_a` and `path_b`.
 CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b);
+
+// Compares what a write to the instrument stores of `sent` (the name, the
+// six values, the metal and the twist: columns CATDIFF_NAME..CATDIFF_TWIST)
+// with `stored`, as read back, by the rules above; `sent.metal` must be the
+// table text that was sent.  Appends each difference to `out` as record
+// `record`.
+void DiffWrittenFields(uint32_t record, const CableRecord& sent, const CableRecord& stored,
+                       std::vector<CatDiffEntry>* out);
 
 // The header's title of file column `column` (CP1251): "Диаметр(мм)" for
 // column 1, "007" for the label of item 7, a blank for an item's value;

@@ -30,8 +30,8 @@ constexpr size_t WIRE_PARAMS = PARAM_TWIST;
 
 // CMD_READ_RECORDS.
 constexpr size_t FRAME_READ_REQUEST_SIZE = 12;
-constexpr size_t RD_FIRST = 7;   // 0-based index of the first record
-constexpr size_t RD_COUNT = 9;   // records asked for
+constexpr size_t RD_FIRST = FRAME_PARAM_AT;   // 0-based index of the first record
+constexpr size_t RD_COUNT = FRAME_PARAM_AT + 2;   // records asked for
 
 struct ReadRequest {
     uint16_t first;   // 0-based index
@@ -45,8 +45,7 @@ bool IsReadRequest(const uint8_t* frame, size_t len);
 // The fields of a CMD_READ_RECORDS frame.
 ReadRequest ParseReadRequest(const uint8_t* frame);
 
-// The record frame the instrument sends.
-constexpr size_t FRAME_RECORD_SIZE = 638;
+// The record frame the instrument sends (FRAME_RECORD_SIZE bytes).
 constexpr size_t REC_NAME = 6;
 constexpr size_t REC_DIAMETER = 107;   // first of the WIRE_PARAMS floats
 constexpr size_t REC_SECTION = 111;
@@ -71,7 +70,7 @@ ReplyCheck DecodeRecordFrame(const uint8_t* frame, int32_t n, CableRecord* r);
 
 // CMD_WRITE_RECORD.
 constexpr size_t FRAME_WRITE_SIZE = 140;
-constexpr size_t WR_INDEX = 7;
+constexpr size_t WR_INDEX = FRAME_PARAM_AT;
 constexpr size_t WR_NAME = 9;
 constexpr size_t WR_DIAMETER = 110;   // first of the WIRE_PARAMS floats
 constexpr size_t WR_METAL = 134;

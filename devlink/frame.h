@@ -29,6 +29,11 @@ constexpr uint16_t PayloadLength(size_t frame_size) {
 
 constexpr size_t FRAME_OPENING_SIZE = FRAME_ENVELOPE;
 constexpr size_t FRAME_CONTINUE_SIZE = FRAME_ENVELOPE + 1;
+// The instrument's answer to CMD_READ_RECORDS and to each CMD_CONTINUE of
+// a read run.
+constexpr size_t FRAME_RECORD_SIZE = 638;
+// Commands carry their 16-bit parameters right after the command byte.
+constexpr size_t FRAME_PARAM_AT = FRAME_PAYLOAD_AT + 1;
 
 // Outcome of the reply check of `n` received bytes.
 struct ReplyCheck {

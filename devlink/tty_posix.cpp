@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "trace.h"
 #include "tty.h"
 
 namespace {
@@ -120,10 +121,12 @@ void TTY::Connect(const char* path, uint32_t baud, uint32_t /*queue_size*/) {
     // Bytes left over from an earlier run (a reply it never read) would be
     // taken for the first reply of this one.
     if (tcflush(fd, TCIOFLUSH) != 0) throw Fail(*this, "flush", errno);
+    TraceStart();
 }
 
 void TTY::Write(const uint8_t* data, uint32_t count) {
     if (!IsOpen()) throw MakeTTYException("write", "port not open");
+    TraceOut(data, count);
     uint32_t done = 0;
     long deadline = NowMs() + TTY_TIMEOUT_MS;
     while (done < count) {
@@ -146,7 +149,10 @@ int32_t TTY::Read(uint8_t* buffer, const FrameRule& rule, StrayBytes* stray) {
     int w = 0;
     for (int attempt = 0; attempt < TTY_READ_ATTEMPTS && w == 0; ++attempt)
         if ((w = WaitInput(fd, TTY_TIMEOUT_MS)) < 0) throw Fail(*this, "read", errno);
-    if (w == 0) return TTY_NO_REPLY;
+    if (w == 0) {
+        TraceIn(buffer, TTY_NO_REPLY);
+        return TTY_NO_REPLY;
+    }
     int32_t have = 0;
     FrameScan scan{FrameState::NeedMore, 0, 0};
     for (;;) {
@@ -159,6 +165,11 @@ int32_t TTY::Read(uint8_t* buffer, const FrameRule& rule, StrayBytes* stray) {
         if (w < 0) throw Fail(*this, "read", errno);
         if (w == 0) break;
     }
-    if (have == 0) return TTY_NO_REPLY;   // woken, yet nothing came
-    return TakeFrame(buffer, have, scan, stray);
+    if (have == 0) {   // woken, yet nothing came
+        TraceIn(buffer, TTY_NO_REPLY);
+        return TTY_NO_REPLY;
+    }
+    const int32_t n = TakeFrame(buffer, have, scan, stray);
+    TraceIn(buffer, n);
+    return n;
 }

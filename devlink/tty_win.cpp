@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "trace.h"
 #include "tty.h"
 
 namespace {
@@ -188,10 +189,12 @@ void TTY::Connect(const char* path, uint32_t baud, uint32_t queue_size) {
     if (!SetLine(h, baud)) throw Fail(*this, "configure");
     if (!PurgeComm(h, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR))
         throw Fail(*this, "flush");
+    TraceStart();
 }
 
 void TTY::Write(const uint8_t* data, uint32_t count) {
     if (!IsOpen()) throw MakeTTYException("write", "port not open");
+    TraceOut(data, count);
     DWORD written = 0;
     if (!WriteFile(Handle(*this), data, count, &written, nullptr))
         throw Fail(*this, "write");
@@ -211,7 +214,10 @@ int32_t TTY::Read(uint8_t* buffer, const FrameRule& rule, StrayBytes* stray) {
     DWORD n = 0;
     for (int attempt = 0; attempt < TTY_READ_ATTEMPTS && n == 0; ++attempt)
         n = WaitQueued(*this, TTY_TIMEOUT_MS);
-    if (n == 0) return TTY_NO_REPLY;
+    if (n == 0) {
+        TraceIn(buffer, TTY_NO_REPLY);
+        return TTY_NO_REPLY;
+    }
     const DWORD size = static_cast<DWORD>(TTY_READ_SIZE);
     DWORD have = 0;
     FrameScan scan{FrameState::NeedMore, 0, 0};
@@ -222,6 +228,11 @@ int32_t TTY::Read(uint8_t* buffer, const FrameRule& rule, StrayBytes* stray) {
         n = WaitQueued(*this, TTY_WaitMs(scan.state));
         if (n == 0) break;
     }
-    if (have == 0) return TTY_NO_REPLY;   // queued, yet nothing came
-    return TakeFrame(buffer, static_cast<int32_t>(have), scan, stray);
+    if (have == 0) {   // queued, yet nothing came
+        TraceIn(buffer, TTY_NO_REPLY);
+        return TTY_NO_REPLY;
+    }
+    const int32_t got = TakeFrame(buffer, static_cast<int32_t>(have), scan, stray);
+    TraceIn(buffer, got);
+    return got;
 }

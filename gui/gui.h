@@ -11,6 +11,7 @@
 #pragma once
 
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <string>
 
+#include "catalogue/catfile.h"
 #include "catalogue/record.h"
 #include "devlink/exchange.h"
 #include "devlink/tty.h"
@@ -90,6 +92,8 @@ extern Fl_Scheme_Choice* LookChoice;
 extern Fl_Input* RecordCountField;
 extern Fl_Input_Choice* PortModeChoice;
 extern Fl_Input* PortNumberField;
+extern Fl_Check_Button* VerifyAfterSendCheck;   // "Проверять после передачи"
+extern Fl_Check_Button* CopyBeforeSendCheck;    // "Сохранять копию прибора перед передачей"
 extern Fl_Group* RangesFrame;
 extern Fl_Output* DiameterRange;
 extern Fl_Output* SectionRange;
@@ -131,6 +135,15 @@ int COM_Handeshake();
 // user that the connection broke: what to do in the box, the port
 // PortLabel and the system's reason in the log as well.
 void ReportPortFailure(const char* reason);
+// Reports that writing the file `name` failed.
+void ReportWriteError(const char* name);
+// Box texts for a file `name` that cannot be used: the name on its own
+// line, or the name and the first words on one line.
+std::string UnusableBox(const char* name);
+std::string UnusableLineBox(const char* name);
+// Reports that `name` cannot be used; `box` says it to the user, the log
+// says it on one line.
+void ReportUnusable(const char* name, const std::string& box);
 // Logs the bytes that came with the reply `ex` but belong to no frame
 // (how many, and the first of them); `what` names the reply.  Returns
 // true when there were any.
@@ -145,6 +158,27 @@ void ReceiveCallback(Fl_Widget*, void*);
 void SaveCallback(Fl_Widget*, void*);
 void LoadCallback(Fl_Widget*, void*);
 void SendCallback(Fl_Widget*, void*);
+// "<prefix>_N_<serial>_<HH-MM-SS>.txt", with "_2", "_3" … before ".txt"
+// when that file exists.
+std::string TimedFileName(const char* prefix);
+// Reads `count` records from record 1 into `into`, each also written to
+// `out` unless it is null, counting them in `*got` and showing the progress
+// in `bar`.  A missing, damaged or unwritable record is reported and ends
+// the read: returns false.  TTYException passes through.
+bool ReadRecords(uint32_t count, CableRecord* into, OutputFile* out, uint32_t* got, Fl_Progress* bar);
+
+// The send's options (send_options.cpp).  Both run inside the send's
+// callback, on the open port.
+// Reads the `count` records a send is about to overwrite and saves them as
+// TimedFileName(COPY_FILE_PREFIX), written beside and put in place when
+// complete.  Reports the outcome; returns true when the copy is saved.
+constexpr char COPY_FILE_PREFIX[] = "Vistemar_Copy";
+bool SaveInstrumentCopy(uint32_t count);
+// Reads slots 0..count-1 back after a send and reports in a box and the
+// log whether the instrument holds what was sent, naming the records that
+// differ.  Returns the number of records that differ, or -1 when the
+// records could not be read back.
+int32_t VerifySent(uint32_t count);
 
 // Cable list and parameter panel (panel.cpp).
 void ShowRecord(int32_t slot);

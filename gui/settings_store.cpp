@@ -90,6 +90,19 @@ void RestorePortSettings(Store& store) {
     Enter(PortModeChoice, known ? mode.c_str() : start.c_str());
 }
 
+// An option is stored as "1" (on) or "0" (off); anything else leaves it off.
+void RestoreOption(Store& store, const char* key, Fl_Check_Button* option) {
+    const long n = PlainNumber(Stored(store, key));
+    option->value(n == 1 ? 1 : 0);
+}
+
+void SaveOption(Store& store, const char* key, const Fl_Check_Button* option) {
+    store.set(key, option->value() ? "1" : "0");
+}
+
+void SaveVerify(Store& store) { SaveOption(store, KEY_VERIFY_AFTER_SEND, VerifyAfterSendCheck); }
+void SaveCopy(Store& store) { SaveOption(store, KEY_COPY_BEFORE_SEND, CopyBeforeSendCheck); }
+
 void SaveLook(Store& store) {
     const char* look = Fl::scheme();
     store.set(KEY_LOOK, look ? look : "base");
@@ -114,7 +127,7 @@ struct Remembered {
     Fl_Callback* own;
     void* own_data;
 };
-Remembered RememberedSettings[4];
+Remembered RememberedSettings[6];
 
 void RunAndSave(Fl_Widget* w, void* data) {
     const Remembered* r = static_cast<const Remembered*>(data);
@@ -137,9 +150,13 @@ void RestoreSettings() {
         RestoreLook(store);
         RestoreRecordCount(store);
         RestorePortSettings(store);
+        RestoreOption(store, KEY_VERIFY_AFTER_SEND, VerifyAfterSendCheck);
+        RestoreOption(store, KEY_COPY_BEFORE_SEND, CopyBeforeSendCheck);
     }
     Remember(RememberedSettings[0], LookChoice, SaveLook);
     Remember(RememberedSettings[1], RecordCountField, SaveRecordCount);
     Remember(RememberedSettings[2], PortModeChoice, SavePortMode);
     Remember(RememberedSettings[3], PortNumberField, SavePortNumber);
+    Remember(RememberedSettings[4], VerifyAfterSendCheck, SaveVerify);
+    Remember(RememberedSettings[5], CopyBeforeSendCheck, SaveCopy);
 }

@@ -15,7 +15,8 @@
 // catalogue's 999 slots; a send writes record indexes 0..count-1 within
 // them.  Bytes that come with a reply but belong to no frame are logged for
 // each reply, and one box at the end of the flow tells how many replies
-// brought them.
+// brought them.  The send's options, a copy of the records it overwrites
+// and a check of what it wrote, are in send_options.cpp.
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <sys/stat.h>
@@ -80,12 +81,17 @@ void ReportDamaged(unsigned position, const Exchange& ex) {
     Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
 }
 
+}  // namespace
+
 void ReportWriteError(const char* name) { Report("ОШИБКА", Format("'%s' - ошибка записи в файл\n", name)); }
 
 // "'<name>'" and the words for a file that cannot be used on its own line
 // in the box, on one line in the log.
 std::string UnusableBox(const char* name) {
     return Format("'%s'\n%s\n%s", name, FILE_UNUSABLE, FILE_UNUSABLE_WHY);
+}
+std::string UnusableLineBox(const char* name) {
+    return Format("'%s' - %s\n%s\n", name, FILE_UNUSABLE, FILE_UNUSABLE_WHY);
 }
 std::string UnusableLog(const char* name) {
     return Format("'%s' - %s %s", name, FILE_UNUSABLE, FILE_UNUSABLE_WHY);
@@ -95,6 +101,8 @@ std::string UnusableLog(const char* name) {
 void ReportUnusable(const char* name, const std::string& box) {
     Report("ОШИБКА", box, UnusableLog(name) + "\n");
 }
+
+namespace {
 
 // Replies of the current receive or send that brought stray bytes.
 unsigned StrayReplies = 0;
@@ -136,12 +144,24 @@ std::string FreeName(const std::string& stem) {
     return name;
 }
 
-// Receives `count` records into the catalogue and `out`, counting them in
-// `*stored`.  Returns true when all arrived and were written.
-bool ReceiveRecords(OutputFile* out, uint32_t count, uint32_t* stored) {
+}  // namespace
+
+std::string TimedFileName(const char* prefix) {
+    std::time_t t = std::time(nullptr);
+    std::tm* now = std::localtime(&t);
+    char stem[96];
+    std::snprintf(stem, sizeof stem, "%s_N_%06u_%02d-%02d-%02d", prefix, Identity.serial,
+                  now ? now->tm_hour : 0, now ? now->tm_min : 0, now ? now->tm_sec : 0);
+    return FreeName(stem);
+}
+
+// Reads `count` records from record 1 into `into`, each also written to
+// `out` unless it is null, counting them in `*got` and showing the
+// progress in `bar`.  Returns true when all arrived (and were written).
+bool ReadRecords(uint32_t count, CableRecord* into, OutputFile* out, uint32_t* got, Fl_Progress* bar) {
     static CableRecord record;
     Port.Write(SendBuffer, static_cast<uint32_t>(BuildReadRequest(SendBuffer, 1, static_cast<int32_t>(count))));
-    ReceiveProgress->maximum(static_cast<float>(count));
+    bar->maximum(static_cast<float>(count));
     float progress = 0;
     for (uint32_t remaining = count; remaining != 0; --remaining) {
         Exchange ex = ReadRecordReply(Port, ReceiveBuffer);
@@ -155,17 +175,25 @@ bool ReceiveRecords(OutputFile* out, uint32_t count, uint32_t* stored) {
             return false;
         }
         DecodeRecordFrame(ReceiveBuffer, ex.count, &record);
-        Catalogue.records[(*stored)++] = record;
-        if (!OutputRecord(out, record)) {
+        into[(*got)++] = record;
+        if (out && !OutputRecord(out, record)) {
             ReportWriteError(out->partial);
             return false;
         }
         Port.Write(SendBuffer, static_cast<uint32_t>(BuildContinueFrame(SendBuffer)));
-        ReceiveProgress->value(progress);
+        bar->value(progress);
         progress += 1;
         Fl::check();
     }
     return true;
+}
+
+namespace {
+
+// Receives `count` records into the catalogue and `out`, counting them in
+// `*stored`.  Returns true when all arrived and were written.
+bool ReceiveRecords(OutputFile* out, uint32_t count, uint32_t* stored) {
+    return ReadRecords(count, Catalogue.records, out, stored, ReceiveProgress);
 }
 
 // The first slot whose metal text begins no table entry, or -1.
@@ -262,8 +290,7 @@ void ReceiveCallback(Fl_Widget*, void*) {
     std::snprintf(name, sizeof name, "From_Vistemar_N_%06u.txt", Identity.serial);
     static OutputFile out;
     if (!OpenOutput(&out, name)) {
-        ReportUnusable(out.partial,
-                       Format("'%s' - %s\n%s\n", out.partial, FILE_UNUSABLE, FILE_UNUSABLE_WHY));
+        ReportUnusable(out.partial, UnusableLineBox(out.partial));
         return;
     }
     const uint32_t count = Catalogue.download < CATALOGUE_SLOTS ? Catalogue.download : CATALOGUE_SLOTS;
@@ -292,12 +319,7 @@ void ReceiveCallback(Fl_Widget*, void*) {
 
 void SaveCallback(Fl_Widget*, void*) {
     if (TransferRunning) return;
-    std::time_t t = std::time(nullptr);
-    std::tm* now = std::localtime(&t);
-    char stem[64];
-    std::snprintf(stem, sizeof stem, "From_Vistemar_N_%06u_%02d-%02d-%02d", Identity.serial,
-                  now ? now->tm_hour : 0, now ? now->tm_min : 0, now ? now->tm_sec : 0);
-    std::string name = FreeName(stem);
+    std::string name = TimedFileName("From_Vistemar");
     static OutputFile out;
     if (!OpenOutput(&out, name.c_str())) {
         ReportUnusable(out.partial, UnusableBox(out.partial));
@@ -347,8 +369,12 @@ void SendCallback(Fl_Widget*, void*) {
         return;
     }
     TransferGuard guard;
-    unsigned sent = 0;
     StrayReplies = 0;
+    if (CopyBeforeSendCheck->value() && !SaveInstrumentCopy(count)) {
+        ReportStrayReplies();
+        return;
+    }
+    unsigned sent = 0;
     try {
         SendRecords(count, &sent);
     } catch (const TTYException& e) {
@@ -359,4 +385,5 @@ void SendCallback(Fl_Widget*, void*) {
     SendProgress->value(static_cast<float>(sent));
     Fl::check();
     Report("ИНФОРМАЦИЯ", Format("Записано в прибор %u записей\n", sent));
+    if (VerifyAfterSendCheck->value() && sent > 0 && Port.IsOpen()) VerifySent(sent);
 }

@@ -65,6 +65,8 @@ Fl_Scheme_Choice* LookChoice = nullptr;
 Fl_Input* RecordCountField = nullptr;
 Fl_Input_Choice* PortModeChoice = nullptr;
 Fl_Input* PortNumberField = nullptr;
+Fl_Check_Button* VerifyAfterSendCheck = nullptr;
+Fl_Check_Button* CopyBeforeSendCheck = nullptr;
 Fl_Group* RangesFrame = nullptr;
 Fl_Output* DiameterRange = nullptr;
 Fl_Output* SectionRange = nullptr;
@@ -364,12 +366,25 @@ void BuildPortSettings() {
     PortNumberField->deactivate();
 }
 
+// An option that a send reads when it starts; both start off.
+void OptionToggled(Fl_Widget*, void*) {}
+
+Fl_Check_Button* Option(int y, const char* label) {
+    Fl_Check_Button* b = new Fl_Check_Button(14, y, 426, 22, label);
+    b->labelsize(LABEL_SIZE);
+    b->callback(OptionToggled);
+    return b;
+}
+
 void BuildGeneralFrame() {
     GeneralFrame = DarkFrame(4, 60, 452, 190, "Общие");
     // The look chooser brings its own callback and shows the look in use.
     LookChoice = Looks(new Fl_Scheme_Choice(340, 70, 100, 25, "Внешний вид программы:"));
     BuildRecordCountField();
     BuildPortSettings();
+    // The options sit in the frame's free space below the port settings.
+    VerifyAfterSendCheck = Option(192, "Проверять после передачи");
+    CopyBeforeSendCheck = Option(218, "Сохранять копию прибора перед передачей");
     GeneralFrame->end();
 }
 

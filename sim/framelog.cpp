@@ -1,14 +1,27 @@
 // The simulator's frame log.
 #include "framelog.h"
 
-void LogFrame(FILE* log, const SimAction& a) {
+#include <time.h>
+
+namespace {
+
+timespec MonotonicNow() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t;
+}
+
+// When the program started: the log's times count from it.
+const timespec Started = MonotonicNow();
+
+}  // namespace
+
+void LogFrame(FILE* log, TraceDir dir, const uint8_t* frame, size_t n) {
     if (log == nullptr) return;
-    char text[4 + 3 * SIM_FRAME_MAX + 2];
-    size_t at = 0;
-    if (a.kind == SimFrame::BadChecksum) at = static_cast<size_t>(std::snprintf(text, sizeof text, "BAD "));
-    for (size_t i = 0; i < a.frame_len && at + 4 <= sizeof text; ++i)
-        at += static_cast<size_t>(std::snprintf(text + at, sizeof text - at, i ? " %02X" : "%02X",
-                                                unsigned{a.frame[i]}));
+    static char text[TRACE_LINE_MAX];
+    const timespec now = MonotonicNow();
+    const long long ms = (now.tv_sec - Started.tv_sec) * 1000LL + (now.tv_nsec - Started.tv_nsec) / 1000000;
+    FormatTraceLine(text, sizeof text, static_cast<unsigned long>(ms), dir, frame, n);
     std::fprintf(log, "%s\n", text);
     std::fflush(log);
 }

@@ -131,6 +131,7 @@ void OnWrite(Instrument* sim, const uint8_t* frame, SimAction* a) {
     uint16_t index = WriteFrameIndex(frame);
     if (index < CATALOGUE_SLOTS) {
         StoreWrite(sim->records, frame, index);
+        if (FaultAt(f.wrong_write, k)) sim->records->records[index].diameter += 1.0f;
         a->stored = index;
     }
     a->reply_len = Finish(sim, BuildWriteReply(sim->tx, index), FaultAt(f.bad_write_reply, k));

@@ -17,7 +17,8 @@
 // fields of one record.  Records live in the catalogue the owner hands to
 // SimInit, which FillBuiltinCatalogue (cables.cpp) or the catalogue file
 // loader fills.
-// Faults, chosen by the caller, damage or suppress chosen replies, make
+// Faults, chosen by the caller, damage or suppress chosen replies, store
+// one write wrongly (its answer still good), make
 // every reply misstate its length (its checksum still right for the bytes
 // sent) or have a reply followed by a copy of its first bytes; their
 // positions count record frames within a read run and writes since the
@@ -52,6 +53,7 @@ struct SimFaults {
     int32_t bad_record = SIM_NO_FAULT;       // record frame K damaged
     int32_t short_record = SIM_NO_FAULT;     // record frame K cut short
     int32_t bad_write_reply = SIM_NO_FAULT;  // reply to write K damaged
+    int32_t wrong_write = SIM_NO_FAULT;      // write K stores a diameter 1 mm too large
     int32_t silent_from = SIM_NO_FAULT;      // no reply from record/write K on
     int32_t hangup_at = SIM_NO_FAULT;        // hang up when record/write K is due
     int32_t length_off = 0;                  // every reply announces N more payload bytes

@@ -16,7 +16,7 @@ void Usage(FILE* to) {
         "  --count N            records of the built-in set 0..999 (999)\n"
         "  --round-trip-set     the catalogue of FillRoundTripCatalogue instead\n"
         "  --save FILE          rewrite FILE after every stored write\n"
-        "  --frames FILE        append every received frame to FILE in hex\n"
+        "  --frames FILE        append every frame received and sent to FILE, one trace line each\n"
         "  --no-pace            write each reply at once\n"
         "  --bad-open-reply     damage the reply to the opening frame\n"
         "  --silent-open        do not answer the opening frame\n"
@@ -25,6 +25,7 @@ void Usage(FILE* to) {
         "  --bad-record K       damage record frame K of a read\n"
         "  --short-record K     cut record frame K of a read to 300 bytes\n"
         "  --bad-write-reply K  damage the reply to write K\n"
+        "  --wrong-write K      store write K with a diameter 1 mm too large\n"
         "  --silent-from K      no reply from record/write K on\n"
         "  --hangup-at K        close the line and exit 3 when record/write K is due\n"
         "  --length-off N       every reply announces N more payload bytes (N may be < 0)\n"
@@ -116,6 +117,7 @@ bool SetPosition(const char* name, const char* value, Options* o) {
         {"--bad-record", &o->faults.bad_record},
         {"--short-record", &o->faults.short_record},
         {"--bad-write-reply", &o->faults.bad_write_reply},
+        {"--wrong-write", &o->faults.wrong_write},
         {"--silent-from", &o->faults.silent_from},
         {"--hangup-at", &o->faults.hangup_at},
     };

@@ -45,7 +45,7 @@ bool SendReply(Server* s, const SimAction& a, const timespec& received) {
 // Carries out one action of the core, whose frame was read at `received`.
 // Returns false when serving ends (`*status` then holds the exit status).
 bool Carry(Server* s, const SimAction& a, const timespec& received, int* status) {
-    LogFrame(s->frames, a);
+    LogFrame(s->frames, TraceDir::ToInstrument, a.frame, a.frame_len);
     if (a.dropped > 0) std::fprintf(stderr, "vist_sim: %zu garbage bytes dropped\n", a.dropped);
     if (a.kind == SimFrame::BadChecksum || a.kind == SimFrame::Unknown)
         std::fprintf(stderr, "vist_sim: %s (%zu bytes) ignored\n", KindName(a.kind), a.frame_len);
@@ -59,6 +59,7 @@ bool Carry(Server* s, const SimAction& a, const timespec& received, int* status)
         SaveCatalogue(s->options.save, s->records);
     }
     if (a.reply_len == 0) return true;
+    LogFrame(s->frames, TraceDir::FromInstrument, a.reply, a.reply_len);
     bool ok = SendReply(s, a, received);
     if (!ok) *status = EXIT_FAILURE;
     return ok;

@@ -266,4 +266,43 @@ TEST(CatDiff, UnusableFiles) {
     }
 }
 
+// What a send writes is compared; pad blanks and the items, which a send
+// does not carry, are not differences.
+TEST(DiffWrittenFields, EachWrittenFieldAndNothingElse) {
+    const CableRecord sent = TestRecord("Кабель 1");
+    struct Case {
+        const char* what;
+        void (*change)(CableRecord*);
+        int column;   // -1: no difference
+    } const cases[] = {
+        {"same", [](CableRecord*) {}, -1},
+        {"pad blanks", [](CableRecord* r) { std::strcat(r->name, "     "); }, -1},
+        {"items", [](CableRecord* r) { r->item_count = 3; r->items[0] = {2, 0.5f}; }, -1},
+        {"below the printed precision", [](CableRecord* r) { r->ral += 1e-7f; }, -1},
+        {"name", [](CableRecord* r) { r->name[0] = 'X'; }, CATDIFF_NAME},
+        {"diameter", [](CableRecord* r) { r->diameter += 1; }, 1},
+        {"section", [](CableRecord* r) { r->section = 2; }, 2},
+        {"ku", [](CableRecord* r) { r->ku = 3; }, 3},
+        {"r_per_km", [](CableRecord* r) { r->r_per_km = 4; }, 4},
+        {"rcu", [](CableRecord* r) { r->rcu = 0.5f; }, 5},
+        {"ral", [](CableRecord* r) { r->ral = 0.25f; }, 6},
+        {"metal", [](CableRecord* r) { CopyText(r->metal, sizeof r->metal, MetalTable[4]); }, CATDIFF_METAL},
+        {"twist", [](CableRecord* r) { r->twist = 1.5f; }, CATDIFF_TWIST},
+    };
+    for (const Case& c : cases) {
+        CableRecord stored = sent;
+        c.change(&stored);
+        std::vector<CatDiffEntry> out;
+        DiffWrittenFields(7, sent, stored, &out);
+        if (c.column < 0) {
+            EXPECT_TRUE(out.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(out.size(), 1u) << c.what;
+        EXPECT_EQ(out[0].record, 7u) << c.what;
+        EXPECT_EQ(out[0].column, c.column) << c.what;
+        EXPECT_NE(out[0].a, out[0].b) << c.what;
+    }
+}
+
 }  // namespace

@@ -760,3 +760,54 @@ TEST(DecimalComma, TheCommaBuildReadsItsOwnFilesAndThePointBuildReadsThemToo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A trace line without its time: direction, length, hex and reading.
+std::string Untimed(const std::string& line) { return line.substr(line.find('\t') + 1); }
+
+// The reading (the last field) of each line.
+std::vector<std::string> Readings(const std::vector<std::string>& lines) {
+    std::vector<std::string> r;
+    for (const std::string& l : lines) r.push_back(l.substr(l.rfind('\t') + 1));
+    return r;
+}
+
+TEST(Trace, ConsoleTraceMatchesTheSimulatorsLogLineByLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> readings;   // "PC->"/"PC<-" and the reading
+    };
+    const Case cases[] = {
+        {{"R:2:2"},
+         {"PC-> opening frame", "PC<- reply, checksum ok", "PC-> continue", "PC<- reply, checksum ok",
+          "PC-> read request num 2 count 2", "PC<- record frame, checksum ok", "PC-> continue",
+          "PC<- record frame, checksum ok", "PC-> continue"}},
+        {{"W:5:2"},
+         {"PC-> opening frame", "PC<- reply, checksum ok", "PC-> continue", "PC<- reply, checksum ok",
+          "PC-> write record index 4", "PC<- reply, checksum ok", "PC-> write record index 5",
+          "PC<- reply, checksum ok"}},
+    };
+    for (const Case& c : cases) {
+        WorkDir dir;
+        Spit(dir / "To_Vistemar.txt", FileToWrite(3));
+        Sim sim(dir, {"--count", "20"});
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), sim.line);
+        Result r = Exec(dir, args, VIST_COM_EXE, {"VIST_TRACE=" + (dir / "trace.txt")});
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::vector<std::string> pc = Lines(Slurp(dir / "trace.txt"));
+        sim.Frames(c.readings.size() / 2 + 1);   // the last frame may still be on its way
+        std::vector<std::string> log = sim.TraceLines();
+        ASSERT_EQ(pc.size(), c.readings.size()) << c.args[0];
+        ASSERT_EQ(log.size(), pc.size()) << c.args[0];
+        std::vector<std::string> got = Readings(pc);
+        for (size_t i = 0; i < pc.size(); ++i) {
+            EXPECT_EQ(Untimed(pc[i]), Untimed(log[i])) << c.args[0] << " line " << i;
+            EXPECT_EQ(pc[i].substr(pc[i].find('\t') + 1, 4) + " " + got[i], c.readings[i]) << c.args[0];
+        }
+        EXPECT_EQ(Readings(log), got);
+    }
+}
+
+}  // namespace

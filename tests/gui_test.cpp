@@ -5,6 +5,7 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
+#include <dirent.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "catalogue/record.h"
 #include "devlink/discovery_linux.h"
 #include "devlink/serialports_linux.h"
+#include "devlink/trace.h"
 #include "fake_sysfs.h"
 #include "gui/gui.h"
 #include "gui/platform.h"
@@ -86,6 +88,8 @@ protected:
         WorkLog = WORKLOG_FIRST_LINE;
         PortModeChoice->value("АВТО");
         PortModeCallback(PortModeChoice, nullptr);
+        VerifyAfterSendCheck->value(0);
+        CopyBeforeSendCheck->value(0);
         CableList->clear();
         unsetenv("VIST_PORTS");
         setenv("VIST_PORTS_FILE", "/nonexistent/vist_ports", 1);
@@ -1037,6 +1041,131 @@ TEST_F(Transfer, StrayBytesAreLoggedAndToldOnceTheFlowEnds) {
     EXPECT_EQ(Messages[1].text, "Записано в прибор 4 записей\n");
     EXPECT_NE(WorkLog.find("Запись 003: байты вне кадра ответа: перед кадром 6 0x23 0x23 0x1B 0xFF 0x00 0x03;"),
               std::string::npos);
+}
+
+// --- The send's options and the protocol trace ----------------------------------
+
+// The files in `dir` whose names begin with `prefix`.
+Strings FilesStartingWith(const std::string& dir, const std::string& prefix) {
+    Strings names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).rfind(prefix, 0) == 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+bool IsWriteFrame(const std::string& hex) { return hex.rfind("23 23 1B FF 00 85 02", 0) == 0; }
+
+TEST_F(Transfer, VerifyAfterSendPassesOrNamesTheRecordsThatDiffer) {
+    struct Case {
+        std::vector<std::string> fault;
+        Strings titles;
+        const char* box;
+        const char* log;
+    } const cases[] = {
+        {{}, {"ИНФОРМАЦИЯ", "ИНФОРМАЦИЯ"}, "Проверка: прибор хранит переданные записи: 4\n",
+         "\n========== ИНФОРМАЦИЯ\nПроверка: прибор хранит переданные записи: 4\n"},
+        {{"--wrong-write", "2"}, {"ИНФОРМАЦИЯ", "ОШИБКА"},
+         "Проверка: записи в приборе отличаются от переданных: 1\n002\nПодробности - в протоколе\n",
+         "\n========== ОШИБКА\nПроверка: записи в приборе отличаются от переданных: 1\n"
+         "Запись 002, Диаметр(мм): передано '3.000000', в приборе '4.000000'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault.empty() ? "no fault" : c.fault[0]);
+        std::vector<std::string> options = {"--count", "10", "--no-pace"};
+        options.insert(options.end(), c.fault.begin(), c.fault.end());
+        WorkDir logs;   // each simulator's frame log of its own
+        Sim sim(logs, options);
+        ConnectTo(sim);
+        WorkLog = WORKLOG_FIRST_LINE;
+        FillSlots(4);
+        Catalogue.records[1].item_count = 2;   // items are not sent, so not compared
+        VerifyAfterSendCheck->value(1);
+        SendCallback(SendButton, nullptr);
+        ASSERT_EQ(Titles(), c.titles);
+        EXPECT_EQ(Messages[0].text, "Записано в прибор 4 записей\n");
+        EXPECT_EQ(Messages[1].text, c.box);
+        EXPECT_NE(WorkLog.find(c.log), std::string::npos) << WorkLog;
+        // Four writes, then the four records read back, each acknowledged.
+        Strings frames = sim.Frames(11);
+        ASSERT_EQ(frames.size(), 11u);
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(IsWriteFrame(frames[2 + i])) << i;
+        EXPECT_EQ(frames[6], "23 23 1B FF 00 05 01 00 00 00 04 6A");
+        Port.Disconnect();
+        Messages.clear();
+    }
+}
+
+TEST_F(Transfer, CopyBeforeSendHoldsExactlyTheOverwrittenRecords) {
+    const std::vector<CableRecord> held = BuiltinRecords(10);
+    Sim sim(dir, {"--count", "10", "--serial", "1234", "--no-pace"});
+    ConnectTo(sim);
+    FillSlots(3);
+    CopyBeforeSendCheck->value(1);
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
+    EXPECT_EQ(Messages[0].text, "Записано в прибор 3 записей\n");
+    Strings copies = FilesStartingWith(dir.path, "Vistemar_Copy_N_001234_");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].size(), std::string("Vistemar_Copy_N_001234_HH-MM-SS.txt").size()) << copies[0];
+    EXPECT_EQ(Slurp(dir / copies[0]), FileFor({held.begin(), held.begin() + 3}));
+    EXPECT_NE(WorkLog.find("Копия прибора: 3 записей в файле '" + copies[0] + "'\n"), std::string::npos);
+    // Then the send itself: the instrument holds the window's records.
+    Strings frames = sim.Frames(2 + 4 + 3);
+    ASSERT_EQ(frames.size(), 9u);
+    EXPECT_EQ(frames[2], "23 23 1B FF 00 05 01 00 00 00 03 69");   // the copy's read
+    for (int i = 6; i < 9; ++i) EXPECT_TRUE(IsWriteFrame(frames[i])) << i;
+}
+
+TEST_F(Transfer, AFailedCopyStopsTheSend) {
+    Sim sim(dir, {"--count", "10", "--bad-record", "1", "--no-pace"});
+    ConnectTo(sim);
+    FillSlots(3);
+    CopyBeforeSendCheck->value(1);
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА", "ОШИБКА"}));
+    EXPECT_EQ(Messages[2].text, "Копия прибора не сохранена\nЗаписи в прибор не переданы\n");
+    const Strings copies = FilesStartingWith(dir.path, "Vistemar_Copy_N_001234_");
+    ASSERT_EQ(copies.size(), 1u);   // only what arrived, under the partial name
+    EXPECT_NE(copies[0].find(".partial.txt"), std::string::npos) << copies[0];
+    // The copy's read request and record 0's acknowledgement, no write.
+    Strings frames = sim.Frames(4);
+    for (const std::string& f : frames) EXPECT_FALSE(IsWriteFrame(f)) << f;
+    EXPECT_EQ(Catalogue.count, 3u);   // the catalogue is left as it was
+    EXPECT_STREQ(Catalogue.records[0].name, Cp("Кабель 0").c_str());
+}
+
+// The window's trace of a short receive and send, line by line the
+// simulator's log of the same frames but for the time.
+TEST_F(Transfer, TraceMatchesTheSimulatorsLog) {
+    Sim sim(dir, {"--count", "10", "--no-pace"});
+    ConnectTo(sim);
+    const std::string path = dir / "trace.txt";
+    TraceFile = std::fopen(path.c_str(), "w");
+    ASSERT_NE(TraceFile, nullptr);
+    Enter(RecordCountField, "2");
+    ReceiveCallback(ReceiveButton, nullptr);
+    FillSlots(2);
+    SendCallback(SendButton, nullptr);
+    std::fclose(TraceFile);
+    TraceFile = nullptr;
+    const Strings pc = Lines(Slurp(path));
+    const Strings want = {"PC->\tread request num 1 count 2", "PC<-\trecord frame, checksum ok",
+                          "PC->\tcontinue",   "PC<-\trecord frame, checksum ok",
+                          "PC->\tcontinue",   "PC->\twrite record index 0",
+                          "PC<-\treply, checksum ok", "PC->\twrite record index 1",
+                          "PC<-\treply, checksum ok"};
+    ASSERT_EQ(pc.size(), want.size());
+    sim.Frames(2 + 5);
+    const Strings log = sim.TraceLines();
+    ASSERT_EQ(log.size(), 4 + pc.size());   // after the handshake's four
+    for (size_t i = 0; i < pc.size(); ++i) {
+        const std::string untimed = pc[i].substr(pc[i].find('\t') + 1);
+        EXPECT_EQ(untimed, log[4 + i].substr(log[4 + i].find('\t') + 1)) << i;
+        EXPECT_EQ(untimed.substr(0, 5) + untimed.substr(untimed.rfind('\t') + 1), want[i]);
+    }
 }
 
 TEST_F(Transfer, UnknownMetalIsRefusedBeforeAnythingIsSent) {

@@ -56,6 +56,10 @@ bool Change(const std::string& change) {
     } else if (what == "port") {
         PortNumberField->value(text.c_str());
         w = PortNumberField;
+    } else if (what == "verify" || what == "copy") {
+        Fl_Check_Button* option = what == "verify" ? VerifyAfterSendCheck : CopyBeforeSendCheck;
+        option->value(text == "1" ? 1 : 0);
+        w = option;
     } else {
         return false;
     }
@@ -81,6 +85,8 @@ int RunWindow(int argc, char** argv) {
     std::printf("port=%u\n", ManualPortNumber);
     std::printf("port_field=%s\n", Trimmed(PortNumberField->value()).c_str());
     std::printf("port_active=%d\n", PortNumberField->active() ? 1 : 0);
+    std::printf("verify=%d\n", VerifyAfterSendCheck->value() ? 1 : 0);
+    std::printf("copy=%d\n", CopyBeforeSendCheck->value() ? 1 : 0);
     return 0;
 }
 
@@ -92,6 +98,7 @@ using Settings = std::map<std::string, std::string>;
 const Settings DESIGNED = {
     {"look", "gtk+"},   {"chooser", "gtk+"}, {"count", "100"},  {"count_field", "100"},
     {"mode", "АВТО"},   {"port", "0"},       {"port_field", "0"}, {"port_active", "0"},
+    {"verify", "0"},    {"copy", "0"},
 };
 
 // `base` with the given entries replaced.
@@ -188,6 +195,10 @@ TEST_F(SettingsStore, ChangesSurviveARestart) {
         {{"mode=РУЧ", "port=9"}, DESIGNED},
         {{"look=base", "count=1"}, With(DESIGNED, {{"look", "base"}, {"chooser", "base"},
                                                    {"count", "1"}, {"count_field", "1"}})},
+        // The send's options, each on its own, and one turned off again.
+        {{"verify=1"}, With(DESIGNED, {{"verify", "1"}})},
+        {{"copy=1"}, With(DESIGNED, {{"copy", "1"}})},
+        {{"verify=1", "copy=1", "verify=0"}, With(DESIGNED, {{"copy", "1"}})},
     };
     for (const Case& c : cases) {
         std::string name;
@@ -209,11 +220,13 @@ TEST_F(SettingsStore, ABadStoredValueFallsBackToItsStartValue) {
     const Settings good = {{KEY_LOOK, "plastic"},
                            {KEY_RECORD_COUNT, "42"},
                            {KEY_PORT_MODE, "РУЧН"},
-                           {KEY_PORT_NUMBER, "7"}};
+                           {KEY_PORT_NUMBER, "7"},
+                           {KEY_VERIFY_AFTER_SEND, "1"},
+                           {KEY_COPY_BEFORE_SEND, "1"}};
     const Settings restored =
         With(DESIGNED, {{"look", "plastic"}, {"chooser", "plastic"}, {"count", "42"},
                         {"count_field", "42"}, {"mode", "РУЧН"}, {"port", "7"},
-                        {"port_field", "7"}, {"port_active", "1"}});
+                        {"port_field", "7"}, {"port_active", "1"}, {"verify", "1"}, {"copy", "1"}});
     const Settings startCount = {{"count", "100"}, {"count_field", "100"}};
     const Settings startPort = {{"port", "0"}, {"port_field", "0"}};
     const Settings startMode = {{"mode", "АВТО"}, {"port_field", "0"}, {"port_active", "0"}};
@@ -242,6 +255,10 @@ TEST_F(SettingsStore, ABadStoredValueFallsBackToItsStartValue) {
         {KEY_LOOK, "oxygen", startLook},
         {KEY_LOOK, "GTK+", startLook},
         {KEY_LOOK, "", startLook},
+        {KEY_VERIFY_AFTER_SEND, "2", {{"verify", "0"}}},
+        {KEY_VERIFY_AFTER_SEND, "yes", {{"verify", "0"}}},
+        {KEY_COPY_BEFORE_SEND, "01x", {{"copy", "0"}}},
+        {KEY_COPY_BEFORE_SEND, "", {{"copy", "0"}}},
         // Values at the ends of their ranges are kept.
         {KEY_RECORD_COUNT, "999", {{"count", "999"}, {"count_field", "999"}}},
         {KEY_PORT_NUMBER, "256", {{"port", "256"}, {"port_field", "256"}}},

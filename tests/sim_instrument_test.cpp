@@ -490,3 +490,25 @@ TEST(SimCables, BuiltinRecordsArePlausibleAndDistinct) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wrongly stored write is answered as a good one; only its own position
+// stores the wrong diameter.
+TEST_F(SimCore, WrongWriteStoresALargerDiameterAtItsPositionOnly) {
+    SimFaults f;
+    f.wrong_write = 1;
+    SimInit(&sim_, records_.get(), DEFAULT_ID, f);
+    const CableRecord src = SampleRecord();
+    for (int run = 0; run < 2; ++run) {   // positions count afresh after an opening frame
+        Send(&sim_, OpeningFrame());
+        for (int32_t k = 0; k < 3; ++k) {
+            Answer a = Send(&sim_, WriteFrame(10 + k, src, 0));
+            EXPECT_TRUE(Passes(a.reply));
+            EXPECT_EQ(records_->records[10 + k].diameter, k == 1 ? src.diameter + 1.0f : src.diameter)
+                << "run " << run << " write " << k;
+        }
+    }
+}
+
+}  // namespace

@@ -51,7 +51,7 @@ struct Sim {
     pid_t pid = -1;
     int out = -1;
     std::string line;      // the pseudo-terminal's path
-    std::string frames;    // every frame the instrument received, one per line
+    std::string frames;    // its frame log: every frame received and sent
     std::string save;      // the catalogue it holds after writes
 
     Sim(const WorkDir& dir, std::vector<std::string> options) {
@@ -82,15 +82,35 @@ struct Sim {
         }
         if (out >= 0) close(out);
     }
-    // The frames received so far; with `want`, waits (up to 3 s) until that
-    // many have arrived, since the last one may still be on its way.
+    // The log's trace lines (trace.h): every frame received and sent.
+    std::vector<std::string> TraceLines() const { return Lines(Slurp(frames)); }
+    // The bytes in hex of the frames received so far, one per entry; with
+    // `want`, waits (up to 3 s) until that many have arrived, since the
+    // last one may still be on its way.
     std::vector<std::string> Frames(size_t want = 0) const {
-        std::vector<std::string> got = Lines(Slurp(frames));
+        std::vector<std::string> got = Received();
         for (int i = 0; i < 300 && got.size() < want; ++i) {
             usleep(10000);
-            got = Lines(Slurp(frames));
+            got = Received();
         }
         return got;
+    }
+
+private:
+    // The hex field of the log's "PC->" lines.
+    std::vector<std::string> Received() const {
+        std::vector<std::string> hex;
+        for (const std::string& l : TraceLines()) {
+            std::vector<std::string> f;
+            for (size_t at = 0;;) {
+                size_t tab = l.find('\t', at);
+                f.push_back(l.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+                if (tab == std::string::npos) break;
+                at = tab + 1;
+            }
+            if (f.size() == 5 && f[1] == "PC->") hex.push_back(f[3]);
+        }
+        return hex;
     }
 };
 

@@ -55,11 +55,13 @@ protected:
     // Runs `exe` under Wine.  The tool always prints its banner first, so
     // a run with no output at all never reached it: Wine itself failed to
     // start the process, and the run is tried again (at most twice more).
-    Result Run(std::vector<std::string> args, const std::string& exe = Env("VIST_WIN_EXE")) {
+    Result Run(std::vector<std::string> args, const std::string& exe = Env("VIST_WIN_EXE"),
+               std::vector<std::string> env = {}) {
         args.insert(args.begin(), {"wine", exe});
+        env.insert(env.end(), {"WINEDEBUG=-all", "DISPLAY="});
         Result r;
         for (int attempt = 0; attempt < 3; ++attempt) {
-            r = RunIn(dir, args, {"WINEDEBUG=-all", "DISPLAY="}, 60);
+            r = RunIn(dir, args, env, 60);
             if (!r.out.empty()) break;
             std::fprintf(stderr, "wine did not start the tool (status %d): %s\n", r.status, r.err.c_str());
         }
@@ -184,6 +186,23 @@ TEST_F(Wine, DecimalCommaBuildWritesAndReadsItsOwnFile) {
         EXPECT_NEAR(saved->records[3 + k].r_per_km, want[k].r_per_km, 1e-5);
         EXPECT_NEAR(saved->records[3 + k].twist, want[k].twist, 1e-6);
     }
+}
+
+// The Windows port traces the same lines as the simulator logs, all but
+// the time.
+TEST_F(Wine, TraceMatchesTheSimulatorsLog) {
+    Sim sim(dir, {});
+    Link(sim);
+    Result r = Run({com, "R:2:2"}, Env("VIST_WIN_EXE"), {"VIST_TRACE=trace.txt"});
+    ASSERT_EQ(r.status, 0) << Plain(r.out) << r.err;
+    const std::vector<std::string> pc = Lines(Plain(Slurp(dir / "trace.txt")));
+    ASSERT_EQ(pc.size(), 9u);   // handshake 4, request and 2 records, 2 acknowledgements
+    sim.Frames(5);
+    const std::vector<std::string> log = sim.TraceLines();
+    ASSERT_EQ(log.size(), pc.size());
+    for (size_t i = 0; i < pc.size(); ++i)
+        EXPECT_EQ(pc[i].substr(pc[i].find('\t')), log[i].substr(log[i].find('\t'))) << i;
+    EXPECT_NE(pc[4].find("\tread request num 2 count 2"), std::string::npos) << pc[4];
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+// The send's two options: a copy of the instrument's records before they
+// are overwritten, and a check of what the instrument holds afterwards.
+//
+// How this works: both read records 1..count with ReadRecords, the way a
+// receive does, into a table of their own (the catalogue being sent stays
+// as it is).  The copy goes to a catalogue file written beside its name and
+// put in place when complete; a copy that fails leaves its partial file and
+// stops the send before anything is written.  The check compares, slot by
+// slot, what a send writes (name without its pad blanks, the six values,
+// metal, twist; the items are not sent) with what came back, by the rules
+// of the catalogue comparison (catdiff.h), and reports every difference in
+// the log and the records that differ in a box.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "catalogue/catdiff.h"
+#include "gui.h"
+#include "worklog.h"
+
+namespace {
+
+// The records read back; the catalogue itself is not touched.
+CableRecord Held[CATALOGUE_SLOTS];
+
+// Records named in the box; the log names them all.
+constexpr size_t NAMED_IN_BOX = 12;
+
+void ReportCopyFailed() {
+    Report("ОШИБКА", "Копия прибора не сохранена\nЗаписи в прибор не переданы\n",
+           "Копия прибора не сохранена. Записи в прибор не переданы\n");
+}
+
+// Reads into `out`; a port failure is reported and ends the read.
+bool ReadInto(OutputFile* out, uint32_t count, uint32_t* got) {
+    try {
+        return ReadRecords(count, Held, out, got, SendProgress);
+    } catch (const TTYException& e) {
+        ReportPortFailure(e.reason);
+        return false;
+    }
+}
+
+// What a send of `r` writes: its metal as the table text of the byte sent.
+CableRecord AsSent(const CableRecord& r) {
+    CableRecord s = r;
+    CopyText(s.metal, sizeof s.metal, MetalText(static_cast<int8_t>(MetalIndexPrefix(r.metal))));
+    return s;
+}
+
+// One log line for a difference, texts converted for the window.
+std::string DifferenceLine(const CatDiffEntry& d) {
+    std::string title = ToUTF8(CatColumnTitle(d.column).c_str());
+    std::string a = ToUTF8(d.a.c_str());
+    std::string b = ToUTF8(d.b.c_str());
+    char head[32];
+    std::snprintf(head, sizeof head, "Запись %03u, ", d.record);
+    return head + title + ": передано '" + a + "', в приборе '" + b + "'\n";
+}
+
+void ReportDifferences(const std::vector<CatDiffEntry>& diffs, const std::vector<uint32_t>& records) {
+    std::string named;
+    char number[16];
+    for (size_t i = 0; i < records.size() && i < NAMED_IN_BOX; ++i) {
+        std::snprintf(number, sizeof number, i ? " %03u" : "%03u", records[i]);
+        named += number;
+    }
+    if (records.size() > NAMED_IN_BOX) named += " ...";
+    std::string log = "Проверка: записи в приборе отличаются от переданных: " + std::to_string(records.size()) + "\n";
+    for (const CatDiffEntry& d : diffs) log += DifferenceLine(d);
+    Report("ОШИБКА",
+           Format("Проверка: записи в приборе отличаются от переданных: %u\n%s\nПодробности - в протоколе\n",
+                  static_cast<unsigned>(records.size()), named.c_str()),
+           log);
+}
+
+}  // namespace
+
+bool SaveInstrumentCopy(uint32_t count) {
+    static std::string name;
+    name = TimedFileName(COPY_FILE_PREFIX);
+    static OutputFile out;
+    if (!OpenOutput(&out, name.c_str())) {
+        ReportUnusable(out.partial, UnusableLineBox(out.partial));
+        ReportCopyFailed();
+        return false;
+    }
+    uint32_t got = 0;
+    const bool read = out.ok && ReadInto(&out, count, &got);
+    if (read && CommitOutput(&out)) {
+        LogEntry("ИНФОРМАЦИЯ", Format("Копия прибора: %u записей в файле '%s'\n", count, name.c_str()));
+        return true;
+    }
+    if (read) ReportWriteError(out.partial);
+    KeepPartial(&out);
+    ReportCopyFailed();
+    return false;
+}
+
+int32_t VerifySent(uint32_t count) {
+    uint32_t got = 0;
+    if (!ReadInto(nullptr, count, &got)) {
+        Report("ОШИБКА", "Проверка не выполнена: записи из прибора не прочитаны\n");
+        return -1;
+    }
+    std::vector<CatDiffEntry> diffs;
+    std::vector<uint32_t> records;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t before = diffs.size();
+        DiffWrittenFields(i, AsSent(Catalogue.records[i]), Held[i], &diffs);
+        if (diffs.size() != before) records.push_back(i);
+    }
+    if (records.empty()) {
+        Report("ИНФОРМАЦИЯ", Format("Проверка: прибор хранит переданные записи: %u\n", count));
+    } else {
+        ReportDifferences(diffs, records);
+    }
+    return static_cast<int32_t>(records.size());
+}
