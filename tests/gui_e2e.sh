@@ -33,6 +33,8 @@ set -u
 SCRIPTS=$(dirname "$0")/../scripts
 # shellcheck source=scripts/sim-lib.sh
 . "$SCRIPTS/sim-lib.sh"
+# shellcheck source=tests/xdo-lib.sh
+. "$(dirname "$0")/xdo-lib.sh"
 
 if [ $# -ne 3 ]; then
     echo "usage: $0 VIST_LINK VIST_SIM SCREENSHOT_DIR" >&2
@@ -71,18 +73,6 @@ MAIN=""
 STEP="start"
 T0=$SECONDS
 
-stop_pid() {
-    local pid=$1
-    [ -n "$pid" ] || return 0
-    if kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
-    fi
-    wait "$pid" 2>/dev/null
-    return 0
-}
-
 cleanup() {
     stop_pid "$LINK_PID"
     stop_pid "$SIM_PID"
@@ -104,13 +94,6 @@ fail() {
     exit 1
 }
 
-step() {
-    STEP=$1
-    echo "[$((SECONDS - T0))s] $STEP"
-}
-
-# xdotool bounded by a timeout, so that no call can hang the run.
-xdo() { timeout 10 xdotool "$@"; }
 
 # ---------------------------------------------------------------------------
 # Windows.  FLTK 1.3 puts the UTF-8 title into WM_NAME typed as a Latin-1
@@ -119,22 +102,8 @@ xdo() { timeout 10 xdotool "$@"; }
 # are found instead among the visible windows of our process by comparing
 # the name that getwindowname prints (the raw bytes) with the exact title.
 
-# Prints the id of the visible window of Vist_Link named exactly $1.
-find_window() {
-    local w
-    for w in $(xdo search --onlyvisible --pid "$LINK_PID" 2>/dev/null); do
-        if [ "$(xdo getwindowname "$w" 2>/dev/null)" = "$1" ]; then
-            echo "$w"
-            return 0
-        fi
-    done
-    return 1
-}
-
-# Is window $1 still shown?
-window_shown() {
-    xdo search --onlyvisible --pid "$LINK_PID" 2>/dev/null | grep -x "$1" >/dev/null
-}
+# The visible windows of the running Vist_Link.
+window_ids() { xdo search --onlyvisible --pid "$LINK_PID" 2>/dev/null; }
 
 # Waits up to $2 seconds for the window named $1 and prints its id.  A box
 # "ОШИБКА" that comes up instead ends the run (unless that is the awaited one).
@@ -155,14 +124,6 @@ wait_window() {
         sleep 0.1
     done
     fail "no window \"$title\" within $limit s"
-}
-
-wait_gone() {
-    local w=$1 what=$2 end=$((SECONDS + WAIT))
-    while window_shown "$w"; do
-        [ $SECONDS -lt $end ] || fail "$what is still shown $WAIT s after the key"
-        sleep 0.1
-    done
 }
 
 # Closes the message box titled $1 with key $2 (Return by default) and

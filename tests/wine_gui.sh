@@ -23,6 +23,8 @@
 # shellcheck disable=SC2086,SC2317
 
 set -u
+# shellcheck source=tests/xdo-lib.sh
+. "$(dirname "$0")/xdo-lib.sh"
 
 if [ $# -ne 4 ]; then
     echo "usage: $0 VIST_LINK_EXE VIST_SIM VIST_COM SCREENSHOT_DIR" >&2
@@ -60,18 +62,6 @@ MAIN=""
 STEP="start"
 T0=$SECONDS
 
-stop_pid() {
-    local pid=$1
-    [ -n "$pid" ] || return 0
-    if kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
-    fi
-    wait "$pid" 2>/dev/null
-    return 0
-}
-
 cleanup() {
     [ -n "$LINK_PID" ] && wineserver -k 2>/dev/null
     stop_pid "$LINK_PID"
@@ -93,33 +83,13 @@ fail() {
     exit 1
 }
 
-step() {
-    STEP=$1
-    echo "[$((SECONDS - T0))s] $STEP"
-}
-
-# xdotool bounded by a timeout, so that no call can hang the run.
-xdo() { timeout 10 xdotool "$@"; }
 
 # ---------------------------------------------------------------------------
 # Windows.  The X server runs nothing but this program, so its windows are
 # all the visible ones; each is matched by the exact name it carries.
 
-# Prints the id of the visible window named exactly $1.
-find_window() {
-    local w
-    for w in $(xdo search --onlyvisible --name '' 2>/dev/null); do
-        if [ "$(xdo getwindowname "$w" 2>/dev/null)" = "$1" ]; then
-            echo "$w"
-            return 0
-        fi
-    done
-    return 1
-}
-
-window_shown() {
-    xdo search --onlyvisible --name '' 2>/dev/null | grep -x "$1" >/dev/null
-}
+# The visible windows: the server shows nothing but this program.
+window_ids() { xdo search --onlyvisible --name '' 2>/dev/null; }
 
 # Waits up to $2 seconds for the window named $1 and prints its id.  A box
 # "ОШИБКА" that comes up instead ends the run.
@@ -137,14 +107,6 @@ wait_window() {
         sleep 0.2
     done
     fail "no window \"$title\" within $limit s"
-}
-
-wait_gone() {
-    local w=$1 what=$2 end=$((SECONDS + WAIT))
-    while window_shown "$w"; do
-        [ $SECONDS -lt $end ] || fail "$what is still shown $WAIT s after the click"
-        sleep 0.1
-    done
 }
 
 # A left click at window coordinates $2,$3 of window $1.
