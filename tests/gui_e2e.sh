@@ -94,7 +94,6 @@ fail() {
     exit 1
 }
 
-
 # ---------------------------------------------------------------------------
 # Windows.  FLTK 1.3 puts the UTF-8 title into WM_NAME typed as a Latin-1
 # STRING; xdotool converts that to the locale's encoding before it matches

@@ -83,7 +83,6 @@ fail() {
     exit 1
 }
 
-
 # ---------------------------------------------------------------------------
 # Windows.  The X server runs nothing but this program, so its windows are
 # all the visible ones; each is matched by the exact name it carries.
