@@ -8,20 +8,6 @@
 
 namespace {
 
-// Splits `line` in place at every tab, so that an empty field keeps its
-// column.  Stores up to `max` field pointers; returns the number of fields
-// the line has (may exceed `max`; an empty line has one empty field).
-size_t SplitAtEveryTab(char* line, char** fields, size_t max) {
-    size_t n = 0;
-    for (char* p = line;; ++p) {
-        if (n < max) fields[n] = p;
-        ++n;
-        p = std::strchr(p, '\t');
-        if (!p) return n;
-        *p = 0;
-    }
-}
-
 // The header line as the writer makes it, split into its titles.
 struct HeaderTitles {
     char line[1024];
@@ -29,7 +15,7 @@ struct HeaderTitles {
     size_t count;
     HeaderTitles() {
         FormatHeader(line, sizeof line);
-        count = SplitAtEveryTab(line, titles, CATDIFF_COLUMNS);
+        count = SplitFields(line, titles, CATDIFF_COLUMNS);
         if (count > CATDIFF_COLUMNS) count = CATDIFF_COLUMNS;
     }
 };
@@ -66,7 +52,7 @@ FileLines ReadCatalogueLines(const char* path) {
             out.problem_line = number;
         } else if (number == 1) {
             char* first[1];
-            SplitAtEveryTab(line, first, 1);
+            SplitFields(line, first, 1);
             if (std::strcmp(first[0], Titles().titles[0]) != 0)
                 out.problem = CatFileProblem::NoHeader;
         } else {
@@ -89,7 +75,7 @@ struct RecordFields {
     explicit RecordFields(const std::string& text) {
         // Lines were read through a buffer of this size, so they fit.
         CopyText(line, sizeof line, text.c_str());
-        size_t n = SplitAtEveryTab(line, fields, CATDIFF_COLUMNS);
+        size_t n = SplitFields(line, fields, CATDIFF_COLUMNS);
         for (size_t i = n; i < CATDIFF_COLUMNS; ++i) fields[i] = line + std::strlen(line);
     }
     // The field pointers point into the object itself.
