@@ -3,8 +3,8 @@
 // How this works: each program owns one process-wide TTY.  Connect opens a
 // device exclusively and sets it raw at 115200 8N1 with no flow control and
 // DTR/RTS held off, and empties both queues of the port, so that bytes an
-// earlier run left behind are not taken for a reply.  Write delivers every byte or
-// fails.  Read waits up to TTY_READ_ATTEMPTS attempts of about 150 ms each
+// earlier run left behind are not taken for a reply.  Write delivers every
+// byte or fails.  Read waits up to TTY_READ_ATTEMPTS attempts of about 150 ms each
 // for the first byte of a reply, then takes bytes as they come (a USB
 // bridge hands them over in 64-byte packets) and judges them after every
 // arrival with ScanFrame (framescan.h): it returns the moment they hold a
@@ -17,7 +17,8 @@
 // Every port failure closes the port and throws TTYException, which carries
 // the system's reason captured where the failure happened.
 //
-// The platform parts live in tty_posix.cpp (termios) and tty_win.cpp (Win32);
+// The read loop is shared (tty_common.cpp); the platform parts behind it
+// (tty_platform.h) live in tty_posix.cpp (termios) and tty_win.cpp (Win32);
 // CMake compiles exactly one of them.
 #pragma once
 

@@ -1,7 +1,9 @@
 // Parts of the serial port shared by every platform.
 #include <cstdio>
 
+#include "trace.h"
 #include "tty.h"
+#include "tty_platform.h"
 
 TTYException MakeTTYException(const char* op, const char* reason) {
     TTYException e;
@@ -19,6 +21,29 @@ bool TTY::IsOpen() const { return handle != TTY_INVALID_HANDLE; }
 int32_t TTY::Read(uint8_t* buffer) {
     StrayBytes stray;
     return Read(buffer, FrameRule{0, true}, &stray);
+}
+
+int32_t TTY::Read(uint8_t* buffer, const FrameRule& rule, StrayBytes* stray) {
+    if (!IsOpen()) throw MakeTTYException("read", "port not open");
+    *stray = StrayBytes{};
+    bool waiting = false;
+    for (int attempt = 0; attempt < TTY_READ_ATTEMPTS && !waiting; ++attempt)
+        waiting = TTYAwaitBytes(*this, TTY_TIMEOUT_MS);
+    int32_t have = 0;
+    FrameScan scan{FrameState::NeedMore, 0, 0};
+    while (waiting) {
+        have += TTYReadWaiting(*this, buffer + have, TTY_READ_SIZE - have);
+        scan = ScanFrame(buffer, have, rule);
+        if (scan.state == FrameState::Complete || have >= TTY_READ_SIZE) break;
+        waiting = TTYAwaitBytes(*this, TTY_WaitMs(scan.state));
+    }
+    if (have == 0) {   // silent, or woken yet nothing came
+        TraceIn(buffer, TTY_NO_REPLY);
+        return TTY_NO_REPLY;
+    }
+    const int32_t n = TakeFrame(buffer, have, scan, stray);
+    TraceIn(buffer, n);
+    return n;
 }
 
 int TTY_WaitMs(FrameState state) {

@@ -26,6 +26,7 @@
 
 #include "trace.h"
 #include "tty.h"
+#include "tty_platform.h"
 
 namespace {
 
@@ -142,34 +143,14 @@ void TTY::Write(const uint8_t* data, uint32_t count) {
     }
 }
 
-int32_t TTY::Read(uint8_t* buffer, const FrameRule& rule, StrayBytes* stray) {
-    if (!IsOpen()) throw MakeTTYException("read", "port not open");
-    *stray = StrayBytes{};
-    const int fd = Fd(*this);
-    int w = 0;
-    for (int attempt = 0; attempt < TTY_READ_ATTEMPTS && w == 0; ++attempt)
-        if ((w = WaitInput(fd, TTY_TIMEOUT_MS)) < 0) throw Fail(*this, "read", errno);
-    if (w == 0) {
-        TraceIn(buffer, TTY_NO_REPLY);
-        return TTY_NO_REPLY;
-    }
-    int32_t have = 0;
-    FrameScan scan{FrameState::NeedMore, 0, 0};
-    for (;;) {
-        long r = ReadQueued(fd, buffer + have, static_cast<size_t>(TTY_READ_SIZE - have));
-        if (r < 0) throw Fail(*this, "read", errno);
-        have += static_cast<int32_t>(r);
-        scan = ScanFrame(buffer, have, rule);
-        if (scan.state == FrameState::Complete || have >= TTY_READ_SIZE) break;
-        w = WaitInput(fd, TTY_WaitMs(scan.state));
-        if (w < 0) throw Fail(*this, "read", errno);
-        if (w == 0) break;
-    }
-    if (have == 0) {   // woken, yet nothing came
-        TraceIn(buffer, TTY_NO_REPLY);
-        return TTY_NO_REPLY;
-    }
-    const int32_t n = TakeFrame(buffer, have, scan, stray);
-    TraceIn(buffer, n);
-    return n;
+bool TTYAwaitBytes(TTY& t, int ms) {
+    const int w = WaitInput(Fd(t), ms);
+    if (w < 0) throw Fail(t, "read", errno);
+    return w > 0;
+}
+
+int32_t TTYReadWaiting(TTY& t, uint8_t* at, int32_t room) {
+    const long r = ReadQueued(Fd(t), at, static_cast<size_t>(room));
+    if (r < 0) throw Fail(t, "read", errno);
+    return static_cast<int32_t>(r);
 }

@@ -21,6 +21,7 @@
 
 #include "trace.h"
 #include "tty.h"
+#include "tty_platform.h"
 
 namespace {
 
@@ -208,31 +209,10 @@ void TTY::Write(const uint8_t* data, uint32_t count) {
     }
 }
 
-int32_t TTY::Read(uint8_t* buffer, const FrameRule& rule, StrayBytes* stray) {
-    if (!IsOpen()) throw MakeTTYException("read", "port not open");
-    *stray = StrayBytes{};
-    DWORD n = 0;
-    for (int attempt = 0; attempt < TTY_READ_ATTEMPTS && n == 0; ++attempt)
-        n = WaitQueued(*this, TTY_TIMEOUT_MS);
-    if (n == 0) {
-        TraceIn(buffer, TTY_NO_REPLY);
-        return TTY_NO_REPLY;
-    }
-    const DWORD size = static_cast<DWORD>(TTY_READ_SIZE);
-    DWORD have = 0;
-    FrameScan scan{FrameState::NeedMore, 0, 0};
-    for (;;) {
-        have += ReadQueued(*this, buffer + have, n < size - have ? n : size - have);
-        scan = ScanFrame(buffer, static_cast<int32_t>(have), rule);
-        if (scan.state == FrameState::Complete || have >= size) break;
-        n = WaitQueued(*this, TTY_WaitMs(scan.state));
-        if (n == 0) break;
-    }
-    if (have == 0) {   // queued, yet nothing came
-        TraceIn(buffer, TTY_NO_REPLY);
-        return TTY_NO_REPLY;
-    }
-    const int32_t got = TakeFrame(buffer, static_cast<int32_t>(have), scan, stray);
-    TraceIn(buffer, got);
-    return got;
+bool TTYAwaitBytes(TTY& t, int ms) { return WaitQueued(t, ms) > 0; }
+
+int32_t TTYReadWaiting(TTY& t, uint8_t* at, int32_t room) {
+    const DWORD queued = Queued(t);
+    const DWORD want = queued < static_cast<DWORD>(room) ? queued : static_cast<DWORD>(room);
+    return want == 0 ? 0 : static_cast<int32_t>(ReadQueued(t, at, want));
 }
