@@ -296,16 +296,7 @@ start_link() {
 close_link() {
     focus_main
     xdo key Escape || fail "Escape failed"
-    local end=$((SECONDS + WAIT)) rc
-    while kill -0 "$LINK_PID" 2>/dev/null; do
-        [ $SECONDS -lt $end ] || fail "Vist_Link still runs $WAIT s after Escape"
-        sleep 0.1
-    done
-    wait "$LINK_PID"
-    rc=$?
-    LINK_PID=""
-    MAIN=""
-    [ "$rc" -eq 0 ] || fail "Vist_Link ended with status $rc"
+    wait_link_end Escape
 }
 
 # Escape in the main window with unsaved edits: the question comes, is
@@ -314,16 +305,7 @@ close_link_confirming() {
     focus_main
     xdo key Escape || fail "Escape failed"
     close_box "ВОПРОС" Return question_close.png
-    local end=$((SECONDS + WAIT)) rc
-    while kill -0 "$LINK_PID" 2>/dev/null; do
-        [ $SECONDS -lt $end ] || fail "Vist_Link still runs $WAIT s after \"Да\""
-        sleep 0.1
-    done
-    wait "$LINK_PID"
-    rc=$?
-    LINK_PID=""
-    MAIN=""
-    [ "$rc" -eq 0 ] || fail "Vist_Link ended with status $rc"
+    wait_link_end '"Да"'
 }
 
 stop_sim() {

@@ -48,6 +48,7 @@ SHOTS=$(realpath "$SHOTS")
 rm -f "$SHOTS"/wine_*.png "$SHOTS"/wine_*.txt
 
 TITLE="Vistemar <-> ПК (версия 2.0 от 9.11.2026)"
+LINK_NAME=Vist_Link.exe
 WAIT=30          # seconds for anything that should happen at once (Wine is slow to start)
 COM=5
 COUNT=5
@@ -309,15 +310,7 @@ click $TAB_CONNECTION
 
 step "Escape and LogFile.txt"
 xdo key Escape || fail "Escape failed"
-end=$((SECONDS + WAIT))
-while kill -0 "$LINK_PID" 2>/dev/null; do
-    [ $SECONDS -lt $end ] || fail "Vist_Link.exe still runs $WAIT s after Escape"
-    sleep 0.1
-done
-wait "$LINK_PID"
-rc=$?
-LINK_PID=""
-[ "$rc" -eq 0 ] || fail "Vist_Link.exe ended with status $rc"
+wait_link_end Escape
 [ -f "$RUN/LogFile.txt" ] || fail "no LogFile.txt in the working folder"
 printf '%s\r\n' \
     "********** Протокол работы программы" \

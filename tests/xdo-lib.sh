@@ -7,8 +7,9 @@
 # check) and window_ids, which lists the ids of the program's visible
 # windows (by process on Linux; under Wine, where the server shows nothing
 # else and the windows belong to Wine's own processes, all visible ones),
-# and sets WAIT (seconds for what should happen at once) and T0 (SECONDS at
-# the start).  Windows are found by comparing the name that getwindowname
+# and sets WAIT (seconds for what should happen at once), T0 (SECONDS at
+# the start), LINK_PID (the running program) and LINK_NAME (how failures
+# name it; default Vist_Link).  Windows are found by comparing the name that getwindowname
 # prints (the raw bytes) with the exact title, since xdotool converts a
 # Latin-1 typed UTF-8 title before it matches a --name pattern.
 
@@ -59,4 +60,20 @@ wait_gone() {
         [ $SECONDS -lt $end ] || fail "$what is still shown $WAIT s after it was closed"
         sleep 0.1
     done
+}
+
+# Waits up to WAIT seconds for the program (LINK_PID), told to close by $1,
+# to end, and fails unless it ended with status 0.
+wait_link_end() {
+    local end=$((SECONDS + WAIT)) rc
+    while kill -0 "$LINK_PID" 2>/dev/null; do
+        [ $SECONDS -lt $end ] || fail "${LINK_NAME:-Vist_Link} still runs $WAIT s after $1"
+        sleep 0.1
+    done
+    wait "$LINK_PID"
+    rc=$?
+    LINK_PID=""
+    # shellcheck disable=SC2034  # the drivers read MAIN
+    MAIN=""
+    [ "$rc" -eq 0 ] || fail "${LINK_NAME:-Vist_Link} ended with status $rc"
 }
