@@ -290,5 +290,9 @@ TEST_F(SettingsStore, TheLastChangeWins) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--window") == 0) return RunWindow(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // The X server resets itself whenever its last client leaves, and
+    // refuses connections while it does: the moment between one window
+    // run's end and the next one's start.  The runner stays connected.
+    Fl::screen_count();
     return RUN_ALL_TESTS();
 }
