@@ -131,4 +131,8 @@ struct CableCatalogue {
     uint32_t count;                        // records in use, 0..999
     uint32_t download;                     // records a receive asks for, 0..999
     uint8_t selection[CATALOGUE_SLOTS];    // RecordSelection: 1 = selected
+    // 1 = the slot holds data given in this run: received from the
+    // instrument, loaded from a file, or edited.  A slot that holds none is
+    // never sent unless the user asks for it.
+    uint8_t filled[CATALOGUE_SLOTS];
 };
