@@ -1,0 +1,88 @@
+// Who holds a port, on Linux: every /proc/<pid>/fd entry that leads to the
+// same character device.  A user may read the fd folders of his own
+// processes only (root those of all), so a port that a system service
+// holds shows no holder to him; the hint then names the usual suspect.
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "portfault.h"
+
+namespace {
+
+bool IsNumber(const char* s) {
+    if (*s == '\0') return false;
+    for (; *s; ++s)
+        if (*s < '0' || *s > '9') return false;
+    return true;
+}
+
+// True when one of the open files of process `pid` is the character
+// device `rdev`.  Only links into /dev are looked at, so that no other
+// kind of file (a socket, a file on a hung network mount) is touched.
+bool HoldsDevice(const char* pid, dev_t rdev) {
+    const std::string fds = std::string("/proc/") + pid + "/fd";
+    DIR* dir = opendir(fds.c_str());
+    if (!dir) return false;   // another user's process
+    bool held = false;
+    while (dirent* e = readdir(dir)) {
+        if (!IsNumber(e->d_name)) continue;
+        const std::string fd = fds + "/" + e->d_name;
+        char target[PATH_MAX];
+        ssize_t n = readlink(fd.c_str(), target, sizeof target - 1);
+        if (n < 5 || std::strncmp(target, "/dev/", 5) != 0) continue;
+        struct stat st;
+        if (stat(fd.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == rdev) {
+            held = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return held;
+}
+
+// The command name of process `pid`, with anything but printable ASCII
+// shown as '?'.
+std::string CommandName(const char* pid) {
+    std::string name;
+    if (FILE* f = std::fopen((std::string("/proc/") + pid + "/comm").c_str(), "r")) {
+        char buf[64] = {};
+        if (std::fgets(buf, sizeof buf, f)) name = buf;
+        std::fclose(f);
+    }
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    for (char& c : name)
+        if (c < 0x20 || c > 0x7E) c = '?';
+    return name.empty() ? "?" : name;
+}
+
+}  // namespace
+
+std::vector<PortHolder> FindPortHolders(const char* device) {
+    std::vector<PortHolder> holders;
+    struct stat dev;
+    if (stat(device, &dev) != 0 || !S_ISCHR(dev.st_mode)) return holders;
+    DIR* proc = opendir("/proc");
+    if (!proc) return holders;
+    while (dirent* e = readdir(proc)) {
+        if (!IsNumber(e->d_name) || !HoldsDevice(e->d_name, dev.st_rdev)) continue;
+        holders.push_back({std::atoi(e->d_name), CommandName(e->d_name)});
+    }
+    closedir(proc);
+    std::sort(holders.begin(), holders.end(),
+              [](const PortHolder& a, const PortHolder& b) { return a.pid < b.pid; });
+    return holders;
+}
+
+std::string PortBusyHint() {
+    std::string hint = geteuid() == 0 ? "" : "Программы других пользователей и системные службы здесь не видны.\n";
+    return hint + "Чаще всего порт держит ModemManager: он опрашивает новый порт\n"
+                  "несколько секунд после подключения. Правило udev\n" +
+           PORT_UDEV_RULE + " (пакет vistemar) велит ему не трогать прибор";
+}
