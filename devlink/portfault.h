@@ -27,7 +27,7 @@ struct PortHolder {
     std::string program;   // its command name, printable ASCII
 };
 
-// The processes that have `device` open, by process id, as far as the
+// The other processes that have `device` open, by process id, as far as the
 // system lets this user see them (on Linux the /proc/<pid>/fd of his own
 // processes, of all of them for root); none where the system cannot tell.
 std::vector<PortHolder> FindPortHolders(const char* device);

@@ -70,8 +70,10 @@ std::vector<PortHolder> FindPortHolders(const char* device) {
     if (stat(device, &dev) != 0 || !S_ISCHR(dev.st_mode)) return holders;
     DIR* proc = opendir("/proc");
     if (!proc) return holders;
+    const int self = getpid();
     while (dirent* e = readdir(proc)) {
-        if (!IsNumber(e->d_name) || !HoldsDevice(e->d_name, dev.st_rdev)) continue;
+        if (!IsNumber(e->d_name) || std::atoi(e->d_name) == self) continue;
+        if (!HoldsDevice(e->d_name, dev.st_rdev)) continue;
         holders.push_back({std::atoi(e->d_name), CommandName(e->d_name)});
     }
     closedir(proc);
