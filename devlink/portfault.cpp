@@ -3,12 +3,7 @@
 
 #include <cstring>
 
-const char PORT_UDEV_RULE[] = "/usr/lib/udev/rules.d/70-vistemar.rules";
-
 namespace {
-
-// The program that opens every new USB serial port to ask it for a modem.
-const char MODEM_MANAGER[] = "ModemManager";
 
 // "a (pid 1), b (pid 2)", at most `shown` of them, then ", ...".
 std::string HolderList(const std::vector<PortHolder>& holders, size_t shown) {
@@ -21,26 +16,18 @@ std::string HolderList(const std::vector<PortHolder>& holders, size_t shown) {
     return out;
 }
 
-bool HeldByModemManager(const std::vector<PortHolder>& holders) {
-    for (const PortHolder& h : holders)
-        if (h.program == MODEM_MANAGER) return true;
-    return false;
+// Appends the platform's `hint` on a line of its own.
+std::string WithHint(std::string words, const std::string& hint) {
+    return hint.empty() ? words : words + "\n" + hint;
 }
 
 std::string BusyAdvice(const std::string& name, const std::vector<PortHolder>& holders) {
-    if (holders.empty()) {
-        std::string out = "Порт " + name + " занят другой программой.\nЗакройте её";
-        const std::string hint = PortBusyHint();
-        if (!hint.empty()) out += "\n" + hint;
-        return out;
-    }
-    std::string out = "Порт " + name + " занят другой программой: " + HolderList(holders, 4) +
-                      (holders.size() == 1 ? ".\nЗакройте её" : ".\nЗакройте их");
-    if (HeldByModemManager(holders))
-        out += std::string("\nModemManager не тронет прибор с правилом udev\n") + PORT_UDEV_RULE +
-               " (пакет vistemar; затем переподключите прибор)\nили после sudo systemctl stop "
-               "ModemManager";
-    return out;
+    std::string words = "Порт " + name + " занят другой программой";
+    if (holders.empty())
+        words += ".\nЗакройте её";
+    else
+        words += ": " + HolderList(holders, 4) + (holders.size() == 1 ? ".\nЗакройте её" : ".\nЗакройте их");
+    return WithHint(words, PortBusyHint(holders));
 }
 
 }  // namespace
@@ -61,11 +48,8 @@ std::string PortOpenAdvice(PortOpenFault fault, const char* port, const char* de
         return "Порт " + name + " не найден: прибор не подключён.\n"
                "Подключите кабель прибора к компьютеру";
     case PortOpenFault::Denied:
-        return "Нет доступа к порту " + name + ": у пользователя нет прав на это устройство.\n"
-               "Добавьте пользователя в группу dialout (sudo usermod -aG dialout ИМЯ;\n"
-               "действует после нового входа в систему) или установите пакет vistemar\n"
-               "с правилом udev " + PORT_UDEV_RULE + ",\n"
-               "которое открывает мост CP210x вошедшему пользователю";
+        return WithHint("Нет доступа к порту " + name + ": у пользователя нет прав на это устройство.",
+                        PortAccessHint());
     case PortOpenFault::Busy:
         return BusyAdvice(name, holders);
     case PortOpenFault::Other:

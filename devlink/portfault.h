@@ -6,7 +6,10 @@
 // technician can act on: an unplugged instrument, a user without access to
 // the device (the dialout group, or the udev rule the package installs), a
 // port another program holds, named with the programs that hold it where
-// the system can tell (FindPortHolders).  The system's own text of the
+// the system can tell (FindPortHolders).  What the platform adds (who may
+// hold a port it cannot name, how a user gets access) comes from one file
+// per platform: portfault_linux.cpp (/proc, the dialout group, the udev
+// rule, ModemManager) and portfault_win.cpp.  The system's own text of the
 // failure is not part of these words: each program keeps it in its log or
 // on standard error, beside them.  The window and the console tool both
 // build their reports here, so the wording lives in one place; each adds
@@ -17,9 +20,6 @@
 #include <vector>
 
 #include "tty.h"
-
-// Where the package puts the udev rule for the instrument's bridge.
-extern const char PORT_UDEV_RULE[];
 
 // A process that has a device open.
 struct PortHolder {
@@ -32,9 +32,12 @@ struct PortHolder {
 // processes, of all of them for root); none where the system cannot tell.
 std::vector<PortHolder> FindPortHolders(const char* device);
 
-// The platform's note on who may hold a busy port that FindPortHolders
-// could not name, or "".
-std::string PortBusyHint();
+// The platform's words on a busy port whose holders are `holders` (none:
+// they could not be seen), or "".
+std::string PortBusyHint(const std::vector<PortHolder>& holders);
+
+// The platform's words on how a user gets access to a port, or "".
+std::string PortAccessHint();
 
 // "COM5 (/dev/ttyUSB0)" for a port the user named COM5 that opens
 // /dev/ttyUSB0; just the name when the device is that name (a path, or

@@ -1,7 +1,10 @@
-// Who holds a port, on Linux: every /proc/<pid>/fd entry that leads to the
-// same character device.  A user may read the fd folders of his own
-// processes only (root those of all), so a port that a system service
-// holds shows no holder to him; the hint then names the usual suspect.
+// A port that cannot be opened, on Linux.  Who holds it: every
+// /proc/<pid>/fd entry that leads to the same character device.  A user
+// may read the fd folders of his own processes only (root those of all),
+// so a port that a system service holds shows no holder to him; the hint
+// then names the usual suspect, ModemManager, which probes every new USB
+// serial port and holds it with TIOCEXCL meanwhile.  Access comes from the
+// dialout group or from the udev rule the package installs.
 #include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -15,6 +18,10 @@
 #include "portfault.h"
 
 namespace {
+
+// Where the package puts the udev rule for the instrument's bridge.
+const char UDEV_RULE[] = "/usr/lib/udev/rules.d/70-vistemar.rules";
+const char MODEM_MANAGER[] = "ModemManager";
 
 bool IsNumber(const char* s) {
     if (*s == '\0') return false;
@@ -82,9 +89,25 @@ std::vector<PortHolder> FindPortHolders(const char* device) {
     return holders;
 }
 
-std::string PortBusyHint() {
-    std::string hint = geteuid() == 0 ? "" : "Программы других пользователей и системные службы здесь не видны.\n";
-    return hint + "Чаще всего порт держит ModemManager: он опрашивает новый порт\n"
-                  "несколько секунд после подключения. Правило udev\n" +
-           PORT_UDEV_RULE + " (пакет vistemar) велит ему не трогать прибор";
+std::string PortBusyHint(const std::vector<PortHolder>& holders) {
+    if (holders.empty()) {
+        std::string hint =
+            geteuid() == 0 ? "" : "Программы других пользователей и системные службы здесь не видны.\n";
+        return hint + "Чаще всего порт держит ModemManager: он опрашивает новый порт\n"
+                      "несколько секунд после подключения. Правило udev\n" +
+               UDEV_RULE + " (пакет vistemar) велит ему не трогать прибор";
+    }
+    for (const PortHolder& h : holders)
+        if (h.program == MODEM_MANAGER)
+            return std::string("ModemManager не тронет прибор с правилом udev\n") + UDEV_RULE +
+                   " (пакет vistemar; затем переподключите прибор)\n"
+                   "или после sudo systemctl stop ModemManager";
+    return "";
+}
+
+std::string PortAccessHint() {
+    return std::string("Добавьте пользователя в группу dialout (sudo usermod -aG dialout ИМЯ;\n"
+                       "действует после нового входа в систему) или установите пакет vistemar\n"
+                       "с правилом udev ") +
+           UDEV_RULE + ",\nкоторое открывает мост CP210x вошедшему пользователю";
 }
