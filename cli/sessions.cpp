@@ -9,6 +9,7 @@
 #include "catalogue/transfer.h"
 #include "console.h"
 #include "devlink/exchange.h"
+#include "devlink/portfault.h"
 
 unsigned Bad_KC = 0;
 unsigned Stray_Replies = 0;
@@ -392,6 +393,8 @@ int RunTool(int argc, const char* const* argv, ConsoleLocale locale) {
         } else if (status == EXIT_OK)
             status = p.mode == 'W' ? WriteSession(Port, p) : ReadSession(Port, p);
     } catch (const TTYException& e) {
+        const std::string advice = PortOpenAdvice(e, p.port, p.device);
+        if (!advice.empty()) ConsolePrintf("%s\n", advice.c_str());
         char text[512];
         std::snprintf(text, sizeof text, "Порт %s: %s (%s)\n", p.device, e.reason, e.op);
         ConsoleError(text);

@@ -1,7 +1,8 @@
 # The Debian package (Linux builds only): `cpack -G DEB` in the build tree
 # makes <name>_<version>_<arch>.deb holding the console programs, the
-# window with its desktop entry and icon, the manual pages, the copyright
-# file and the changelog.  Dependencies are worked out from the binaries by
+# window with its desktop entry and icon, the udev rule for the
+# instrument's bridge, the manual pages, the copyright file and the
+# changelog.  Dependencies are worked out from the binaries by
 # dpkg-shlibdeps (package dpkg-dev).  scripts/package-deb.sh builds,
 # checks and installs the package.
 #
@@ -50,6 +51,11 @@ add_custom_command(OUTPUT ${vist_deb_dir}/changelog.gz
   DEPENDS ${vist_deb_dir}/changelog VERBATIM)
 list(APPEND vist_deb_gz ${vist_deb_dir}/changelog.gz)
 add_custom_target(vist_deb_files ALL DEPENDS ${vist_deb_gz})
+
+# The udev rule for the instrument's bridge (access for the logged-in user,
+# ModemManager kept away).  udev reads /usr/lib/udev/rules.d whatever the
+# architecture, so the path is not CMAKE_INSTALL_LIBDIR.
+install(FILES ${vist_pack_src}/70-vistemar.rules DESTINATION lib/udev/rules.d)
 
 set(vist_deb_doc ${CMAKE_INSTALL_DATADIR}/doc/${VIST_DEB_NAME})
 install(FILES ${vist_deb_dir}/changelog.gz ${vist_pack_src}/copyright DESTINATION ${vist_deb_doc})

@@ -12,18 +12,24 @@
 // described by its path.
 #include "discovery_linux.h"
 
+#include <dirent.h>
 #include <libudev.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "text/codepage.h"
 #include "serialports_linux.h"
 
 std::vector<PortInfo> PortList;
+
+const char BRIDGE_VENDOR_ID[] = "10c4";
+const char BRIDGE_PRODUCT_ID[] = "ea60";
 
 namespace {
 
@@ -74,6 +80,21 @@ std::string UsbDeviceDir(const std::string& tty) {
         dir.erase(dir.find_last_of('/'));
     }
     return "";
+}
+
+// The entries of a sysfs folder (relative to the sysfs root), "." and ".."
+// left out.
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(SysPath(dir).c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") out.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // The hardware database's names for a USB id, or "".
@@ -130,6 +151,24 @@ bool UdevHwdbLookup(const char* modalias, std::string* vendor, std::string* mode
 }
 
 HwdbLookupFn DiscoveryHwdb = UdevHwdbLookup;
+
+std::vector<std::string> BridgesWithoutPort() {
+    std::set<std::string> with_tty;
+    for (const std::string& tty : Entries("/sys/class/tty")) {
+        std::string usb = UsbDeviceDir(tty);
+        if (!usb.empty()) with_tty.insert(usb);
+    }
+    std::vector<std::string> lone;
+    for (const std::string& name : Entries("/sys/bus/usb/devices")) {
+        const std::string dir = SysPath(FollowLink("/sys/bus/usb/devices/" + name));
+        std::string vid, pid;
+        if (ReadSysValue(dir + "/idVendor", &vid) && vid == BRIDGE_VENDOR_ID &&
+            ReadSysValue(dir + "/idProduct", &pid) && pid == BRIDGE_PRODUCT_ID &&
+            with_tty.count(dir) == 0)
+            lone.push_back(name);
+    }
+    return lone;
+}
 
 void DiscoverPorts() {
     PortList.clear();

@@ -15,7 +15,9 @@
 // TTY_QUIET_GAP_MS, and then every byte received is handed over as it came.
 // A reply that never starts is not an error: Read returns TTY_NO_REPLY.
 // Every port failure closes the port and throws TTYException, which carries
-// the system's reason captured where the failure happened.
+// the system's reason captured where the failure happened and, when the
+// device could not be opened, the kind of that failure (PortOpenFault): the
+// words that tell a user what to do about each kind are in portfault.h.
 //
 // The read loop is shared (tty_common.cpp); the platform parts behind it
 // (tty_platform.h) live in tty_posix.cpp (termios) and tty_win.cpp (Win32);
@@ -40,15 +42,27 @@ constexpr int32_t TTY_NO_REPLY = -1;
 constexpr uint32_t TTY_QUEUE_GUI = 15000;
 constexpr uint32_t TTY_QUEUE_CLI = 1500;
 
+// Why Connect could not open a device.  None for every other failure (a
+// port that could not be set up, a write or read that failed).
+enum class PortOpenFault : uint8_t {
+    None,
+    Missing,   // no such device: unplugged, or a name no device answers to
+    Denied,    // the user may not open it (its mode, its group)
+    Busy,      // another program holds it exclusively
+    Other,     // any other reason the system gives
+};
+
 struct TTYException {
     // The system's reason for the failure (errno text or the Win32 message),
     // and the operation that failed.  Fixed buffers: throwing never allocates.
     char op[32];
     char reason[160];
+    PortOpenFault open_fault;
 };
 
 // Fills a TTYException; `reason` may be null.  Texts are cut to fit.
-TTYException MakeTTYException(const char* op, const char* reason);
+TTYException MakeTTYException(const char* op, const char* reason,
+                              PortOpenFault open_fault = PortOpenFault::None);
 
 struct TTY {
     // Platform handle: a file descriptor on POSIX, a HANDLE on Windows,
@@ -64,7 +78,7 @@ struct TTY {
     // of `queue_size` bytes each (TTY_QUEUE_GUI or TTY_QUEUE_CLI; Windows
     // only, POSIX has no such request).  Closes any open port first.  On
     // failure prints "Error <path>\n" if the device cannot be opened, and
-    // throws.
+    // throws, with the kind of open failure in `open_fault`.
     void Connect(const char* path, uint32_t baud, uint32_t queue_size);
     // Closes the port if open.  Never throws.
     void Disconnect();

@@ -5,10 +5,11 @@
 #include "tty.h"
 #include "tty_platform.h"
 
-TTYException MakeTTYException(const char* op, const char* reason) {
+TTYException MakeTTYException(const char* op, const char* reason, PortOpenFault open_fault) {
     TTYException e;
     std::snprintf(e.op, sizeof e.op, "%s", op ? op : "");
     std::snprintf(e.reason, sizeof e.reason, "%s", reason ? reason : "");
+    e.open_fault = open_fault;
     return e;
 }
 

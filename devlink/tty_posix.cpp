@@ -11,6 +11,13 @@
 // each further arrival as long as the frame check (tty.h) asks, taking all
 // that is queued each time.  A hang-up (a USB bridge unplugged, the far end
 // of a pseudo-terminal closed) is a port failure.
+//
+// A device that cannot be opened is told by kind: missing (ENOENT, ENODEV,
+// ENXIO: no node, or a node whose bridge has gone), denied (EACCES, EPERM)
+// or busy.  Linux ttys are not exclusive by themselves, so busy is what
+// the two locks show: open fails with EBUSY when another process set
+// TIOCEXCL on the line (root passes that one), and flock fails when another
+// process holds the lock, as our programs do while a port is open.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -38,12 +45,29 @@ TTYException Fail(TTY& t, const char* op, int err) {
     return MakeTTYException(op, std::strerror(err));
 }
 
+// The kind of failure of an open that failed with `err`.
+PortOpenFault OpenFaultOf(int err) {
+    switch (err) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return PortOpenFault::Missing;
+    case EACCES:
+    case EPERM:
+        return PortOpenFault::Denied;
+    case EBUSY:
+        return PortOpenFault::Busy;
+    default:
+        return PortOpenFault::Other;
+    }
+}
+
 // Reports a device that cannot be taken and returns the exception to throw.
 TTYException OpenFailed(TTY& t, const char* path, const char* op, int err) {
     t.Disconnect();
     std::printf("Error %s\n", path);
     std::fflush(stdout);
-    return MakeTTYException(op, std::strerror(err));
+    return MakeTTYException(op, std::strerror(err), OpenFaultOf(err));
 }
 
 long NowMs() {

@@ -13,6 +13,9 @@
 // serial driver and Wine differ in how a read with these time-outs waits
 // for bytes still to come, and neither way matters then.  The system timer
 // runs at 1 ms while a port is open so that the short waits are short.
+// A port that cannot be opened is told by kind: missing (file or path not
+// found) or busy (access denied, which is how Windows refuses a port that
+// another program holds).
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -59,12 +62,29 @@ void SystemText(DWORD err, char* out, size_t size) {
                       static_cast<unsigned long>(err));
 }
 
-// Builds the exception for `op` from GetLastError's text.
-TTYException LastError(const char* op) {
+// The kind of failure of a CreateFileA that failed with `err`.  A port
+// that another program holds is refused with "access denied"; a user's
+// rights never keep a COM port from him.
+PortOpenFault OpenFaultOf(DWORD err) {
+    switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return PortOpenFault::Missing;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return PortOpenFault::Busy;
+    default:
+        return PortOpenFault::Other;
+    }
+}
+
+// Builds the exception for `op` from GetLastError's text; for an open, with
+// the kind of its failure.
+TTYException LastError(const char* op, bool opening = false) {
     DWORD err = GetLastError();
     char reason[sizeof(TTYException{}.reason)];
     SystemText(err, reason, sizeof reason);
-    return MakeTTYException(op, reason);
+    return MakeTTYException(op, reason, opening ? OpenFaultOf(err) : PortOpenFault::None);
 }
 
 // Closes the port and returns the exception to throw for `op`.
@@ -177,7 +197,7 @@ void TTY::Connect(const char* path, uint32_t baud, uint32_t queue_size) {
     HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        TTYException e = LastError("open");
+        TTYException e = LastError("open", true);
         std::printf("Error %s\n", path);
         std::fflush(stdout);
         throw e;

@@ -11,6 +11,7 @@
 
 #include "catalogue/record.h"
 #include "devlink/discovery.h"
+#include "devlink/portfault.h"
 #include "devlink/portname.h"
 #include "gui.h"
 #include "worklog.h"
@@ -166,9 +167,9 @@ void ConnectAndIdentify(int n) {
                                     id.serial, id.fw_major, id.fw_minor));
         ShowIdentity(id);
     } catch (const TTYException& e) {
-        if (std::strcmp(e.op, "open") == 0 || std::strcmp(e.op, "lock") == 0)
-            ReportPortProblem(ChosenPort + " не открывается: порт занят другой программой\n"
-                              "или недоступен. Закройте другую программу\nи повторите \"Поиск...\"",
+        if (e.open_fault != PortOpenFault::None)
+            ReportPortProblem(PortOpenAdvice(e, ChosenPort.c_str(), path) +
+                                  "\nЗатем повторите \"Поиск...\"",
                               e.reason);
         else
             ReportPortFailure(e.reason);

@@ -4,13 +4,16 @@
 #      dependencies worked out from the binaries name the libraries;
 #   2. lintian reports no error (its warnings are listed);
 #   3. dpkg installs it into a scratch root (dpkg --root; without root,
-#      dpkg-deb -x unpacks it there), and the programs
+#      dpkg-deb -x unpacks it there); the udev rule installed there is the
+#      one in packaging/ and passes scripts/check-udev-rule.sh (its syntax,
+#      and its effect under udevadm test on a mocked bridge); the programs
 #      installed there run against the installed simulated instrument: a
 #      read, a write, a read back and vist_diff of what was written and
 #      what came back;
 #   4. as root, when the package is not installed yet, apt installs it
-#      into this machine, the same run is repeated with the programs on the
-#      PATH, and the package is purged again.  VIST_DEB_APT=0 skips this.
+#      into this machine, the rule is checked again where udev reads it,
+#      the same run is repeated with the programs on the PATH, and the
+#      package is purged again.  VIST_DEB_APT=0 skips this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/sim-lib.sh
@@ -37,7 +40,9 @@ echo "$deb"
 echo "-- contents"
 dpkg-deb --contents "$deb" >"$out/contents.txt"
 programs=(Vist_COM Vist_Link vist_sim vist_ports vist_diff)
-expected=(./usr/share/applications/vist_link.desktop
+rule=./usr/lib/udev/rules.d/70-vistemar.rules
+expected=("$rule"
+          ./usr/share/applications/vist_link.desktop
           ./usr/share/icons/hicolor/scalable/apps/vist_link.svg
           ./usr/share/doc/$name/copyright ./usr/share/doc/$name/changelog.gz)
 for p in "${programs[@]}"; do
@@ -50,6 +55,7 @@ done
 for p in "${programs[@]}"; do
   grep -Eq "^-rwxr-xr-x root/root .* \./usr/bin/$p\$" "$out/contents.txt" || fail "/usr/bin/$p is not executable"
 done
+grep -Eq "^-rw-r--r-- root/root .* ${rule//./\\.}\$" "$out/contents.txt" || fail "$rule is not mode 644"
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 for lib in libc6 libstdc++6 libudev1; do
@@ -121,6 +127,8 @@ for p in "${programs[@]}"; do
     fail "$p: a library is missing"
   fi
 done
+cmp "$scratch/$rule" packaging/70-vistemar.rules || fail "the installed udev rule differs from packaging/"
+scripts/check-udev-rule.sh "$scratch/$rule"
 try_out "$scratch/usr/bin"
 
 echo "-- apt into this machine"
@@ -136,9 +144,11 @@ else
     >"$out/apt.log" 2>&1 || { cat "$out/apt.log"; fail "apt-get install failed"; }
   [[ $(command -v vist_diff) == /usr/bin/vist_diff ]] || fail "vist_diff is not on the PATH"
   man -w Vist_COM >/dev/null || fail "man does not find Vist_COM(1)"
+  scripts/check-udev-rule.sh "${rule#.}"
   try_out /usr/bin
   DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "$name" >/dev/null
   [[ ! -e /usr/bin/vist_diff ]] || fail "purge left /usr/bin/vist_diff"
+  [[ ! -e ${rule#.} ]] || fail "purge left ${rule#.}"
   echo "installed, tried out and purged"
 fi
 echo "-- package ok: $deb"

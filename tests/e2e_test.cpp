@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -90,9 +91,62 @@ TEST(Console, MissingPort) {
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(Has(r.out, "СОМ: /dev/vistnone  Режим: R  С записи: 1  Записей: 999  "
                            "Файл: From_Vistemar.txt\n"
-                           "Error /dev/vistnone\n"));
+                           "Error /dev/vistnone\n"
+                           "Порт /dev/vistnone не найден: прибор не подключён.\n"
+                           "Подключите кабель прибора к компьютеру\n"))
+        << r.out;
     EXPECT_FALSE(Has(r.out, "Время"));
     EXPECT_NE(r.err.find("No such file"), std::string::npos);
+}
+
+// A port the user may not open, and one another program holds: the words
+// that say why and what to do on standard output, the system's reason on
+// standard error, status 2, nothing sent.
+TEST(Console, PortThatCannotBeTaken) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to play an ordinary user and a holder";
+    WorkDir dir;
+    Sim sim(dir, {"--no-pace"});
+    ASSERT_FALSE(sim.line.empty());
+    // The simulated instrument keeps its end's device open too.
+    std::pair<pid_t, const char*> holders[] = {{getpid(), "e2e_tests"}, {sim.pid, "vist_sim"}};
+    std::sort(std::begin(holders), std::end(holders));
+    std::string held;
+    for (const auto& h : holders)
+        held += (held.empty() ? "" : ", ") + std::string(h.second) + " (pid " + std::to_string(h.first) + ")";
+    struct Case {
+        const char* name;
+        mode_t mode;     // of the line's device
+        bool held;       // by this test process, locked as our programs lock it
+        std::vector<std::string> prefix;
+        std::string words;
+        const char* reason;
+    } cases[] = {
+        {"denied", 0, false, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
+         "Нет доступа к порту " + sim.line + ": у пользователя нет прав на это устройство.\n"
+         "Добавьте пользователя в группу dialout (sudo usermod -aG dialout ИМЯ;\n"
+         "действует после нового входа в систему) или установите пакет vistemar\n"
+         "с правилом udev /usr/lib/udev/rules.d/70-vistemar.rules,\n"
+         "которое открывает мост CP210x вошедшему пользователю\n",
+         "Permission denied (open)"},
+        {"busy", 0620, true, {},
+         "Порт " + sim.line + " занят другой программой: " + held + ".\nЗакройте их\n",
+         "Device or resource busy (lock)"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(chmod(sim.line.c_str(), c.mode), 0);
+        int fd = c.held ? open(sim.line.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+        if (c.held) {
+            ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        }
+        std::vector<std::string> argv = c.prefix;
+        argv.insert(argv.end(), {VIST_COM_EXE, sim.line, "R"});
+        Result r = RunIn(dir, argv);
+        if (fd >= 0) close(fd);
+        EXPECT_EQ(r.status, 2) << c.name << r.err;
+        EXPECT_TRUE(Has(r.out, "Error " + sim.line + "\n" + c.words)) << c.name << "\n" << r.out;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << r.err;
+        EXPECT_TRUE(sim.Frames(0).empty()) << c.name;
+    }
 }
 
 // The expected file is kept as it must be on disk (CP1251, CR LF), written

@@ -670,7 +670,13 @@ TEST_F(Connect, MoreThanTwentyPortsAreAllListed) {
 
 TEST_F(Connect, ManualPortAndItsFailures) {
     Sim sim(dir, {"--no-pace", "--serial", "77"});
-    setenv("VIST_PORTS", ("COM7=" + sim.line + " COM9=/nonexistent/ttyUSB9").c_str(), 1);
+    // COM10: a line another program holds (the lock our programs take).
+    WorkDir held_dir;
+    Sim held(held_dir, {"--no-pace"});
+    TTY holder;
+    holder.Connect(held.line.c_str(), 115200, TTY_QUEUE_GUI);
+    setenv("VIST_PORTS",
+           ("COM7=" + sim.line + " COM9=/nonexistent/ttyUSB9 COM10=" + held.line).c_str(), 1);
     PortList = {{99, "sentinel"}};
     PortModeChoice->value("РУЧН");
     PortModeChoice->do_callback();
@@ -688,8 +694,8 @@ TEST_F(Connect, ManualPortAndItsFailures) {
     // as "Конец связи" clears them.
     struct Case {
         const char* number;
-        const char* box;
-        const char* detail;
+        std::string box;
+        std::string detail;
     } cases[] = {
         {"8",
          "COM8 - такого порта нет.\nПодключите прибор или выберите другой\nномер на вкладке "
@@ -697,9 +703,14 @@ TEST_F(Connect, ManualPortAndItsFailures) {
          "\nПорт COM8: COM8 - такого последовательного порта нет (подключите прибор или задайте "
          "COM8=/dev/... в VIST_PORTS)\n"},
         {"9",
-         "COM9 не открывается: порт занят другой программой\nили недоступен. Закройте другую "
-         "программу\nи повторите \"Поиск...\"\nСвязь с прибором закрыта",
+         "Порт COM9 (/nonexistent/ttyUSB9) не найден: прибор не подключён.\nПодключите кабель "
+         "прибора к компьютеру\nЗатем повторите \"Поиск...\"\nСвязь с прибором закрыта",
          "\nПорт COM9 (/nonexistent/ttyUSB9): No such file or directory\n"},
+        {"10",
+         "Порт COM10 (" + held.line + ") занят другой программой: vist_sim (pid " +
+             std::to_string(held.pid) + ").\nЗакройте её\nЗатем повторите \"Поиск...\"\n"
+             "Связь с прибором закрыта",
+         "\nПорт COM10 (" + held.line + "): Device or resource busy\n"},
     };
     for (const Case& c : cases) {
         Enter(PortNumberField, "7");

@@ -7,9 +7,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "devlink/discovery.h"
+#include "devlink/discovery_linux.h"
 #include "devlink/exchange.h"
 #include "devlink/portname.h"
 
@@ -85,6 +89,34 @@ TEST_F(Mocked, TheBridgeIsFoundAndItsComNumberReachesTheOtherEnd) {
     Exchange ex = ReadReply(port, rx);
     EXPECT_EQ(ex.result, Reply::Ok);
     EXPECT_EQ(ex.count, 8);
+    EXPECT_TRUE(BridgesWithoutPort().empty());
+}
+
+// The bridge's USB device without a tty under it: no driver bound to it,
+// or a service (brltty) took it.  vist_ports, started here, sees the same
+// mocked machine and says so.
+TEST(MockedLoneBridge, IsFoundAndExplainedByVistPorts) {
+    UMockdevTestbed* bed = umockdev_testbed_new();
+    GError* err = nullptr;
+    const std::string lone(BRIDGE, std::strstr(BRIDGE, "P: /devices/pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0/ttyUSB0\n"));
+    ASSERT_TRUE(umockdev_testbed_add_from_string(bed, lone.c_str(), &err)) << (err ? err->message : "");
+    setenv("VIST_PORTS_FILE", "/nonexistent/vist_ports", 1);
+    EXPECT_EQ(BridgesWithoutPort(), std::vector<std::string>{"1-3"});
+
+    std::string out;
+    if (FILE* p = popen(VIST_PORTS_EXE, "r")) {
+        char buf[512];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        EXPECT_EQ(pclose(p), 0);
+    }
+    EXPECT_NE(out.find("Последовательных портов: 0, приборов: 0\n"
+                       "USB 1-3 (10c4:ea60): мост CP210x подключён, но порт не создан: драйвер "
+                       "cp210x не загружен или устройство занято другой службой, например brltty\n"
+                       "Проверьте: lsmod | grep cp210x (загружен ли драйвер);\n"
+                       "sudo dmesg | grep -i -e cp210x -e brltty (кто взял устройство)\n"),
+              std::string::npos)
+        << out;
+    g_object_unref(bed);
 }
 
 }  // namespace

@@ -158,7 +158,8 @@ TEST_F(Wine, FaultsAndExitStatuses) {
 TEST_F(Wine, MissingPort) {
     Result r = Run({"COM99", "R"});
     EXPECT_EQ(r.status, 2) << Plain(r.out) << r.err;
-    EXPECT_TRUE(Has(r.out, "Error \\\\.\\COM99\n")) << Plain(r.out);
+    EXPECT_TRUE(Has(r.out, "Error \\\\.\\COM99\nПорт COM99 не найден: прибор не подключён.\n"))
+        << Plain(r.out);
     EXPECT_FALSE(Has(r.out, "Время"));
 }
 

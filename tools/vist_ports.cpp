@@ -1,12 +1,14 @@
 // vist_ports: lists the serial ports that the window's automatic search
 // sees, one line each, "COMn:   <description>", and which of them look like
-// the instrument's bridge.  A diagnostic for setting up a PC.
+// the instrument's bridge.  A diagnostic for setting up a PC: a bridge that
+// is plugged in but got no port is named too, with the checks that show why.
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "text/codepage.h"
 #include "devlink/discovery.h"
+#include "devlink/discovery_linux.h"
 
 int main() {
     DiscoverPorts();
@@ -19,5 +21,11 @@ int main() {
         std::printf("COM%d:   <%s>%s\n", p.number, utf8.data(), bridge ? "   (прибор)" : "");
     }
     std::printf("Последовательных портов: %zu, приборов: %d\n", PortList.size(), bridges);
+    for (const std::string& usb : BridgesWithoutPort())
+        std::printf("USB %s (%s:%s): мост CP210x подключён, но порт не создан: драйвер cp210x "
+                    "не загружен или устройство занято другой службой, например brltty\n"
+                    "Проверьте: lsmod | grep cp210x (загружен ли драйвер);\n"
+                    "sudo dmesg | grep -i -e cp210x -e brltty (кто взял устройство)\n",
+                    usb.c_str(), BRIDGE_VENDOR_ID, BRIDGE_PRODUCT_ID);
     return 0;
 }

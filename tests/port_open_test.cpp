@@ -1,0 +1,233 @@
+// A port that cannot be opened: the kind of failure TTY::Connect finds,
+// the programs that hold a busy port, and the words the user gets.  The
+// cases run on pseudo-terminals; the cases of an ordinary user run in a
+// child process that gives up root (user and group 65534, no extra groups)
+// when the tests run as root.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "devlink/portfault.h"
+#include "devlink/tty.h"
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+
+// A pseudo-terminal: the test holds the master; its slave is the port.
+struct Pty {
+    int master = -1;
+    std::string slave;
+    Pty() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(master);
+        unlockpt(master);
+        slave = ptsname(master);
+    }
+    ~Pty() { close(master); }
+};
+
+// Runs `body` in a child process as an ordinary user and returns what it
+// returned.
+std::string AsOrdinaryUser(const std::function<std::string()>& body) {
+    int p[2];
+    if (pipe(p) != 0) return "pipe failed";
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(p[0]);
+        dup2(p[1], 1);   // "Error <path>" too
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+            _exit(2);
+        const std::string out = body();
+        if (write(p[1], out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(3);
+        _exit(0);
+    }
+    close(p[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    close(p[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return out;
+}
+
+// Connects to `device`; returns the failure's kind as a digit, then the
+// words for it, or "opened".
+std::string TryConnect(const std::string& device) {
+    TTY t;
+    try {
+        t.Connect(device.c_str(), 115200, TTY_QUEUE_CLI);
+    } catch (const TTYException& e) {
+        return std::to_string(static_cast<int>(e.open_fault)) + ":" +
+               PortOpenAdvice(e, device.c_str(), device.c_str());
+    }
+    return "opened";
+}
+
+std::string Kind(PortOpenFault f) { return std::to_string(static_cast<int>(f)) + ":"; }
+
+// A process that holds `device` under the command name `name` as a
+// program of ours holds a port (TTY::Connect: the lock and TIOCEXCL), or
+// with `exclusive_only`, with TIOCEXCL alone, as other programs do.
+struct Holder {
+    pid_t pid = -1;
+    Holder(const std::string& device, const char* name, bool exclusive_only) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        fflush(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            prctl(PR_SET_NAME, name);
+            TTY t;
+            int fd = -1;
+            if (exclusive_only) {
+                fd = open(device.c_str(), O_RDWR | O_NOCTTY);
+                if (fd < 0 || ioctl(fd, TIOCEXCL) != 0) _exit(1);
+            } else {
+                t.Connect(device.c_str(), 115200, TTY_QUEUE_CLI);
+            }
+            if (write(ready[1], "r", 1) != 1) _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char c = 0;
+        if (read(ready[0], &c, 1) != 1) ADD_FAILURE() << "the holder did not start";
+        close(ready[0]);
+    }
+    ~Holder() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+TEST(PortOpen, AMissingDeviceIsUnplugged) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(TryConnect("/nonexistent/ttyUSB9"),
+              Kind(PortOpenFault::Missing) +
+                  "Порт /nonexistent/ttyUSB9 не найден: прибор не подключён.\n"
+                  "Подключите кабель прибора к компьютеру");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error /nonexistent/ttyUSB9\n");
+}
+
+TEST(PortOpen, ADeviceTheUserMayNotOpenNamesTheGroupAndTheRule) {
+    Pty pty;
+    ASSERT_EQ(chmod(pty.slave.c_str(), 0), 0);
+    const std::string got = AsOrdinaryUser([&] { return TryConnect(pty.slave); });
+    EXPECT_EQ(got, "Error " + pty.slave + "\n" + Kind(PortOpenFault::Denied) +
+                       "Нет доступа к порту " + pty.slave +
+                       ": у пользователя нет прав на это устройство.\n"
+                       "Добавьте пользователя в группу dialout (sudo usermod -aG dialout ИМЯ;\n"
+                       "действует после нового входа в систему) или установите пакет vistemar\n"
+                       "с правилом udev /usr/lib/udev/rules.d/70-vistemar.rules,\n"
+                       "которое открывает мост CP210x вошедшему пользователю");
+}
+
+// Busy: held by a program of ours (the lock; as root, TIOCEXCL alone does
+// not keep root out), named from /proc, with the ModemManager advice when
+// it is the holder.
+TEST(PortOpen, ABusyPortNamesTheProgramThatHoldsIt) {
+    struct Case {
+        const char* program;
+        std::string advice_tail;
+    } cases[] = {
+        {"vist_holder", "Закройте её"},
+        {"ModemManager",
+         "Закройте её\nModemManager не тронет прибор с правилом udev\n"
+         "/usr/lib/udev/rules.d/70-vistemar.rules (пакет vistemar; затем переподключите прибор)\n"
+         "или после sudo systemctl stop ModemManager"},
+    };
+    for (const Case& c : cases) {
+        Pty pty;
+        Holder holder(pty.slave, c.program, false);
+        const std::vector<PortHolder> holders = FindPortHolders(pty.slave.c_str());
+        ASSERT_EQ(holders.size(), 1u) << c.program;
+        EXPECT_EQ(holders[0].pid, holder.pid);
+        EXPECT_EQ(holders[0].program, c.program);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(TryConnect(pty.slave), Kind(PortOpenFault::Busy) + "Порт " + pty.slave +
+                                             " занят другой программой: " + c.program + " (pid " +
+                                             std::to_string(holder.pid) + ").\n" + c.advice_tail);
+        testing::internal::GetCapturedStdout();
+    }
+}
+
+// Busy for an ordinary user: another user's program set TIOCEXCL; the
+// user cannot see who it is, and is told who it usually is.
+TEST(PortOpen, APortHeldExclusivelyByAnotherUserIsBusyWithoutAName) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to play two users";
+    Pty pty;
+    ASSERT_EQ(chmod(pty.slave.c_str(), 0666), 0);
+    Holder holder(pty.slave, "vist_holder", true);
+    EXPECT_EQ(AsOrdinaryUser([&] { return TryConnect(pty.slave); }),
+              "Error " + pty.slave + "\n" + Kind(PortOpenFault::Busy) + "Порт " + pty.slave +
+                  " занят другой программой.\nЗакройте её\n"
+                  "Программы других пользователей и системные службы здесь не видны.\n"
+                  "Чаще всего порт держит ModemManager: он опрашивает новый порт\n"
+                  "несколько секунд после подключения. Правило udev\n"
+                  "/usr/lib/udev/rules.d/70-vistemar.rules (пакет vistemar) велит ему не "
+                  "трогать прибор");
+}
+
+TEST(PortOpen, TheWordsForEachKind) {
+    const std::vector<PortHolder> two = {{12, "minicom"}, {40, "screen"}};
+    struct Case {
+        PortOpenFault fault;
+        const char* port;
+        const char* device;
+        std::vector<PortHolder> holders;
+        const char* words;
+    } cases[] = {
+        {PortOpenFault::None, "COM5", "/dev/ttyUSB0", {}, ""},
+        {PortOpenFault::Missing, "COM5", "/dev/ttyUSB0", {},
+         "Порт COM5 (/dev/ttyUSB0) не найден: прибор не подключён.\n"
+         "Подключите кабель прибора к компьютеру"},
+        {PortOpenFault::Missing, "COM5", "\\\\.\\COM5", {},
+         "Порт COM5 не найден: прибор не подключён.\nПодключите кабель прибора к компьютеру"},
+        {PortOpenFault::Busy, "COM5", "/dev/ttyUSB0", two,
+         "Порт COM5 (/dev/ttyUSB0) занят другой программой: minicom (pid 12), screen (pid 40).\n"
+         "Закройте их"},
+        {PortOpenFault::Other, "/dev/ttyS0", "/dev/ttyS0", {}, "Порт /dev/ttyS0 не открывается"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PortOpenAdvice(c.fault, c.port, c.device, c.holders), c.words) << c.words;
+}
+
+TEST(PortOpen, NoHolderForAFreeOrMissingDevice) {
+    Pty pty;
+    EXPECT_TRUE(FindPortHolders(pty.slave.c_str()).empty());
+    EXPECT_TRUE(FindPortHolders("/nonexistent/ttyUSB9").empty());
+}
+
+TEST(PortOpen, FailuresOfAnOpenPortAreNoOpenFaults) {
+    TTY t;
+    uint8_t buf[TTY_READ_SIZE];
+    try {
+        t.Read(buf);
+        ADD_FAILURE() << "no exception";
+    } catch (const TTYException& e) {
+        EXPECT_EQ(e.open_fault, PortOpenFault::None);
+        EXPECT_EQ(PortOpenAdvice(e, "COM5", "/dev/ttyUSB0"), "");
+    }
+}
+
+}  // namespace
