@@ -539,7 +539,12 @@ bool OnlyBlankLinesFollow(CatalogueReader* r) {
     long at = std::ftell(r->f);
     if (at < 0) return false;
     bool blank = true;
-    for (long n; blank && (n = ReadDecodedLine(r)) != -1;) blank = n != -2 && IsBlankLine(r->line);
+    for (long n; blank && (n = ReadDecodedLine(r)) != -1;) {
+        blank = n != -2;
+        if (!blank) break;
+        SplitLine(r);   // a spreadsheet's empty row is separators only
+        blank = IsBlankFields(r);
+    }
     std::clearerr(r->f);
     std::fseek(r->f, at, SEEK_SET);
     r->line[0] = 0;

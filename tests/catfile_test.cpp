@@ -286,6 +286,8 @@ TEST(Loader, WholeFiles) {
         {Header() + "\r\n" + GOOD + "\r\n\r\n" + GOOD + "\r\n \r\n\r\n", "101", {{3, LineFault::Blank}}},
         {Header() + "\r\n" + Cp("x\t1\t1\t1\t1\t0\t0\tМедь\t1\r\n") + GOOD + "\r\n", "01",
          {{2, LineFault::UnknownMetal}}},
+        // A spreadsheet's empty rows are separators only.
+        {Header() + "\r\n" + GOOD + "\r\n\t\t\t\r\n" + GOOD + "\r\n\t\t\r\n \t\r\n", "101", {{3, LineFault::Blank}}},
     };
     for (const Case& c : cases) {
         TempFile f(c.bytes);
@@ -473,6 +475,7 @@ TEST(Reader, WhatASpreadsheetSavesReadsAsOurOwnFile) {
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + Utf(SpreadsheetFile(recs, '\t', false))},
         {"UTF-16 LE with its mark", "\xFF\xFE" + Utf16le(Utf(SpreadsheetFile(recs, '\t', false)))},
         {"UTF-16 LE, semicolons", "\xFF\xFE" + Utf16le(Utf(SpreadsheetFile(recs, ';', true)))},
+        {"semicolons, empty rows at the end", SpreadsheetFile(recs, ';', true) + ";;;;;;\r\n;;;;;;\r\n"},
         {"short numbers", Cp("Название кабеля\t#\r\n") + recs[0].name + "\t0,5\t1,25\t1\t12,1\t0,0175\t0,028\t" +
                               MetalTable[0] + "\t1,02\r\n"},
     };
