@@ -106,8 +106,10 @@ bool IsBlankLine(const char* line);
 // second to ninth fields are numbers, the metal a number or a table name)
 // lacks the header and is refused whole, as is a file whose shape no rule
 // above reads (no byte-order mark but NUL bytes or UTF-8 text in its
-// header, or a header with neither a tab nor a semicolon between its
-// titles): nothing of such a file is used.
+// header, or a header whose titles are cut by commas, with neither a tab
+// nor a semicolon): nothing of such a file is used.  An empty file is
+// Empty; each program decides what that means (no record to send or load;
+// no header for vist_diff).
 
 // Most fields a line is split into: the ten columns and a hundred item
 // pairs, and one more for a trailing separator.
@@ -123,7 +125,7 @@ enum class FileFault {
     Empty,          // no line at all
     TooLongHeader,  // line 1 longer than CATLINE_MAX-1 characters
     NoHeader,       // line 1 reads as a record line
-    UnknownShape,   // neither CP1251/UTF-8/UTF-16 text with tabs nor with semicolons
+    UnknownShape,   // UTF-8/UTF-16 without a byte-order mark, or comma-separated
 };
 
 struct CatalogueReader {
