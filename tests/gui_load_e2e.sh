@@ -190,8 +190,9 @@ step "the instrument's records"
 [ "$(field "$SAVED" 4 8)" = "медь A" ] || fail "record 3 holds the metal \"$(field "$SAVED" 4 8)\", not \"медь A\""
 if [ "$CHECK_REFUSED_SLOT_KEPT" != 0 ]; then
     # The simulator's built-in record 2, as a read of it gives.
-    [ "$(field "$SAVED" 3 2)" != "0.000000" ] && [ -n "$(field "$SAVED" 3 1)" ] ||
+    if [ "$(field "$SAVED" 3 2)" = "0.000000" ] || [ -z "$(field "$SAVED" 3 1)" ]; then
         fail "record 2 was overwritten by the empty slot of the refused line"
+    fi
 fi
 
 step "Escape and LogFile.txt"
