@@ -16,7 +16,7 @@ echo "== build and test"
 scripts/build.sh
 ctest --test-dir build -j"$jobs" --output-on-failure
 
-echo "== a catalogue through a spreadsheet and back (LibreOffice Calc, headless; about 15 s)"
+echo "== a catalogue through a spreadsheet and back (LibreOffice Calc, headless; 7 to 12 s)"
 tests/spreadsheet_roundtrip.sh build
 
 echo "== window tests under Valgrind (memcheck, about two minutes)"
