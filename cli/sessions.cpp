@@ -254,7 +254,7 @@ int NextLine(CatalogueReader* in, int32_t record, SendLine* values, WriteProgres
     return 0;
 }
 
-// Sends the lines of `f` from record `num` on.  Returns the status of a
+// Sends the lines of `in` from record `num` on.  Returns the status of a
 // session that stopped early, or -1 when it ran to its end.
 int SendLines(TTY& port, CatalogueReader* in, const RunParams& p, WriteProgress* w) {
     static SendLine values;
