@@ -25,63 +25,57 @@ const HeaderTitles& Titles() {
     return titles;
 }
 
+// A record line as its columns; columns it lacks are empty.
+using Fields = std::vector<std::string>;
+
 struct FileLines {
     CatFileProblem problem = CatFileProblem::None;
     uint32_t problem_line = 0;
-    std::vector<std::string> records;
+    std::vector<Fields> records;
 };
 
-// Reads the record lines of `path` after checking its header.
+CatFileProblem ProblemOf(FileFault fault) {
+    switch (fault) {
+    case FileFault::CannotOpen: return CatFileProblem::CannotOpen;
+    case FileFault::ReadError: return CatFileProblem::ReadError;
+    case FileFault::TooLongHeader: return CatFileProblem::LineTooLong;
+    case FileFault::UnknownShape: return CatFileProblem::UnknownShape;
+    case FileFault::NoFault: return CatFileProblem::None;
+    default: return CatFileProblem::NoHeader;
+    }
+}
+
+// Reads the record lines of `path` with the readers' rules, after
+// checking its header.
 FileLines ReadCatalogueLines(const char* path) {
     FileLines out;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        out.problem = CatFileProblem::CannotOpen;
-        return out;
-    }
-    static char line[CATLINE_MAX];
-    uint32_t number = 1;
-    for (long n; out.problem == CatFileProblem::None; ++number) {
-        n = ReadLine(f, line, sizeof line);
-        if (n == -1) {
-            if (number == 1) out.problem = CatFileProblem::NoHeader;
+    static CatalogueReader in;
+    const FileFault fault = OpenCatalogue(&in, path);
+    out.problem = ProblemOf(fault);
+    if (fault == FileFault::TooLongHeader) out.problem_line = 1;
+    if (fault != FileFault::NoFault) return out;
+    for (LineRead got; (got = NextCatalogueLine(&in)) != LineRead::End;) {
+        if (got == LineRead::TooLong) {
+            out.problem = CatFileProblem::LineTooLong;
+            out.problem_line = in.line_no;
             break;
         }
-        if (n == -2) {
-            out.problem = CatFileProblem::LineTooLong;
-            out.problem_line = number;
-        } else if (number == 1) {
-            char* first[1];
-            SplitFields(line, first, 1);
-            if (std::strcmp(first[0], Titles().titles[0]) != 0)
-                out.problem = CatFileProblem::NoHeader;
-        } else {
-            out.records.emplace_back(line, static_cast<size_t>(n));
-        }
+        const size_t n = in.field_count < CATFILE_FIELDS ? in.field_count : CATFILE_FIELDS;
+        out.records.emplace_back(in.fields, in.fields + n);
     }
     // A directory opens but cannot be read.
-    if (std::ferror(f)) {
+    if (std::ferror(in.f)) {
         out.problem = CatFileProblem::ReadError;
         out.problem_line = 0;
     }
-    std::fclose(f);
+    CloseCatalogue(&in);
     return out;
 }
 
-// One record line split into its columns; columns it lacks are empty.
-struct RecordFields {
-    char line[CATLINE_MAX];
-    char* fields[CATDIFF_COLUMNS];
-    explicit RecordFields(const std::string& text) {
-        // Lines were read through a buffer of this size, so they fit.
-        CopyText(line, sizeof line, text.c_str());
-        size_t n = SplitFields(line, fields, CATDIFF_COLUMNS);
-        for (size_t i = n; i < CATDIFF_COLUMNS; ++i) fields[i] = line + std::strlen(line);
-    }
-    // The field pointers point into the object itself.
-    RecordFields(const RecordFields&) = delete;
-    RecordFields& operator=(const RecordFields&) = delete;
-};
+// Field `c` of `f`, empty when the line has no such column.
+const char* FieldOf(const Fields& f, int c) {
+    return static_cast<size_t>(c) < f.size() ? f[c].c_str() : "";
+}
 
 std::string WithoutTrailingBlanks(const char* text) {
     size_t n = std::strlen(text);
@@ -134,27 +128,26 @@ std::string ShownValue(int column, const char* text, const std::string& compared
 }
 
 // Compares file columns 0..columns-1 of two record lines.
-void CompareRecords(uint32_t record, const std::string& line_a, const std::string& line_b, int columns,
+void CompareRecords(uint32_t record, const Fields& a, const Fields& b, int columns,
                     std::vector<CatDiffEntry>* out) {
-    const RecordFields a(line_a), b(line_b);
     for (int c = 0; c < columns; ++c) {
-        std::string va = ComparedValue(c, a.fields[c]);
-        std::string vb = ComparedValue(c, b.fields[c]);
-        if (va != vb)
-            out->push_back({record, c, ShownValue(c, a.fields[c], va),
-                            ShownValue(c, b.fields[c], vb), false, false});
+        const char* fa = FieldOf(a, c);
+        const char* fb = FieldOf(b, c);
+        std::string va = ComparedValue(c, fa);
+        std::string vb = ComparedValue(c, fb);
+        if (va != vb) out->push_back({record, c, ShownValue(c, fa, va), ShownValue(c, fb, vb), false, false});
     }
 }
 
-std::string RecordName(const std::string& line) {
-    RecordFields f(line);
-    return WithoutTrailingBlanks(f.fields[CATDIFF_NAME]);
-}
+std::string RecordName(const Fields& f) { return WithoutTrailingBlanks(FieldOf(f, CATDIFF_NAME)); }
 
-// The record line a catalogue file holds for `r`.
-std::string RecordLine(const CableRecord& r) {
+// The columns of the record line a catalogue file holds for `r`.
+Fields RecordLine(const CableRecord& r) {
     static char buf[CATLINE_MAX];
-    return std::string(buf, FormatRecordLine(buf, sizeof buf, r));
+    FormatRecordLine(buf, sizeof buf, r);
+    char* f[CATFILE_FIELDS];
+    size_t n = SplitFields(buf, f, CATFILE_FIELDS);
+    return Fields(f, f + (n < CATFILE_FIELDS ? n : CATFILE_FIELDS));
 }
 
 }  // namespace
@@ -182,8 +175,8 @@ CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b) {
             return res;
         }
     }
-    const std::vector<std::string>& a = files[0].records;
-    const std::vector<std::string>& b = files[1].records;
+    const std::vector<Fields>& a = files[0].records;
+    const std::vector<Fields>& b = files[1].records;
     res.records_a = static_cast<uint32_t>(a.size());
     res.records_b = static_cast<uint32_t>(b.size());
     size_t both = a.size() < b.size() ? a.size() : b.size();

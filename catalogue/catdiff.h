@@ -1,9 +1,10 @@
 // Comparing two catalogue files record by record.
 //
-// How this works: each file is read whole.  Its first line must be a
-// header, recognised by its first field being the first column title that
-// the writer puts there; every later line is one record.  A record line is
-// split at every tab, so an empty field keeps its column.  Records are
+// How this works: each file is read whole, by the catalogue readers' rules
+// (catfile.h): the encoding and separator a spreadsheet may have saved it
+// in, quoted fields unquoted.  Its first line must be a header, not a
+// record line; every later line is one record.  A record line is split
+// into its columns, so an empty field keeps its column.  Records are
 // paired in file order and compared column by column, each column the way
 // it reaches the instrument:
 //   - the name as text, trailing blanks ignored (a name sent to the
@@ -16,8 +17,9 @@
 //   - the "#" column as an integer, the item labels as text.
 // A missing column compares as an empty field.  A record that only one
 // file has is one difference, shown by its name.  A file that cannot be
-// opened or read, has no header, or has a line longer than the readers
-// take (CATLINE_MAX) makes the comparison unusable; nothing is compared.
+// opened or read, has no header, is in a shape the readers cannot split, or
+// has a line longer than the readers take (CATLINE_MAX-1 characters) makes
+// the comparison unusable; nothing is compared.
 // Records held in memory are compared through the lines the file writer
 // makes of them, so both comparisons follow one set of rules.
 #pragma once
@@ -34,8 +36,9 @@ enum class CatFileProblem {
     None,
     CannotOpen,    // missing, or no permission
     ReadError,     // opened, but reading failed (a directory, an I/O error)
-    NoHeader,      // empty, or the first line is not a header
-    LineTooLong,   // a line of CATLINE_MAX characters or more
+    NoHeader,      // empty, or the first line is a record line, not a header
+    UnknownShape,  // the readers cannot split it (neither tabs nor semicolons, UTF-8 or UTF-16 without a byte-order mark)
+    LineTooLong,   // a line of CATLINE_MAX characters or more, its line end not counted
 };
 
 // File columns of a record line, counted from 0 as the header counts them:

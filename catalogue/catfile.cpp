@@ -213,10 +213,17 @@ long ReadLine(FILE* f, char* buf, size_t size) {
     int c = std::getc(f);
     if (c == EOF) return -1;
     for (; c != EOF && c != '\n'; c = std::getc(f)) {
-        if (len + 1 < size)
+        if (len + 1 < size) {
             buf[len++] = static_cast<char>(c);
-        else
+        } else if (c == '\r') {
+            // A CR that ends the line is its line end, not a character.
+            int next = std::getc(f);
+            if (next == '\n' || next == EOF) break;
+            std::ungetc(next, f);
             overflow = true;
+        } else {
+            overflow = true;
+        }
     }
     if (len > 0 && buf[len - 1] == '\r' && !overflow) --len;
     buf[len] = 0;
@@ -240,61 +247,324 @@ bool IsBlankLine(const char* line) {
     return true;
 }
 
-size_t ParseLoadLine(char* line, CableRecord* r) {
-    for (char* p = line; *p; ++p)
-        if (*p == ',') *p = '.';
-    char* f[FIELDS_USED];
-    size_t nf = SplitFields(line, f, FIELDS_USED);
-    size_t have = nf < FIELDS_USED ? nf : FIELDS_USED;
-    CopyText(r->name, NAME_SIZE, have > 0 ? f[0] : "");
-    // The window's bounds exist on both sides, so the rule refuses nothing
-    // here; should it, the lower bound stands in.
-    for (const ParamSpec& p : PARAMS)
-        if (!ReadParam(f, have, p, p.lo, p.hi, r)) r->*p.field = p.lo.value;
-    CopyText(r->metal, METAL_SIZE, MetalTable[MetalIndexExact(have > 7 ? f[7] : "")]);
-    ResetItems(r);
-    return nf;
-}
+const char SAVE_AS_TAB_TEXT[] = "сохраните таблицу как «Текст (разделитель — табуляция)»";
 
-LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into) {
-    LoadResult res{false, 0, 0, 0, 0, 0};
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return res;
-    res.opened = true;
-    static char line[CATLINE_MAX];
-    if (ReadLine(f, line, sizeof line) != -1) {
-        for (long n; (n = ReadLine(f, line, sizeof line)) != -1;) {
-            ++res.lines;
-            if (n == -2) {
-                ++res.long_lines;
-                continue;
-            }
-            if (res.loaded == CATALOGUE_SLOTS) {
-                ++res.left_out;
-                continue;
-            }
-            if (ParseLoadLine(line, &into->records[res.loaded]) < FIELDS_USED)
-                ++res.short_lines;
-            ++res.loaded;
-        }
+namespace {
+
+// Appends code point `cp` to `out` as UTF-8 (at most 4 bytes).
+size_t PutUtf8(char* out, uint32_t cp) {
+    if (cp == 0) cp = '?';
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
     }
-    std::fclose(f);
-    into->count = res.loaded;
-    into->download = res.loaded;
-    return res;
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
 }
 
-bool ParseSendLine(char* line, SendLine* out) {
+// Reads one UTF-16 LE line into r->raw as UTF-8.  Returns the number of
+// characters, -1 at the end of the file, -2 when it has more than
+// CATLINE_MAX-1 characters.
+long ReadUtf16Line(CatalogueReader* r) {
+    size_t len = 0, chars = 0;
+    bool any = false, overflow = false;
+    uint32_t high = 0;   // a high surrogate waiting for its low half
+    for (;;) {
+        int lo = std::getc(r->f);
+        if (lo == EOF) break;
+        int hi = std::getc(r->f);
+        any = true;
+        if (hi == EOF) break;   // an odd last byte is no character
+        uint32_t unit = static_cast<uint32_t>(lo) | static_cast<uint32_t>(hi) << 8;
+        if (unit == '\n') break;
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            high = unit;
+            continue;
+        }
+        uint32_t cp = unit;
+        if (unit >= 0xDC00 && unit < 0xE000)
+            cp = high ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : '?';
+        else if (high)
+            cp = '?';   // a lone high half stands for nothing
+        high = 0;
+        ++chars;
+        if (len + 4 < sizeof r->raw)
+            len += PutUtf8(r->raw + len, cp);
+        else
+            overflow = true;
+    }
+    if (!any) return -1;
+    if (!overflow && len > 0 && r->raw[len - 1] == '\r') {
+        --len;
+        --chars;
+    }
+    r->raw[len] = 0;
+    return overflow || chars > CATLINE_MAX - 1 ? -2 : static_cast<long>(chars);
+}
+
+// Reads one UTF-8 line into r->raw.  Returns as ReadUtf16Line.
+long ReadUtf8Line(CatalogueReader* r) {
+    long n = ReadLine(r->f, r->raw, sizeof r->raw);
+    if (n < 0) return n;
+    size_t chars = 0;
+    for (long i = 0; i < n; ++i) {
+        if (r->raw[i] == 0) r->raw[i] = '?';
+        if ((static_cast<unsigned char>(r->raw[i]) & 0xC0) != 0x80) ++chars;
+    }
+    return chars > CATLINE_MAX - 1 ? -2 : static_cast<long>(chars);
+}
+
+// Reads the next line into r->line, in CP1251, unsplit.  Returns its
+// length, -1 at the end, -2 when it is too long.
+long ReadDecodedLine(CatalogueReader* r) {
+    long n;
+    switch (r->encoding) {
+    case TextEncoding::Cp1251:
+        return ReadLine(r->f, r->line, sizeof r->line);
+    case TextEncoding::Utf8:
+        n = ReadUtf8Line(r);
+        break;
+    default:
+        n = ReadUtf16Line(r);
+        break;
+    }
+    if (n < 0) {
+        r->line[0] = 0;
+        return n;
+    }
+    return static_cast<long>(Utf8ToCp1251(r->raw, r->line, sizeof r->line));
+}
+
+// Splits r->line into r->fields at the file's separator.  A field that
+// starts with a quote and ends with the quote before the next separator
+// (inner quotes doubled) is one field even when it holds the separator; it
+// is unquoted unless it is the name of a tab-separated file that our
+// writers may have written as it stands (see the header).
+void SplitLine(CatalogueReader* r) {
+    const char sep = r->separator;
+    size_t n = 0;
+    char* p = r->line;
+    for (;;) {
+        char* field = p;
+        bool taken = false;
+        if (*p == '"') {
+            char* q = p + 1;
+            bool doubled = false, holds_sep = false, closed = false;
+            for (; *q; ++q) {
+                if (*q == '"') {
+                    if (q[1] != '"') {
+                        closed = true;
+                        break;
+                    }
+                    doubled = true;
+                    ++q;
+                } else if (*q == sep) {
+                    holds_sep = true;
+                }
+            }
+            if (closed && (q[1] == sep || q[1] == 0)) {
+                const bool unquote = sep != '\t' || n != 0 || doubled || holds_sep || r->quoted_titles;
+                char* next = q + 1;
+                const bool more = *next == sep;
+                if (unquote) {
+                    char* out = p;
+                    for (char* in = p + 1; in < q; ++in) {
+                        *out++ = *in;
+                        if (*in == '"') ++in;   // "" stands for one quote
+                    }
+                    *out = 0;
+                } else {
+                    *next = 0;
+                }
+                if (n < CATFILE_FIELDS) r->fields[n] = field;
+                ++n;
+                if (!more) break;
+                p = next + 1;
+                taken = true;
+            }
+        }
+        if (taken) continue;
+        while (*p && *p != sep) ++p;
+        if (n < CATFILE_FIELDS) r->fields[n] = field;
+        ++n;
+        if (!*p) break;
+        *p++ = 0;
+    }
+    r->field_count = n;
+}
+
+// True when `text` is well-formed UTF-8 with at least one byte above 0x7F.
+bool IsUtf8Text(const char* text) {
+    bool wide = false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        size_t need = (*p & 0xE0) == 0xC0 ? 1 : (*p & 0xF0) == 0xE0 ? 2 : (*p & 0xF8) == 0xF0 ? 3 : 0;
+        if (need == 0 || *p == 0xC0 || *p == 0xC1) return false;
+        for (size_t i = 1; i <= need; ++i)
+            if ((p[i] & 0xC0) != 0x80) return false;
+        p += need + 1;
+        wide = true;
+    }
+    return wide;
+}
+
+// True when field `i` of a split line begins with a number.
+bool FieldIsNumber(const CatalogueReader* r, size_t i) {
+    return i < r->field_count && i < CATFILE_FIELDS && StartsWithNumber(r->fields[i]);
+}
+
+// True when the split line reads as a record line: the six values and the
+// twist are numbers, the metal a number or a table name.
+bool ReadsAsRecordLine(const CatalogueReader* r) {
+    if (r->field_count < FIELDS_USED) return false;
+    for (const ParamSpec& p : PARAMS)
+        if (!FieldIsNumber(r, p.column)) return false;
+    const char* metal = r->fields[7];
+    if (StartsWithNumber(metal)) return true;
+    for (const char* m : MetalTable)
+        if (std::strcmp(m, metal) == 0) return true;
+    return false;
+}
+
+// Reads and checks the header line of an opened reader.
+FileFault ReadHeader(CatalogueReader* r) {
+    unsigned char bom[3] = {0, 0, 0};
+    size_t got = std::fread(bom, 1, 3, r->f);
+    r->encoding = TextEncoding::Cp1251;
+    long skip = 0;
+    if (got >= 3 && bom[0] == 0xEF && bom[1] == 0xBB && bom[2] == 0xBF) {
+        r->encoding = TextEncoding::Utf8;
+        skip = 3;
+    } else if (got >= 2 && bom[0] == 0xFF && bom[1] == 0xFE) {
+        r->encoding = TextEncoding::Utf16LE;
+        skip = 2;
+    }
+    if (std::ferror(r->f)) return FileFault::ReadError;
+    std::clearerr(r->f);
+    if (std::fseek(r->f, skip, SEEK_SET) != 0) return FileFault::ReadError;
+    long n = ReadDecodedLine(r);
+    if (std::ferror(r->f)) return FileFault::ReadError;
+    if (n == -1) return FileFault::Empty;
+    r->line_no = 1;
+    if (n == -2) return FileFault::TooLongHeader;
+    if (r->encoding == TextEncoding::Cp1251 &&
+        (std::strlen(r->line) != static_cast<size_t>(n) || IsUtf8Text(r->line)))
+        return FileFault::UnknownShape;
+    if (std::strchr(r->line, '\t'))
+        r->separator = '\t';
+    else if (std::strchr(r->line, ';'))
+        r->separator = ';';
+    else if (std::strchr(r->line, ','))
+        return FileFault::UnknownShape;
+    else
+        r->separator = '\t';
+    r->quoted_titles = r->line[0] == '"';
+    SplitLine(r);
+    if (ReadsAsRecordLine(r)) return FileFault::NoHeader;
+    return FileFault::NoFault;
+}
+
+}  // namespace
+
+FileFault OpenCatalogueStream(CatalogueReader* r, FILE* f) {
+    r->f = f;
+    r->own_file = false;
+    r->encoding = TextEncoding::Cp1251;
+    r->separator = '\t';
+    r->quoted_titles = false;
+    r->line_no = 0;
+    r->line[0] = 0;
+    r->field_count = 0;
+    return ReadHeader(r);
+}
+
+FileFault OpenCatalogue(CatalogueReader* r, const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        r->f = nullptr;
+        return FileFault::CannotOpen;
+    }
+    FileFault fault = OpenCatalogueStream(r, f);
+    r->own_file = true;
+    if (fault != FileFault::NoFault) CloseCatalogue(r);
+    return fault;
+}
+
+void CloseCatalogue(CatalogueReader* r) {
+    if (r->f && r->own_file) std::fclose(r->f);
+    r->f = nullptr;
+}
+
+LineRead NextCatalogueLine(CatalogueReader* r) {
+    long n = ReadDecodedLine(r);
+    if (n == -1) return LineRead::End;
+    ++r->line_no;
+    if (n == -2) {
+        r->field_count = 0;
+        return LineRead::TooLong;
+    }
+    SplitLine(r);
+    return LineRead::Line;
+}
+
+namespace {
+
+// True when every field of the split line is blank.
+bool IsBlankFields(const CatalogueReader* r) {
+    for (size_t i = 0; i < r->field_count && i < CATFILE_FIELDS; ++i)
+        if (!IsBlankLine(r->fields[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool OnlyBlankLinesFollow(CatalogueReader* r) {
+    long at = std::ftell(r->f);
+    if (at < 0) return false;
+    bool blank = true;
+    for (long n; blank && (n = ReadDecodedLine(r)) != -1;) {
+        blank = n != -2;
+        if (!blank) break;
+        SplitLine(r);   // a spreadsheet's empty row is separators only
+        blank = IsBlankFields(r);
+    }
+    std::clearerr(r->f);
+    std::fseek(r->f, at, SEEK_SET);
+    r->line[0] = 0;
+    r->field_count = 0;
+    return blank;
+}
+
+// --- The lines of records ----------------------------------------------------
+
+bool ParseRecordFields(char** f, size_t nf, Bounds bounds, SendLine* out) {
     std::memset(out, 0, sizeof *out);
-    char* f[FIELDS_USED];
-    if (SplitFields(line, f, FIELDS_USED) < FIELDS_USED) {
+    if (nf < FIELDS_USED) {
         out->fault = LineFault::TooFewFields;
         return false;
     }
     CableRecord& r = out->record;
     CopyText(r.name, NAME_SIZE, f[0]);
+    const bool console = bounds == Bounds::Console;
     for (const ParamSpec& p : PARAMS) {
-        if (!ReadParam(f, FIELDS_USED, p, p.cli_lo, p.cli_hi, &r)) {
+        if (!ReadParam(f, FIELDS_USED, p, console ? p.cli_lo : p.lo, console ? p.cli_hi : p.hi, &r)) {
             out->fault = LineFault::NotFinite;
             out->column = p.column;
             return false;
@@ -314,5 +584,125 @@ bool ParseSendLine(char* line, SendLine* out) {
         return false;
     }
     out->metal_index = static_cast<uint8_t>(metal);
+    CopyText(r.metal, METAL_SIZE, MetalTable[metal]);
     return true;
+}
+
+bool ParseSendLine(char* line, SendLine* out) {
+    char* f[FIELDS_USED];
+    size_t nf = SplitFields(line, f, FIELDS_USED);
+    return ParseRecordFields(f, nf, Bounds::Console, out);
+}
+
+LineFault ParseLoadLine(char* line, CableRecord* r) {
+    static SendLine v;
+    if (IsBlankLine(line)) return LineFault::Blank;
+    char* f[FIELDS_USED];
+    size_t nf = SplitFields(line, f, FIELDS_USED);
+    if (!ParseRecordFields(f, nf, Bounds::Window, &v)) return v.fault;
+    *r = v.record;
+    ResetItems(r);
+    return LineFault::NoFault;
+}
+
+bool NextRecordLine(CatalogueReader* r, Bounds bounds, SendLine* out) {
+    const LineRead got = NextCatalogueLine(r);
+    if (got == LineRead::End) return false;
+    const uint32_t line_no = r->line_no;
+    if (got == LineRead::TooLong) {
+        std::memset(out, 0, sizeof *out);
+        out->fault = LineFault::TooLong;
+    } else if (IsBlankFields(r)) {
+        if (OnlyBlankLinesFollow(r)) return false;
+        std::memset(out, 0, sizeof *out);
+        out->fault = LineFault::Blank;
+    } else {
+        const size_t nf = r->field_count < CATFILE_FIELDS ? r->field_count : CATFILE_FIELDS;
+        ParseRecordFields(r->fields, nf, bounds, out);
+    }
+    out->line_no = line_no;
+    return true;
+}
+
+// --- The window's loader -------------------------------------------------
+
+LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into) {
+    LoadResult res;
+    std::memset(&res, 0, sizeof res);
+    static CatalogueReader in;
+    const FileFault fault = OpenCatalogue(&in, path);
+    res.opened = fault != FileFault::CannotOpen;
+    // An empty file loads as a header alone: no record.
+    if (fault != FileFault::NoFault && fault != FileFault::Empty) {
+        res.fault = fault;
+        return res;
+    }
+    static SendLine v;
+    while (fault == FileFault::NoFault && NextRecordLine(&in, Bounds::Window, &v)) {
+        ++res.lines;
+        if (res.loaded == CATALOGUE_SLOTS) {
+            ++res.left_out;
+            continue;
+        }
+        const uint32_t slot = res.loaded++;
+        CableRecord& r = into->records[slot];
+        if (v.fault == LineFault::NoFault) {
+            r = v.record;
+            ResetItems(&r);
+            into->filled[slot] = 1;
+            continue;
+        }
+        std::memset(&r, 0, sizeof r);
+        into->filled[slot] = 0;
+        if (res.refused < LOAD_REFUSALS_KEPT)
+            res.refusals[res.refused] = {v.line_no, slot, v.fault, v.column};
+        ++res.refused;
+    }
+    if (in.f && std::ferror(in.f)) res.fault = FileFault::ReadError;
+    CloseCatalogue(&in);
+    for (uint32_t i = res.loaded; i < CATALOGUE_SLOTS; ++i) into->filled[i] = 0;
+    into->count = res.loaded;
+    into->download = res.loaded;
+    return res;
+}
+
+const char* LineFaultText(LineFault fault, size_t column, char* buf, size_t size) {
+    switch (fault) {
+    case LineFault::UnknownMetal:
+        std::snprintf(buf, size, "металл (столбец %zu) не число и не название из списка", column + 1);
+        return buf;
+    case LineFault::NotFinite:
+        std::snprintf(buf, size, "в столбце %zu не число (nan, inf) без границы для него", column + 1);
+        return buf;
+    case LineFault::Blank:
+        return "пустая строка";
+    case LineFault::TooLong:
+        std::snprintf(buf, size, "длиннее %zu символов", CATLINE_MAX - 1);
+        return buf;
+    case LineFault::TooFewFields:
+        return "меньше девяти полей";
+    case LineFault::NoFault:
+        break;
+    }
+    return "";
+}
+
+const char* FileFaultText(FileFault fault) {
+    switch (fault) {
+    case FileFault::CannotOpen:
+        return "файл не открывается";
+    case FileFault::ReadError:
+        return "файл не читается";
+    case FileFault::Empty:
+        return "нет строки заголовка";
+    case FileFault::NoHeader:
+        return "нет строки заголовка (строка 1 - запись кабеля)";
+    case FileFault::TooLongHeader:
+        return "строка заголовка слишком длинная";
+    case FileFault::UnknownShape:
+        return "столбцы не разделены табуляцией или точкой с запятой";
+    case FileFault::NoFault:
+        break;
+    }
+    return "";
 }

@@ -149,35 +149,17 @@ void ReportUnconfirmed(unsigned confirmed, int32_t pending) {
                       pending);
 }
 
-// True when nothing but blanks and line ends follows in `f`.
-bool OnlyBlanksFollow(FILE* f) {
-    long at = std::ftell(f);
-    int c;
-    while ((c = std::getc(f)) != EOF)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') break;
-    std::fseek(f, at, SEEK_SET);
-    return c == EOF;
-}
-
 // Reports a line of the write session that is not sent; its record
 // `record` keeps what it held.
 void ReportSkipped(unsigned line_no, int32_t record, const char* why) {
     ConsolePrintf("\nСтрока %u: %s - не передана, запись %d не изменена\n", line_no, why, record);
 }
 
-const char* RefusedWhy(const SendLine& v, char* buf, size_t size) {
-    switch (v.fault) {
-    case LineFault::UnknownMetal:
-        std::snprintf(buf, size, "металл (столбец %zu) не число и не название из списка",
-                      v.column + 1);
-        return buf;
-    case LineFault::NotFinite:
-        std::snprintf(buf, size, "в столбце %zu не число (nan, inf) без границы для него",
-                      v.column + 1);
-        return buf;
-    default:
-        return "меньше девяти полей";
-    }
+// Reports a file that the write session refuses whole: nothing is sent.
+void ReportRefusedFile(const char* name, FileFault fault) {
+    ConsolePrintf("\nФайл '%s': %s - ничего не передано\n", name, FileFaultText(fault));
+    if (fault == FileFault::UnknownShape)
+        ConsolePrintf("Если файл сохранен в электронной таблице, %s\n", SAVE_AS_TAB_TEXT);
 }
 
 void PrintUsage() {
@@ -260,36 +242,23 @@ struct WriteProgress {
     int32_t pending = -1;     // record whose reply is awaited
 };
 
-// Takes the next line of `f` for record num + taken.  Returns 1 when
+// Takes the next line of `in` for record num + taken.  Returns 1 when
 // `values` is to be sent, 0 when the line was skipped (reported, counted),
 // -1 at the end of the file (blank lines at its end included).
-int NextLine(FILE* f, unsigned* line_no, int32_t record, SendLine* values, WriteProgress* w) {
-    static char line[CATLINE_MAX];
-    long n = ReadLine(f, line, sizeof line);
-    if (n == -1) return -1;
-    ++*line_no;
-    if (n != -2 && IsBlankLine(line) && OnlyBlanksFollow(f)) return -1;
+int NextLine(CatalogueReader* in, int32_t record, SendLine* values, WriteProgress* w) {
+    if (!NextRecordLine(in, Bounds::Console, values)) return -1;
     ++w->taken;
+    if (values->fault == LineFault::NoFault) return 1;
     char why[128];
-    if (n == -2) {
-        std::snprintf(why, sizeof why, "длиннее %zu символов", CATLINE_MAX - 1);
-        ReportSkipped(*line_no, record, why);
-    } else if (IsBlankLine(line)) {
-        ReportSkipped(*line_no, record, "пустая строка");
-    } else if (!ParseSendLine(line, values)) {
-        ReportSkipped(*line_no, record, RefusedWhy(*values, why, sizeof why));
-    } else {
-        return 1;
-    }
+    ReportSkipped(values->line_no, record, LineFaultText(values->fault, values->column, why, sizeof why));
     ++w->skipped;
     return 0;
 }
 
-// Sends the lines of `f` from record `num` on.  Returns the status of a
+// Sends the lines of `in` from record `num` on.  Returns the status of a
 // session that stopped early, or -1 when it ran to its end.
-int SendLines(TTY& port, FILE* f, const RunParams& p, WriteProgress* w) {
+int SendLines(TTY& port, CatalogueReader* in, const RunParams& p, WriteProgress* w) {
     static SendLine values;
-    unsigned line_no = 1;
     const unsigned count = static_cast<unsigned>(p.count);
     while (w->taken < count) {
         if (ConsoleStopSignal()) {
@@ -298,7 +267,7 @@ int SendLines(TTY& port, FILE* f, const RunParams& p, WriteProgress* w) {
         }
         const unsigned position = w->taken;
         const int32_t record = p.num + static_cast<int32_t>(position);
-        int got = NextLine(f, &line_no, record, &values, w);
+        int got = NextLine(in, record, &values, w);
         if (got < 0) break;
         if (got == 0) continue;
         size_t len = BuildWriteFrame(tx, record - 1, values.record, values.metal_index);
@@ -320,26 +289,31 @@ int SendLines(TTY& port, FILE* f, const RunParams& p, WriteProgress* w) {
 }  // namespace
 
 int WriteSession(TTY& port, const RunParams& p) {
-    FILE* f = std::fopen(p.file, "rb");
-    if (!f) {
+    static CatalogueReader in;
+    const FileFault fault = OpenCatalogue(&in, p.file);
+    if (fault == FileFault::CannotOpen) {
         ConsolePrintf(FILE_MESSAGE, p.file);
+        ConsolePause();
+        return EXIT_FILE;
+    }
+    // An empty file holds no record: nothing to send, as for a header alone.
+    if (fault != FileFault::NoFault && fault != FileFault::Empty) {
+        ReportRefusedFile(p.file, fault);
         ConsolePause();
         return EXIT_FILE;
     }
     ConsolePrintf("\nПишу записи в прибор. Записей: %u , начиная с номера: %u.\n",
                   static_cast<unsigned>(p.count), static_cast<unsigned>(p.num));
-    static char header[CATLINE_MAX];
-    ReadLine(f, header, sizeof header);
     WriteProgress w;
-    int status;
+    int status = -1;
     try {
-        status = SendLines(port, f, p, &w);
+        if (fault == FileFault::NoFault) status = SendLines(port, &in, p, &w);
     } catch (const TTYException&) {
-        std::fclose(f);
+        CloseCatalogue(&in);
         ReportUnconfirmed(w.confirmed, w.pending);
         throw;
     }
-    std::fclose(f);
+    CloseCatalogue(&in);
     if (status >= 0) {
         ReportUnconfirmed(w.confirmed, w.pending);
         return status;

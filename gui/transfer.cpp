@@ -236,19 +236,46 @@ std::string ChooseFile() {
     return chooser.filename();
 }
 
+// Most refused lines a box lists; the log lists them all.
+constexpr uint32_t REFUSALS_IN_BOX = 12;
+
+// One box that lists what a load left out: refused lines (their slots stay
+// empty and hold no data) and lines beyond the catalogue's 999 slots.
 void ReportLoadProblems(const LoadResult& r) {
-    if (r.left_out == 0 && r.long_lines == 0 && r.short_lines == 0) return;
-    std::string text;
-    if (r.left_out)
-        text += "Загружено " + std::to_string(r.loaded) + " записей; не поместились (больше 999): " +
-                std::to_string(r.left_out) + "\n";
-    if (r.long_lines)
-        text += "Строк длиннее " + std::to_string(CATLINE_MAX - 1) + " символов пропущено: " +
-                std::to_string(r.long_lines) + "\n";
-    if (r.short_lines)
-        text += "Строк, где меньше девяти полей (недостающие значения взяты по нижней границе): " +
-                std::to_string(r.short_lines) + "\n";
-    Report("ОШИБКА", text);
+    if (r.left_out == 0 && r.refused == 0) return;
+    std::string box, log;
+    if (r.refused) {
+        const std::string head = Format("Строк файла не загружено: %u - их записи пусты, "
+                                        "передача их не запишет\n", r.refused);
+        box += head;
+        log += head;
+        char why[128];
+        const uint32_t kept = r.refused < LOAD_REFUSALS_KEPT ? r.refused : static_cast<uint32_t>(LOAD_REFUSALS_KEPT);
+        for (uint32_t i = 0; i < kept; ++i) {
+            const LoadRefusal& f = r.refusals[i];
+            const std::string line = Format("Строка %u (запись %u): %s\n", f.line_no, f.slot + 1,
+                                            LineFaultText(f.fault, f.column, why, sizeof why));
+            if (i < REFUSALS_IN_BOX) box += line;
+            log += line;
+        }
+        if (r.refused > REFUSALS_IN_BOX)
+            box += Format("... и еще %u (все - в протоколе)\n", r.refused - REFUSALS_IN_BOX);
+    }
+    if (r.left_out) {
+        const std::string more = "Загружено " + std::to_string(r.loaded) + " записей; не поместились (больше 999): " +
+                                 std::to_string(r.left_out) + "\n";
+        box += more;
+        log += more;
+    }
+    Report("ОШИБКА", box, log);
+}
+
+// Tells the user that the file `name` is refused whole: nothing loaded.
+void ReportRefusedFile(const char* name, FileFault fault) {
+    std::string why = FileFaultText(fault);
+    if (fault == FileFault::UnknownShape) why += Format(":\n%s", SAVE_AS_TAB_TEXT);
+    Report("ОШИБКА", Format("'%s'\n%s\nФайл не загружен\n", name, why.c_str()),
+           Format("'%s' - %s. Файл не загружен\n", name, why.c_str()));
 }
 
 }  // namespace
@@ -346,9 +373,14 @@ void LoadCallback(Fl_Widget*, void*) {
     std::string name = ChooseFile();
     if (name.empty()) return;
     chosen = name;
-    LoadResult r = LoadCatalogueFile(chosen.c_str(), &Catalogue);
+    static LoadResult r;
+    r = LoadCatalogueFile(chosen.c_str(), &Catalogue);
     if (!r.opened) {
         ReportUnusable(chosen.c_str(), UnusableBox(chosen.c_str()));
+        return;
+    }
+    if (r.fault != FileFault::NoFault) {
+        ReportRefusedFile(chosen.c_str(), r.fault);
         return;
     }
     char text[16];

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit, window and end-to-end tests,
+# a catalogue's round trip through a real spreadsheet program,
 # the window tests under Valgrind's memcheck (it sees reads of memory that
 # was never written, which the sanitizers do not), the Debian package, the
 # window tests again on Debian's FLTK 1.3 (the fallback), the same
@@ -14,6 +15,9 @@ scripts/setup.sh
 echo "== build and test"
 scripts/build.sh
 ctest --test-dir build -j"$jobs" --output-on-failure
+
+echo "== a catalogue through a spreadsheet and back (LibreOffice Calc, headless; 7 to 12 s)"
+tests/spreadsheet_roundtrip.sh build
 
 echo "== window tests under Valgrind (memcheck, about two minutes)"
 # Memory that the font library keeps for good is suppressed; everything

@@ -236,7 +236,7 @@ TEST(CatDiff, UnusableFiles) {
         {"directory", "", false, true, CatFileProblem::ReadError, 0},
         {"empty", "", false, false, CatFileProblem::NoHeader, 0},
         {"records only", SampleLines(2)[0] + "\r\n", false, false, CatFileProblem::NoHeader, 0},
-        {"UTF-8 header", utf8_header, false, false, CatFileProblem::NoHeader, 0},
+        {"UTF-8 header", utf8_header, false, false, CatFileProblem::UnknownShape, 0},
         {"long record line", good + long_line + "\r\n" + SampleLines(1)[0], false, false,
          CatFileProblem::LineTooLong, 5},
         {"long header", long_line, false, false, CatFileProblem::LineTooLong, 1},

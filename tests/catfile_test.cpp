@@ -138,13 +138,42 @@ TEST(Reader, LinesAreReadWholeOrRefused) {
     std::fclose(f);
 }
 
+// The longest line is CATLINE_MAX-1 characters, whatever ends it; one more
+// character is too many.
+TEST(Reader, LongestLineWithEveryLineEnd) {
+    const std::string most(CATLINE_MAX - 1, 'x'), over(CATLINE_MAX, 'x');
+    struct Case {
+        std::string bytes;
+        long want;
+    } cases[] = {
+        {most + "\r\nz", static_cast<long>(most.size())},
+        {most + "\nz", static_cast<long>(most.size())},
+        {most, static_cast<long>(most.size())},
+        {most + "\r", static_cast<long>(most.size())},
+        {over + "\r\nz", -2},
+        {over + "\nz", -2},
+        {most + "\rx\nz", -2},   // a CR inside the line is a character
+    };
+    for (const Case& c : cases) {
+        TempFile t(c.bytes);
+        FILE* f = std::fopen(t.path.c_str(), "rb");
+        char buf[CATLINE_MAX];
+        EXPECT_EQ(ReadLine(f, buf, sizeof buf), c.want) << c.bytes.size();
+        if (c.bytes.back() == 'z') {
+            EXPECT_EQ(ReadLine(f, buf, sizeof buf), 1) << c.bytes.size();   // the next line is whole
+            EXPECT_STREQ(buf, "z");
+        }
+        std::fclose(f);
+    }
+}
+
 // One data line through the window's loader.
-CableRecord Load(const std::string& line) {
+CableRecord Load(const std::string& line, LineFault want = LineFault::NoFault) {
     std::vector<char> buf(line.begin(), line.end());
     buf.push_back(0);
     CableRecord r;
     std::memset(&r, 0x55, sizeof r);
-    ParseLoadLine(buf.data(), &r);
+    EXPECT_EQ(ParseLoadLine(buf.data(), &r), want) << line;
     return r;
 }
 
@@ -162,16 +191,16 @@ TEST(Loader, ValuesAndLimits) {
         {"B\t30\t500\t7\t1000\t1\t2\tмедь\t3", "B", 25, SECTION_MAX, 6.999f, 999, 0.99999f,
          0.99999f, "медь", 2},
         {"C\t0\t0\t0\t-1\t-1\t-1\tмедь B\t0", "C", 0.01f, SECTION_MIN, 1, 0, 0, 0, "медь B", 1},
-        // Commas become points everywhere, the name included.
-        {"2,5 мм\t1,5\t0,000079\t1\t1\t0\t0\tмедь\t1", "2.5 мм", 1.5f, 0.000079f, 1, 1, 0, 0,
-         "медь", 1},
-        // Case matters for the metal.
-        {"D\t1\t1\t1\t1\t0\t0\tАлюминий AT\t1", "D", 1, 1, 1, 1, 0, 0, "медь", 1},
+        // A decimal comma in the numbers; the name keeps its comma.
+        {"ВВГнг 3х2,5\t1,5\t0,000079\t1\t1\t0\t0\tмедь\t1", "ВВГнг 3х2,5", 1.5f, 0.000079f, 1, 1,
+         0, 0, "медь", 1},
+        // The metal as an index, as the console's reader takes it.
+        {"M\t1\t1\t1\t1\t0\t0\t4\t1", "M", 1, 1, 1, 1, 0, 0, "алюминий", 1},
+        {"M\t1\t1\t1\t1\t0\t0\t0\t1", "M", 1, 1, 1, 1, 0, 0, "медь", 1},
+        {"M\t1\t1\t1\t1\t0\t0\t9\t1", "M", 1, 1, 1, 1, 0, 0, "алюминий AT", 1},
         // An empty name keeps its column: every value stays in its own.
         {"\t1.5\t2\t3\t4\t0.5\t0.5\tмедь A\t1.5\t0", "", 1.5f, 2, 3, 4, 0.5f, 0.5f, "медь A",
          1.5f},
-        // An empty metal gives "медь"; the twist stays the twist.
-        {"E\t1\t1\t1\t1\t0\t0\t\t1.5\t0", "E", 1, 1, 1, 1, 0, 0, "медь", 1.5f},
         // Numbers that are not finite: NaN takes the lower bound, an
         // infinity the nearest one; -1e308 is minus infinity as a float.
         {"N\tnan\t-nan\tinf\t-inf\t-1e308\t1e39\tмедь\tNAN", "N", 0.01f, SECTION_MIN, 6.999f,
@@ -195,7 +224,26 @@ TEST(Loader, ValuesAndLimits) {
         }
     }
     // A long name keeps its first 100 characters.
-    EXPECT_EQ(std::string(Load(std::string(150, 'n') + "\t1").name), std::string(100, 'n'));
+    EXPECT_EQ(std::string(Load(std::string(150, 'n') + "\t1\t1\t1\t1\t0\t0\t0\t1").name),
+              std::string(100, 'n'));
+}
+
+// Lines the window's loader took with made-up values or a wrong metal are
+// refused, by the console's line rules.
+TEST(Loader, LinesThatCannotBeUsedAreRefused) {
+    struct Case {
+        std::string line;
+        LineFault fault;
+    } cases[] = {
+        {"short\t1", LineFault::TooFewFields},
+        {"a\t1\t1\t1\t1\t0\t0\t0", LineFault::TooFewFields},
+        {"", LineFault::Blank},
+        {" \t ", LineFault::Blank},
+        {"D\t1\t1\t1\t1\t0\t0\tАлюминий AT\t1", LineFault::UnknownMetal},   // case matters
+        {"E\t1\t1\t1\t1\t0\t0\t\t1.5\t0", LineFault::UnknownMetal},         // empty metal
+        {"F\t1\t1\t1\t1\t0\t0\tcopper\t1", LineFault::UnknownMetal},
+    };
+    for (const Case& c : cases) Load(Cp(c.line), c.fault);
 }
 
 std::string FileOf(const std::vector<CableRecord>& records) {
@@ -203,6 +251,8 @@ std::string FileOf(const std::vector<CableRecord>& records) {
     for (const CableRecord& r : records) s += Line(r) + "\r\n";
     return s;
 }
+
+const char GOOD[] = "z\t1\t1\t1\t1\t0\t0\t0\t1";
 
 TEST(Loader, WholeFiles) {
     // Round trip: what the writer writes, the loader reads back.
@@ -213,6 +263,7 @@ TEST(Loader, WholeFiles) {
     auto cat = NewCatalogue();
     LoadResult res = LoadCatalogueFile(t.path.c_str(), cat.get());
     EXPECT_TRUE(res.opened);
+    EXPECT_EQ(res.fault, FileFault::NoFault);
     EXPECT_EQ(res.loaded, 3u);
     EXPECT_EQ(cat->count, 3u);
     EXPECT_EQ(Utf(cat->records[1].name), "два");
@@ -220,31 +271,59 @@ TEST(Loader, WholeFiles) {
     EXPECT_EQ(Utf(cat->records[2].metal), "алюминий AM");
     EXPECT_EQ(cat->records[0].r_per_km, 12.1f);
 
+    // Each line keeps its own slot: a refused one is left empty and not
+    // filled, so nothing after it shifts; blank lines at the end pass.
+    const std::string long_line(CATLINE_MAX, 'q');
     struct Case {
         std::string bytes;
-        uint32_t count, left_out, short_lines, long_lines;
+        std::string filled;   // per slot: 1 loaded, 0 refused
+        std::vector<std::pair<uint32_t, LineFault>> refused;   // line number, why
     } cases[] = {
-        {Header() + "\r\n", 0, 0, 0, 0},
-        {"", 0, 0, 0, 0},
-        {Header() + "\na\t1\t1\t1\t1\t0\t0\tx\t1\nb\t1", 2, 0, 1, 0},   // LF only; a short line
-        {Header() + "\r\n" + std::string(CATLINE_MAX, 'q') + "\r\nz\t1\t1\t1\t1\t0\t0\tx\t1\r\n",
-         1, 0, 0, 1},
+        {Header() + "\r\n", "", {}},
+        {"", "", {}},
+        {Header() + "\n" + GOOD + "\nb\t1", "10", {{3, LineFault::TooFewFields}}},   // LF only
+        {Header() + "\r\n" + long_line + "\r\n" + GOOD + "\r\n", "01", {{2, LineFault::TooLong}}},
+        {Header() + "\r\n" + GOOD + "\r\n\r\n" + GOOD + "\r\n \r\n\r\n", "101", {{3, LineFault::Blank}}},
+        {Header() + "\r\n" + Cp("x\t1\t1\t1\t1\t0\t0\tМедь\t1\r\n") + GOOD + "\r\n", "01",
+         {{2, LineFault::UnknownMetal}}},
+        // A spreadsheet's empty rows are separators only.
+        {Header() + "\r\n" + GOOD + "\r\n\t\t\t\r\n" + GOOD + "\r\n\t\t\r\n \t\r\n", "101", {{3, LineFault::Blank}}},
     };
     for (const Case& c : cases) {
         TempFile f(c.bytes);
+        std::memset(cat->filled, 1, sizeof cat->filled);
+        std::memset(cat->records, 0x55, sizeof cat->records);
         LoadResult r = LoadCatalogueFile(f.path.c_str(), cat.get());
-        EXPECT_EQ(r.loaded, c.count);
-        EXPECT_EQ(cat->count, c.count);
-        EXPECT_EQ(r.left_out, c.left_out);
-        EXPECT_EQ(r.short_lines, c.short_lines);
-        EXPECT_EQ(r.long_lines, c.long_lines);
+        SCOPED_TRACE(c.bytes.substr(0, 40));
+        EXPECT_EQ(r.fault, FileFault::NoFault);
+        EXPECT_EQ(r.loaded, c.filled.size());
+        EXPECT_EQ(cat->count, c.filled.size());
+        std::string filled;
+        for (uint32_t i = 0; i < c.filled.size(); ++i) filled += cat->filled[i] ? '1' : '0';
+        EXPECT_EQ(filled, c.filled);
+        for (uint32_t i = static_cast<uint32_t>(c.filled.size()); i < CATALOGUE_SLOTS; ++i)
+            ASSERT_EQ(cat->filled[i], 0) << i;
+        for (uint32_t i = 0; i < c.filled.size(); ++i) {
+            if (c.filled[i] == '1') {
+                EXPECT_STREQ(cat->records[i].name, "z");
+            } else {
+                EXPECT_STREQ(cat->records[i].name, "");   // holds no data
+                EXPECT_EQ(cat->records[i].diameter, 0.0f);
+            }
+        }
+        ASSERT_EQ(r.refused, c.refused.size());
+        for (size_t k = 0; k < c.refused.size(); ++k) {
+            EXPECT_EQ(r.refusals[k].line_no, c.refused[k].first);
+            EXPECT_EQ(r.refusals[k].slot, c.refused[k].first - 2);
+            EXPECT_EQ(r.refusals[k].fault, c.refused[k].second);
+        }
     }
     EXPECT_FALSE(LoadCatalogueFile("/nonexistent/dir/file.txt", cat.get()).opened);
 }
 
 TEST(Loader, MoreLinesThanSlots) {
     std::string s = Header() + "\r\n";
-    for (int i = 0; i < 1003; ++i) s += "n" + std::to_string(i) + "\t1\t1\t1\t1\t0\t0\tx\t1\r\n";
+    for (int i = 0; i < 1003; ++i) s += "n" + std::to_string(i) + "\t1\t1\t1\t1\t0\t0\t0\t1\r\n";
     TempFile t(s);
     auto cat = NewCatalogue();
     LoadResult r = LoadCatalogueFile(t.path.c_str(), cat.get());
@@ -253,6 +332,210 @@ TEST(Loader, MoreLinesThanSlots) {
     EXPECT_EQ(r.left_out, 4u);
     EXPECT_EQ(cat->count, 999u);
     EXPECT_STREQ(cat->records[998].name, "n998");
+    EXPECT_EQ(cat->filled[998], 1);
+}
+
+// --- Files as a spreadsheet saves them -------------------------------------
+
+// UTF-16 LE bytes of UTF-8 text (the Basic Multilingual Plane).
+std::string Utf16le(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        uint32_t cp = c;
+        size_t n = 1;
+        if (c >= 0xE0) cp = c & 0x0F, n = 3;
+        else if (c >= 0xC0) cp = c & 0x1F, n = 2;
+        for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += n;
+        out += static_cast<char>(cp & 0xFF);
+        out += static_cast<char>(cp >> 8);
+    }
+    return out;
+}
+
+// Reads `bytes` as a catalogue file: the fault, then each data line as the
+// console's reader takes it.
+struct ReadBack {
+    FileFault fault;
+    std::vector<SendLine> lines;
+};
+ReadBack ReadFile(const std::string& bytes, Bounds bounds = Bounds::Console) {
+    TempFile t(bytes);
+    static CatalogueReader in;
+    ReadBack out{OpenCatalogue(&in, t.path.c_str()), {}};
+    static SendLine v;
+    if (out.fault == FileFault::NoFault)
+        while (NextRecordLine(&in, bounds, &v)) out.lines.push_back(v);
+    CloseCatalogue(&in);
+    return out;
+}
+
+// Line 1 must be a header: a file whose line 1 reads as a record line is
+// refused whole, as is one the readers cannot split.
+TEST(Reader, FirstLineMustBeAHeader) {
+    const std::string rec = "Кабель\t1.5\t1.77\t1\t12\t0.0175\t0.028\t0\t1.02\t0";
+    struct Case {
+        std::string bytes;   // UTF-8 unless `raw`
+        bool raw;
+        FileFault fault;
+    } cases[] = {
+        {Header() + "\r\n" + Cp(rec) + "\r\n", true, FileFault::NoFault},
+        {"Название кабеля\t#\t\r\n" + rec + "\r\n", false, FileFault::NoFault},
+        {"h\r\n" + rec + "\r\n", false, FileFault::NoFault},   // any other first line is a header
+        {"", false, FileFault::Empty},
+        // Line 1 is a record line: numbers in the second to ninth fields.
+        {rec + "\r\n" + rec + "\r\n", false, FileFault::NoHeader},
+        {rec, false, FileFault::NoHeader},
+        {"A\t1,5\t1\t1\t1\t0\t0\tалюминий AT\t1", false, FileFault::NoHeader},
+        {"\t1\t1\t1\t1\t0\t0\t4\t1", false, FileFault::NoHeader},   // empty name
+        {"A;1,5;1;1;1;0;0;медь;1", false, FileFault::NoHeader},
+        {"A\t1\t1\t1\t1\t0\t0\tМедь\t1", false, FileFault::NoFault},   // not a record line
+        {"A\t1\t1\t1\t1\t0\t0\t0", false, FileFault::NoFault},
+        // Shapes no rule reads.
+        {"Название кабеля\t#\t\r\n", true, FileFault::UnknownShape},   // UTF-8 without its mark
+        {Utf16le("Название\t#\r\n"), true, FileFault::UnknownShape},   // UTF-16 without its mark
+        {"Название кабеля,Диаметр(мм),#\r\n", false, FileFault::UnknownShape},
+        {std::string(CATLINE_MAX, 'h') + "\r\n", true, FileFault::TooLongHeader},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = c.raw ? c.bytes : Cp(c.bytes);
+        ReadBack r = ReadFile(bytes);
+        EXPECT_EQ(r.fault, c.fault) << c.bytes.substr(0, 60);
+        // The window's loader refuses the same files and changes nothing.
+        TempFile t(bytes);
+        auto cat = NewCatalogue();
+        cat->count = 7;
+        LoadResult l = LoadCatalogueFile(t.path.c_str(), cat.get());
+        if (c.fault == FileFault::NoFault || c.fault == FileFault::Empty) {
+            EXPECT_EQ(l.fault, FileFault::NoFault) << c.bytes.substr(0, 60);
+        } else {
+            EXPECT_EQ(l.fault, c.fault) << c.bytes.substr(0, 60);
+            EXPECT_EQ(cat->count, 7u) << c.bytes.substr(0, 60);
+        }
+    }
+}
+
+// Records whose names a spreadsheet must quote or may mangle: commas,
+// quotes, semicolons, blanks; every metal.
+std::vector<CableRecord> AwkwardRecords() {
+    const char* names[] = {"ВВГнг 3х2,5", "Кабель \"Парк\"", "\"Парк\"", "a;b", "  padded  ", "", "ПВС 2x0,75"};
+    std::vector<CableRecord> recs;
+    for (size_t m = 0; m < METAL_COUNT; ++m) {
+        CableRecord r = TestRecord(names[m]);
+        std::strcpy(r.metal, MetalTable[m]);
+        r.diameter = 0.5f + static_cast<float>(m);
+        r.section = m == 3 ? 0.25f : 1.25f;
+        r.rcu = 0.0175f;
+        recs.push_back(r);
+    }
+    return recs;
+}
+
+// A field as a spreadsheet writes it: quoted when it holds the separator
+// or a quote, inner quotes doubled.
+std::string Quoted(const std::string& field, char sep) {
+    if (field.find(sep) == std::string::npos && field.find('"') == std::string::npos) return field;
+    std::string q = "\"";
+    for (char c : field) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+// The catalogue file of `recs` in a spreadsheet's shape: fields quoted,
+// joined by `sep`, decimal commas when `comma`; CP1251 bytes.
+std::string SpreadsheetFile(const std::vector<CableRecord>& recs, char sep, bool comma) {
+    auto join = [&](const std::string& line) {
+        std::vector<std::string> f = TabFields(line);
+        std::string out;
+        for (size_t i = 0; i < f.size(); ++i) {
+            std::string v = f[i];
+            if (comma && i > 0)
+                for (char& c : v) c = c == '.' ? ',' : c;
+            out += (i ? std::string(1, sep) : "") + Quoted(v, sep);
+        }
+        return out;
+    };
+    std::string s = join(Header()) + "\r\n";
+    for (const CableRecord& r : recs) s += join(Line(r)) + "\r\n";
+    return s;
+}
+
+// The same records come back from our own file and from every shape a
+// spreadsheet saves, through both readers' line rules.
+TEST(Reader, WhatASpreadsheetSavesReadsAsOurOwnFile) {
+    const std::vector<CableRecord> recs = AwkwardRecords();
+    const std::string ours = FileOf(recs);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"our own file", ours},
+        {"tab-separated, quoted", SpreadsheetFile(recs, '\t', false)},
+        {"semicolons, decimal commas", SpreadsheetFile(recs, ';', true)},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + Utf(SpreadsheetFile(recs, '\t', false))},
+        {"UTF-16 LE with its mark", "\xFF\xFE" + Utf16le(Utf(SpreadsheetFile(recs, '\t', false)))},
+        {"UTF-16 LE, semicolons", "\xFF\xFE" + Utf16le(Utf(SpreadsheetFile(recs, ';', true)))},
+        {"semicolons, empty rows at the end", SpreadsheetFile(recs, ';', true) + ";;;;;;\r\n;;;;;;\r\n"},
+        {"short numbers", Cp("Название кабеля\t#\r\n") + recs[0].name + "\t0,5\t1,25\t1\t12,1\t0,0175\t0,028\t" +
+                              MetalTable[0] + "\t1,02\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Bounds b : {Bounds::Console, Bounds::Window}) {
+            ReadBack r = ReadFile(c.bytes, b);
+            ASSERT_EQ(r.fault, FileFault::NoFault);
+            const size_t n = std::string(c.what) == "short numbers" ? 1 : recs.size();
+            ASSERT_EQ(r.lines.size(), n);
+            for (size_t i = 0; i < n; ++i) {
+                const SendLine& got = r.lines[i];
+                ASSERT_EQ(got.fault, LineFault::NoFault) << i;
+                EXPECT_EQ(Utf(got.record.name), Utf(recs[i].name)) << i;
+                for (const ParamSpec& p : PARAMS) EXPECT_EQ(got.record.*p.field, recs[i].*p.field) << i;
+                EXPECT_STREQ(got.record.metal, recs[i].metal) << i;
+                EXPECT_EQ(got.line_no, i + 2);
+            }
+        }
+    }
+}
+
+// Where the spreadsheet's quoting meets a name whose own text has quotes.
+// Our writers never quote, so a name kept its bytes before and keeps them
+// now, unless it is in quotes with doubled quotes inside: that reads as a
+// spreadsheet means it.
+TEST(Reader, QuotedFields) {
+    struct Case {
+        std::string file;   // UTF-8; header first
+        std::string name, metal;
+    } cases[] = {
+        // Tab-separated: the name keeps its bytes...
+        {"h\t#\n\"Парк\"\t1\t1\t1\t1\t0\t0\t0\t1", "\"Парк\"", "медь"},
+        {"h\t#\nКабель \"Парк\"\t1\t1\t1\t1\t0\t0\t0\t1", "Кабель \"Парк\"", "медь"},
+        {"h\t#\n\"\t1\t1\t1\t1\t0\t0\t0\t1", "\"", "медь"},
+        {"h\t#\n\"\"\t1\t1\t1\t1\t0\t0\t0\t1", "\"\"", "медь"},
+        {"h\t#\n\"Парк\" 2\t1\t1\t1\t1\t0\t0\t0\t1", "\"Парк\" 2", "медь"},
+        // ...unless a spreadsheet quoted it: doubled quotes, or a tab inside.
+        {"h\t#\n\"Кабель \"\"Парк\"\"\"\t1\t1\t1\t1\t0\t0\t0\t1", "Кабель \"Парк\"", "медь"},
+        {"h\t#\n\"\"\"Парк\"\"\"\t1\t1\t1\t1\t0\t0\t0\t1", "\"Парк\"", "медь"},
+        {"h\t#\n\"a\"\"b\"\t1\t1\t1\t1\t0\t0\t0\t1", "a\"b", "медь"},
+        {"h\t#\n\"a\tb\"\t1\t1\t1\t1\t0\t0\t0\t1", "a\tb", "медь"},
+        // Other fields are never quoted by our writers: always unquoted.
+        {"h\t#\nX\t\"1,5\"\t1\t1\t1\t0\t0\t\"медь A\"\t1", "X", "медь A"},
+        // Quoted titles: the spreadsheet quoted every text, names included.
+        {"\"h\"\t\"#\"\n\"Парк\"\t1\t1\t1\t1\t0\t0\t0\t1", "Парк", "медь"},
+        // Semicolons: our writers never wrote them, so every quoted field is
+        // unquoted.
+        {"h;#\n\"Парк\";1;1;1;1;0;0;0;1", "Парк", "медь"},
+        {"h;#\n\"a;b\";1;1;1;1;0;0;\"медь B\";1", "a;b", "медь B"},
+        {"h;#\n\"Кабель \"\"Парк\"\"\";1;1;1;1;0;0;0;1", "Кабель \"Парк\"", "медь"},
+    };
+    for (const Case& c : cases) {
+        ReadBack r = ReadFile(Cp(c.file));
+        ASSERT_EQ(r.fault, FileFault::NoFault) << c.file;
+        ASSERT_EQ(r.lines.size(), 1u) << c.file;
+        EXPECT_EQ(r.lines[0].fault, LineFault::NoFault) << c.file;
+        EXPECT_EQ(Utf(r.lines[0].record.name), c.name) << c.file;
+        EXPECT_EQ(Utf(r.lines[0].record.metal), c.metal) << c.file;
+    }
 }
 
 // One data line through the console's reader.

@@ -644,6 +644,46 @@ TEST(Write, ShortAndBlankLines) {
     EXPECT_EQ(frames[4].substr(0, 26), "23 23 1B FF 00 85 02 00 03");   // line 5 to record 4
 }
 
+// A file the write session cannot take as a whole is refused before any
+// record is sent: status 4, one line that says why (and, for a shape the
+// readers cannot split, what to do, once).
+TEST(Write, FileWithoutHeaderOrInAnUnknownShapeSendsNothing) {
+    const std::string lines = FileToWrite(3).substr(FileToWrite(0).size());
+    struct Case {
+        std::string file;
+        const char* says;
+    } cases[] = {
+        {lines, "Файл 'To_Vistemar.txt': нет строки заголовка (строка 1 - запись кабеля) - ничего не передано\n"},
+        {Cp("Название кабеля,#\r\nA,1,1,1,1,0,0,0,1\r\n"),
+         "Файл 'To_Vistemar.txt': столбцы не разделены табуляцией или точкой с запятой - ничего не передано\n"
+         "Если файл сохранен в электронной таблице, сохраните таблицу как «Текст (разделитель — табуляция)»\n"},
+    };
+    for (const Case& c : cases) {
+        WorkDir dir;
+        Spit(dir / "To_Vistemar.txt", c.file);
+        Sim sim(dir, {});
+        Result r = Exec(dir, {sim.line, "W"});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_TRUE(Has(r.out, c.says)) << r.out;
+        EXPECT_FALSE(Has(r.out, "Пишу записи")) << r.out;
+        EXPECT_EQ(sim.Frames(3).size(), 2u);   // the handshake only
+    }
+}
+
+// A line of exactly the longest length, ending CR LF, is sent.
+TEST(Write, LongestLineIsSent) {
+    std::string line = FileToWrite(1).substr(FileToWrite(0).size());
+    line.resize(line.size() - 2);   // without CR LF
+    line += "\t" + std::string(CATLINE_MAX - 2 - line.size(), '7');
+    ASSERT_EQ(line.size(), CATLINE_MAX - 1);
+    WorkDir dir;
+    Spit(dir / "To_Vistemar.txt", FileToWrite(0) + line + "\r\n");
+    Sim sim(dir, {});
+    Result r = Exec(dir, {sim.line, "W"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(Has(r.out, "Записано в прибор 1 записей"));
+}
+
 // Lines that the console's reader cannot send as they stand: each is
 // reported with its number, its record is left untouched, and it counts
 // toward count; the lines after it still go to their own records.

@@ -911,13 +911,25 @@ TEST_F(Transfer, LoadFiles) {
         uint32_t count;
         const char* first_name;
         Strings titles;
+        std::string filled;       // per slot loaded: 1 holds the line, 0 refused
+        const char* box_has;      // a text the box must show, or null
     } cases[] = {
-        {FileFor(BuiltinRecords(12)), 12, nullptr, {}},
-        {FileFor({}), 0, nullptr, {}},
-        {FileFor({}) + Cp("2,5 мм\t1,5\t1\t1\t1\t0\t0\tмедь\t1\r\n"), 1, "2.5 мм", {}},
-        {FileFor({}) + "short\t1\r\n", 1, "short", {"ОШИБКА"}},
+        {FileFor(BuiltinRecords(12)), 12, nullptr, {}, "111111111111", nullptr},
+        {FileFor({}), 0, nullptr, {}, "", nullptr},
+        // A comma in the name stays; the numbers take the decimal comma.
+        {FileFor({}) + Cp("ВВГнг 3х2,5\t1,5\t1\t1\t1\t0\t0\tмедь\t1\r\n"), 1, "ВВГнг 3х2,5", {}, "1", nullptr},
+        // A line that cannot be used keeps its slot, empty and not filled.
+        {FileFor({}) + "short\t1\r\n", 1, "", {"ОШИБКА"}, "0",
+         "Строка 2 (запись 1): меньше девяти полей\n"},
+        // A numeric metal is the table's entry; a blank middle line is
+        // refused; blank lines at the end pass silently.
+        {FileFor({}) + Cp("A,1\t1\t1\t1\t1\t0\t0\t4\t1\r\n\r\nB\t1\t1\t1\t1\t0\t0\tмедь A\t1\r\n\r\n"), 3, "A,1",
+         {"ОШИБКА"}, "101", "Строка 3 (запись 2): пустая строка\n"},
+        {FileFor({}) + Cp("C\t1\t1\t1\t1\t0\t0\tМедь\t1\r\n"), 1, "", {"ОШИБКА"}, "0",
+         "Строка 2 (запись 1): металл (столбец 8) не число и не название из списка\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.substr(0, 60));
         Messages.clear();
         Spit(dir / "load.txt", c.file);
         static std::string path;
@@ -931,10 +943,21 @@ TEST_F(Transfer, LoadFiles) {
         if (c.first_name) {
             EXPECT_STREQ(NameField->value(), c.first_name);
         }
+        std::string filled;
+        for (uint32_t i = 0; i < c.count; ++i) filled += Catalogue.filled[i] ? '1' : '0';
+        EXPECT_EQ(filled, c.filled);
+        if (c.box_has) {
+            ASSERT_FALSE(Messages.empty());
+            EXPECT_NE(Messages[0].text.find(c.box_has), std::string::npos) << Messages[0].text;
+            EXPECT_NE(WorkLog.find(c.box_has), std::string::npos);
+        }
+        if (c.count == 3) {
+            EXPECT_EQ(ToUTF8(Catalogue.records[0].metal), "алюминий");   // metal "4"
+        }
     }
     // More lines than slots: the first 999, and a message says how many were left out.
     std::string big = FileFor({});
-    for (int i = 0; i < 1005; ++i) big += "n" + std::to_string(i) + "\t1\t1\t1\t1\t0\t0\tx\t1\r\n";
+    for (int i = 0; i < 1005; ++i) big += "n" + std::to_string(i) + "\t1\t1\t1\t1\t0\t0\t0\t1\r\n";
     Spit(dir / "load.txt", big);
     Messages.clear();
     LoadCallback(LoadButton, nullptr);
@@ -953,6 +976,34 @@ TEST_F(Transfer, LoadFiles) {
     LoadCallback(LoadButton, nullptr);
     EXPECT_TRUE(Messages.empty());
     EXPECT_EQ(Catalogue.count, 999u);
+}
+
+// A file the loader refuses whole leaves the catalogue as it was and says
+// why in one box: no header line, or a shape the readers cannot split.
+TEST_F(Transfer, LoadRefusesAFileWithoutHeaderOrInAnUnknownShape) {
+    FillSlots(4);
+    FillCableList();
+    struct Case {
+        std::string file;
+        const char* box_has;
+    } cases[] = {
+        {Cp("A\t1\t1\t1\t1\t0\t0\tмедь\t1\r\nB\t1\t1\t1\t1\t0\t0\tмедь\t1\r\n"), "нет строки заголовка"},
+        {Cp("Название кабеля,Диаметр(мм),#\r\nA,1,1,1,1,0,0,0,1\r\n"),
+         "сохраните таблицу как «Текст (разделитель — табуляция)»"},
+    };
+    for (const Case& c : cases) {
+        Messages.clear();
+        Spit(dir / "load.txt", c.file);
+        static std::string path;
+        path = dir / "load.txt";
+        ChooseFileHook = [] { return path; };
+        LoadCallback(LoadButton, nullptr);
+        ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+        EXPECT_NE(Messages[0].text.find(c.box_has), std::string::npos) << Messages[0].text;
+        EXPECT_NE(Messages[0].text.find("Файл не загружен"), std::string::npos);
+        EXPECT_EQ(Catalogue.count, 4u);
+        EXPECT_EQ(CableList->size(), 4);
+    }
 }
 
 TEST_F(Transfer, SendWritesEverySlotAndPadsTheNames) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "catalogue/catdiff.h"
+#include "catalogue/catfile.h"
 #include "text/codepage.h"
 #include "cli/console.h"
 
@@ -54,6 +55,11 @@ void ReportUnusable(const CatDiffResult& r, const char* path) {
         break;
     case CatFileProblem::NoHeader:
         std::snprintf(text, sizeof text, "В файле %.1000s нет строки заголовка\n", path);
+        break;
+    case CatFileProblem::UnknownShape:
+        std::snprintf(text, sizeof text,
+                      "В файле %.1000s столбцы не разделены табуляцией или точкой с запятой: %s\n", path,
+                      SAVE_AS_TAB_TEXT);
         break;
     case CatFileProblem::LineTooLong:
         std::snprintf(text, sizeof text, "Строка %u файла %.1000s слишком длинная\n",

@@ -1,7 +1,8 @@
-// Fuzz target: the two catalogue file readers and the line reader, on
-// arbitrary file contents.  The first input byte picks the reader.  Every
+// Fuzz target: the catalogue file reader (encodings, separators, quotes)
+// and its line rules, on arbitrary file contents.  The first input byte
+// picks the bounds: the console's or the window's.  Every
 // value a reader produces must be finite and within the bounds that reader
-// applies; the console's reader may refuse a line, never send a wrong one.
+// applies; a line may be refused, never taken with a wrong value.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,22 +26,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool console = data[0] & 1;
     FILE* f = fmemopen(const_cast<uint8_t*>(data + 1), size - 1, "rb");
     if (!f) return 0;
-    static char line[CATLINE_MAX];
-    static CableRecord r;
+    static CatalogueReader in;
     static SendLine s;
     static uint8_t frame[FRAME_WRITE_SIZE];
-    for (long n; (n = ReadLine(f, line, sizeof line)) != -1;) {
-        if (n == -2) continue;
-        if (console) {
-            if (!ParseSendLine(line, &s)) continue;
-            for (const ParamSpec& p : PARAMS) CheckValue(s.record.*p.field, p.cli_lo, p.cli_hi);
+    if (OpenCatalogueStream(&in, f) == FileFault::NoFault) {
+        const Bounds bounds = console ? Bounds::Console : Bounds::Window;
+        while (NextRecordLine(&in, bounds, &s)) {
+            if (s.fault != LineFault::NoFault) continue;
+            for (const ParamSpec& p : PARAMS)
+                CheckValue(s.record.*p.field, console ? p.cli_lo : p.lo, console ? p.cli_hi : p.hi);
             if (s.metal_index >= METAL_COUNT) __builtin_trap();
+            if (std::strcmp(s.record.metal, MetalTable[s.metal_index]) != 0) __builtin_trap();
+            if (std::memchr(s.record.name, 0, NAME_SIZE) == nullptr) __builtin_trap();
             BuildWriteFrame(frame, 0, s.record, s.metal_index);
-        } else {
-            ParseLoadLine(line, &r);
-            for (const ParamSpec& p : PARAMS) CheckValue(r.*p.field, p.lo, p.hi);
         }
     }
+    CloseCatalogue(&in);
     std::fclose(f);
     return 0;
 }
