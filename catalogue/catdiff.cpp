@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "catfile.h"
+#include "text/files.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ struct FileLines {
 // Reads the record lines of `path` after checking its header.
 FileLines ReadCatalogueLines(const char* path) {
     FileLines out;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = FileOpen(path, "rb");
     if (!f) {
         out.problem = CatFileProblem::CannotOpen;
         return out;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "text/codepage.h"
+#include "text/files.h"
 #include "replace.h"
 
 char DecimalSeparator = '.';
@@ -175,7 +176,7 @@ bool OpenOutput(OutputFile* o, const char* name) {
     CopyText(o->name, sizeof o->name, name);
     PartialName(o->name, o->partial, sizeof o->partial);
     o->records = 0;
-    o->f = std::fopen(o->partial, "wb");
+    o->f = FileOpen(o->partial, "wb");
     if (!o->f) {
         o->ok = false;
         return false;
@@ -258,7 +259,7 @@ size_t ParseLoadLine(char* line, CableRecord* r) {
 
 LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into) {
     LoadResult res{false, 0, 0, 0, 0, 0};
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = FileOpen(path, "rb");
     if (!f) return res;
     res.opened = true;
     static char line[CATLINE_MAX];

@@ -9,6 +9,7 @@
 #include "catalogue/transfer.h"
 #include "console.h"
 #include "devlink/exchange.h"
+#include "text/files.h"
 
 unsigned Bad_KC = 0;
 unsigned Stray_Replies = 0;
@@ -319,7 +320,7 @@ int SendLines(TTY& port, FILE* f, const RunParams& p, WriteProgress* w) {
 }  // namespace
 
 int WriteSession(TTY& port, const RunParams& p) {
-    FILE* f = std::fopen(p.file, "rb");
+    FILE* f = FileOpen(p.file, "rb");
     if (!f) {
         ConsolePrintf(FILE_MESSAGE, p.file);
         ConsolePause();

@@ -13,14 +13,31 @@ root=$(pwd)
 
 export WINEPREFIX=${WINEPREFIX:-$root/build-wine/prefix}
 export WINEDEBUG=-all
+# The prefix's user is a Russian user with a Cyrillic name, so that the
+# programs run under a Cyrillic profile folder (C:\users\Иван).  Wine takes
+# the name from USER and maps Unix names with the locale's character set,
+# which must therefore be UTF-8.  Wine's desktop integration stays off: it
+# would write menu entries into the real home folder.
+export USER=Иван LOGNAME=Иван LC_ALL=C.UTF-8
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 unset DISPLAY
+profile=$WINEPREFIX/drive_c/users/$USER
 mkdir -p "$(dirname "$WINEPREFIX")"
+if [[ -f $WINEPREFIX/system.reg && ! -d $profile ]]; then
+  echo "== the Wine prefix $WINEPREFIX has another user: made again"
+  rm -rf "$WINEPREFIX"
+fi
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   echo "== creating the Wine prefix $WINEPREFIX"
   # The prefix must exist before any COM link is made in dosdevices.
   wine wineboot -i >/dev/null 2>&1
   wineserver -w
 fi
+# Wine links the profile's Documents and Desktop to the Unix home folder;
+# the tests' files (the installer's working folder) stay inside the prefix.
+for d in Desktop Documents Downloads Music Pictures Videos; do
+  if [[ -L $profile/$d ]]; then rm "$profile/$d" && mkdir "$profile/$d"; fi
+done
 # The prefix lasts from run to run; the window program's remembered
 # settings (the toolkit's user preferences, in the prefix's application
 # data) must not, so that every run starts with none stored.
@@ -50,6 +67,10 @@ echo "== code-page conversion (Windows)"
 wine build-win64/codepage_win_test.exe
 echo "== port discovery (Windows)"
 wine build-win64/discovery_win_test.exe
+echo "== file names in UTF-8 (Windows), under the Cyrillic profile folder"
+rm -rf "$profile/Documents/Кабели"
+mkdir -p "$profile/Documents/Кабели"
+(cd "$profile/Documents" && VIST_FILES_CHECK='трасса Ω.txt' wine "$root/build-win64/files_check.exe" Кабели 'Кабели Ω')
 
 echo "== Vist_COM.exe against the simulated instrument"
 VIST_WIN_EXE=$unpacked/Vist_COM.exe \
