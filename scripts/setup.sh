@@ -13,14 +13,16 @@ export DEBIAN_FRONTEND=noninteractive
 # here: libfltk1.3-dev's CMake config names the fluid program and the GL/GLU
 # libraries, which that package only recommends; fetching the FLTK 1.4
 # source needs apt's source support (dpkg-dev, xz-utils, patch), and its X11
-# build the X development packages.
+# build the X development packages.  The Windows installer is made with
+# NSIS, the icon with rsvg-convert and icotool (read back with wrestool).
 packages=(build-essential cmake googletest libgtest-dev clang libclang-rt-14-dev
           g++-mingw-w64-x86-64 g++-mingw-w64-i686 file pkg-config
           libudev-dev udev umockdev libumockdev-dev
           libfltk1.3-dev fluid libgl-dev libglu1-mesa-dev fonts-dejavu-core fonts-liberation xvfb xauth xdotool x11-xserver-utils imagemagick valgrind
           dpkg-dev xz-utils patch ca-certificates lintian
           libx11-dev libxext-dev libxft-dev libfontconfig-dev libxfixes-dev libxrender-dev libsm-dev libice-dev
-          wine wine64 unzip)
+          wine wine64 unzip
+          nsis icoutils librsvg2-bin)
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

@@ -3,10 +3,11 @@
 # tool against the simulated instrument (build/tests/wine_tests), the
 # Windows code-page and port-discovery checks, and the window program
 # driven like a user on a virtual X server (tests/wine_gui.sh, screenshots
-# into build/screenshots/).  The two programs run are the x86-64 exes taken
-# out of the package, as a user gets them.  Needs the Linux build (build/)
-# and the cross-builds and package of .ci/cross-build.  Creates a Wine
-# prefix of its own.
+# into build/screenshots/), and the installer: installed, its shortcuts
+# used and uninstalled (tests/wine_install.sh).  The two programs run are
+# the x86-64 exes taken out of the package, as a user gets them.  Needs the
+# Linux build (build/) and the cross-builds, package and installer of
+# .ci/cross-build.  Creates a Wine prefix of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -84,3 +85,9 @@ wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 xvfb-run -a -s "-screen 0 1024x768x24" \
   bash tests/wine_gui.sh "$unpacked/Vist_Link.exe" build/vist_sim build/Vist_COM build/screenshots
+
+echo "== the installer: silent install, shortcuts, Vist_Link from its shortcut, silent uninstall"
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+xvfb-run -a -s "-screen 0 1024x768x24" \
+  bash tests/wine_install.sh build-win64/Vistemar-setup-x64.exe "$unpacked" build-win64/lnk_info.exe build/screenshots
