@@ -3,24 +3,27 @@
 # checks them: what Explorer, the task bar and "Programs and Features" show,
 # and what Windows reads from the manifest.
 #
-#   check-win-resources.sh VERSION PROGRAM.exe... [--installer SETUP.exe]
+#   check-win-resources.sh VERSION ICON.ico PROGRAM.exe... [--installer SETUP.exe]
 #
-# Each program must carry an icon, version information (product "Vistemar",
+# Each program must carry the icon ICON.ico (the same pictures), version information (product "Vistemar",
 # FileVersion and ProductVersion VERSION, its own OriginalFilename, a
 # description and a copyright) and the application manifest: Windows 7, 8,
 # 8.1 and 10/11 as supported systems, Common Controls 6, no elevation, and
 # no DPI-awareness setting (the window's toolkit sets that itself).  The
-# installer must carry an icon and the product's version.  Tools: wrestool
+# installer must carry the same icon and the product's version.  Tools: wrestool
 # (icoutils) and x86_64-w64-mingw32-windres.  Exits 1 at the first failed
 # check, naming it.
 set -euo pipefail
 
-if (($# < 2)); then
-  echo "usage: $0 VERSION PROGRAM.exe... [--installer SETUP.exe]" >&2
+if (($# < 3)); then
+  echo "usage: $0 VERSION ICON.ico PROGRAM.exe... [--installer SETUP.exe]" >&2
   exit 2
 fi
 version=$1
-shift
+icon=$2
+shift 2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
 
 fail() {
   echo "check-win-resources: $exe: $*" >&2
@@ -29,6 +32,24 @@ fail() {
 
 # The resource types in $exe (wrestool's listing).
 has_type() { wrestool -l "$exe" | grep -q -- "--type=$1 "; }
+
+# The pictures of icon file $1 as PNG files in folder $2, named by their
+# place and size.
+icon_pictures() {
+  rm -rf "$2"
+  mkdir -p "$2"
+  cp "$1" "$2/icon.ico"
+  icotool -x -o "$2" "$2/icon.ico" && rm "$2/icon.ico"
+}
+
+# $exe carries the pictures of $icon.
+check_icon() {
+  has_type 14 || fail "no icon"
+  wrestool -x -t 14 -o "$tmp/exe.ico" "$exe" || fail "the icon cannot be extracted"
+  icon_pictures "$icon" "$tmp/want"
+  icon_pictures "$tmp/exe.ico" "$tmp/have"
+  diff -r "$tmp/want" "$tmp/have" >/dev/null || fail "the icon is not $icon"
+}
 
 # The version information of $exe, decompiled.
 version_info() {
@@ -50,7 +71,7 @@ check_version() {
 }
 
 check_program() {
-  has_type 14 || fail "no icon"
+  check_icon
   check_version
   want_value FileVersion "${version//./\\.}"
   want_value OriginalFilename "$(basename "$exe")"
@@ -81,7 +102,7 @@ for exe in "$@"; do
   fi
   [[ -f $exe ]] || fail "no such file"
   if $installer; then
-    has_type 14 || fail "no icon"
+    check_icon
     check_version
     echo "check-win-resources: $exe: icon, version $version"
   else

@@ -41,6 +41,8 @@ Name "Vistemar"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Vistemar"
 RequestExecutionLevel admin
+; Sharp text on screens scaled above 100 %.
+ManifestDPIAware true
 BrandingText "Vistemar ${VERSION}"
 
 !define MUI_ICON "${ICON}"
