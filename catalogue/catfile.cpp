@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "text/codepage.h"
+#include "text/files.h"
 #include "replace.h"
 
 char DecimalSeparator = '.';
@@ -175,7 +176,7 @@ bool OpenOutput(OutputFile* o, const char* name) {
     CopyText(o->name, sizeof o->name, name);
     PartialName(o->name, o->partial, sizeof o->partial);
     o->records = 0;
-    o->f = std::fopen(o->partial, "wb");
+    o->f = FileOpen(o->partial, "wb");
     if (!o->f) {
         o->ok = false;
         return false;
@@ -496,7 +497,7 @@ FileFault OpenCatalogueStream(CatalogueReader* r, FILE* f) {
 }
 
 FileFault OpenCatalogue(CatalogueReader* r, const char* path) {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = FileOpen(path, "rb");
     if (!f) {
         r->f = nullptr;
         return FileFault::CannotOpen;

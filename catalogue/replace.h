@@ -3,8 +3,9 @@
 // How this works: a file that replaces another is written beside it under
 // a name of its own and put in place only once it is complete.
 // FinishFile flushes the file's data to the disk and closes it;
-// PutFileInPlace then renames it over the old file in one step (rename on
-// POSIX systems, MoveFileEx with MOVEFILE_REPLACE_EXISTING on Windows), so
+// PutFileInPlace then renames it over the old file in one step
+// (FileRename of text/files.h: rename on POSIX systems, MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING on Windows, the names being UTF-8), so
 // the old file stays whole until the new one is.  The platform parts live
 // in replace_posix.cpp and replace_win.cpp; CMake compiles one of them.
 #pragma once

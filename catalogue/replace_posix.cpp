@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "replace.h"
+#include "text/files.h"
 
 bool FinishFile(FILE* f) {
     bool ok = std::fflush(f) == 0 && !std::ferror(f);
@@ -11,4 +12,4 @@ bool FinishFile(FILE* f) {
     return std::fclose(f) == 0 && ok;
 }
 
-bool PutFileInPlace(const char* from, const char* to) { return std::rename(from, to) == 0; }
+bool PutFileInPlace(const char* from, const char* to) { return FileRename(from, to); }

@@ -1,10 +1,12 @@
-// Putting a finished file in place on Windows: _commit and MoveFileEx.
+// Putting a finished file in place on Windows: _commit and MoveFileExW
+// (FileRename, on the UTF-16 form of the UTF-8 names).
 #include <windows.h>
 #include <io.h>
 
 #include <cstdio>
 
 #include "replace.h"
+#include "text/files.h"
 
 bool FinishFile(FILE* f) {
     bool ok = std::fflush(f) == 0 && !std::ferror(f);
@@ -12,6 +14,4 @@ bool FinishFile(FILE* f) {
     return std::fclose(f) == 0 && ok;
 }
 
-bool PutFileInPlace(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
+bool PutFileInPlace(const char* from, const char* to) { return FileRename(from, to); }

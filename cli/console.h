@@ -8,7 +8,8 @@
 // On Linux there is no code page to switch: a UTF-8 terminal gets UTF-8,
 // any other locale gets the CP1251 bytes.
 // ConsolePause waits for a key ("PAUSE"); where standard input is not a
-// terminal or is at end of file it returns at once.
+// terminal (on Windows: not a console, so also a file, a pipe or NUL) it
+// returns at once.
 //
 // ConsoleCatchSignals makes the stop requests of the user or the system
 // (SIGINT and SIGTERM; on Windows Ctrl-C and Ctrl-Break, through the

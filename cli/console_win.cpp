@@ -5,7 +5,9 @@
 // the Russian-locale behaviour, sets the C library's "rus" locale, leaves
 // the code page as it is and writes numbers with a decimal comma.  Every
 // text is formatted into a fixed buffer, cut at a whole character when it
-// is too long, converted to CP1251 and written at once.
+// is too long, converted to CP1251 and written at once.  The pause runs
+// "PAUSE" only when standard input is a console; from a file, a pipe or
+// NUL it returns at once, so a .bat with "< nul" never waits.
 #include <windows.h>
 
 #include <csignal>
@@ -80,9 +82,19 @@ void ConsolePrintf(const char* fmt, ...) {
     WriteConverted(text, stdout);
 }
 
+// Standard input is a console that a key can be pressed on: not a file, a
+// pipe or NUL (which, being a character device, passes for a terminal with
+// _isatty), and not missing, as for a task started by the scheduler.
+namespace {
+bool InputIsConsole() {
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+}  // namespace
+
 void ConsolePause() {
     std::fflush(stdout);
-    if (ConsoleStopSignal()) return;
+    if (ConsoleStopSignal() || !InputIsConsole()) return;
     std::system("PAUSE");
 }
 

@@ -10,6 +10,7 @@
 #include "console.h"
 #include "devlink/exchange.h"
 #include "devlink/portfault.h"
+#include "text/files.h"
 
 unsigned Bad_KC = 0;
 unsigned Stray_Replies = 0;

@@ -12,7 +12,7 @@
 include(GNUInstallDirs)
 
 set(VIST_DEB_NAME vistemar)
-set(VIST_DEB_VERSION 2.0.0)
+set(VIST_DEB_VERSION ${PROJECT_VERSION})
 set(VIST_DEB_MAINTAINER "Vistemar PC tools developers <support@vistemar.example>"
     CACHE STRING "Maintainer named in the Debian package")
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frame.h"
+#include "text/files.h"
 
 FILE* TraceFile = nullptr;
 
@@ -77,8 +78,8 @@ size_t FormatTraceLine(char* out, size_t size, unsigned long ms, TraceDir dir, c
 void TraceStart() {
     TraceClock = std::chrono::steady_clock::now();
     if (TraceFile) return;
-    const char* path = std::getenv("VIST_TRACE");
-    if (path && *path) TraceFile = std::fopen(path, "a");
+    const std::string path = EnvText("VIST_TRACE");
+    if (!path.empty()) TraceFile = FileOpen(path.c_str(), "a");
 }
 
 void TraceFrame(TraceDir dir, const uint8_t* frame, size_t n) {

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     DiscoverPorts();
     Fl::scheme("gtk+");
     SetFonts(FIELD_FONT);
+    SetWindowIcons();
     BuildMainWindow();
     RestoreSettings();
     MainWindow->show(argc, argv);

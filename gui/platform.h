@@ -1,8 +1,9 @@
 // What the window program does differently on each system.
 //
-// How this works: platform_win.cpp switches the console to UTF-8 and names
+// How this works: platform_win.cpp switches the console to UTF-8, names
 // "Consolas" for the field font, or, on a system without it (Wine), another
-// fixed-pitch face with Cyrillic letters.  platform_posix.cpp has no console code
+// fixed-pitch face with Cyrillic letters, and hands the toolkit the icon of
+// the .exe for its windows.  platform_posix.cpp has no console code
 // page; it names a fixed-pitch face that Debian ships for the fields (a
 // missing face would be replaced by a proportional one and the
 // right-aligned numbers would no longer line up), and gives the toolkit's
@@ -15,3 +16,6 @@ void ConsoleToUtf8();
 // Names the faces of the font slots the window uses; `field_slot` is the
 // fields' fixed-pitch font.
 void SetFonts(int field_slot);
+// Gives the windows the program's icon (on Windows the icon in the .exe's
+// resources; elsewhere the desktop's entry names it).
+void SetWindowIcons();

@@ -1,5 +1,6 @@
 // The window program on Windows.
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 
 #include <windows.h>
 
@@ -43,6 +44,21 @@ int CALLBACK NoteFace(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM
 }  // namespace
 
 void ConsoleToUtf8() { std::system("chcp 65001 > nul"); }
+
+// The icon is resource 1 of the .exe (packaging/windows/resources.rc.in),
+// at the sizes the system uses for title bars and the task bar.
+void SetWindowIcons() {
+    HINSTANCE self = GetModuleHandleW(nullptr);
+    auto load = [self](int metric_x, int metric_y) {
+        return static_cast<HICON>(LoadImageW(self, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(metric_x),
+                                             GetSystemMetrics(metric_y), LR_DEFAULTCOLOR));
+    };
+    HICON big = load(SM_CXICON, SM_CYICON), little = load(SM_CXSMICON, SM_CYSMICON);
+    // The toolkit keeps copies.
+    Fl_Window::default_icons(big, little);
+    if (big) DestroyIcon(big);
+    if (little) DestroyIcon(little);
+}
 
 // "Consolas" where the system has it (a face the system lacks would be
 // replaced by a proportional one, and the right-aligned numbers would no

@@ -28,6 +28,7 @@
 
 #include "catalogue/catfile.h"
 #include "catalogue/transfer.h"
+#include "text/files.h"
 #include "gui.h"
 #include "worklog.h"
 
@@ -133,8 +134,7 @@ void ReportStrayReplies() {
 }
 
 bool Exists(const std::string& name) {
-    struct stat st;
-    return stat(name.c_str(), &st) == 0;
+    return FileExists(name.c_str());
 }
 
 // "<stem>.txt", or "<stem>_2.txt", "<stem>_3.txt" … when it exists.

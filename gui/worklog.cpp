@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "text/codepage.h"
+#include "text/files.h"
 #include "gui.h"
 
 const char WORKLOG_FIRST_LINE[] = "********** Протокол работы программы\n";
@@ -180,7 +181,7 @@ std::string Format(const char* fmt, ...) {
 }
 
 void LogSave() {
-    FILE* f = std::fopen(LOG_FILE_NAME, "wb");
+    FILE* f = FileOpen(LOG_FILE_NAME, "wb");
     if (!f) {
         ShowMessage("ОШИБКА", "'%s' - файл не может быть создан\n", LOG_FILE_NAME);
         return;

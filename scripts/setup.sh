@@ -18,6 +18,8 @@ export DEBIAN_FRONTEND=noninteractive
 # window toolkit and without Java (libreoffice-calc-nogui with
 # libreoffice-core-nogui, named so that apt does not pick the full core)
 # and its Python bridge (python3-uno), which drives one headless run.
+# The Windows installer is made with NSIS, the icon with rsvg-convert and
+# icotool (read back with wrestool).
 packages=(build-essential cmake googletest libgtest-dev clang libclang-rt-14-dev
           g++-mingw-w64-x86-64 g++-mingw-w64-i686 file pkg-config
           libudev-dev udev umockdev libumockdev-dev
@@ -25,7 +27,8 @@ packages=(build-essential cmake googletest libgtest-dev clang libclang-rt-14-dev
           dpkg-dev xz-utils patch ca-certificates lintian
           libx11-dev libxext-dev libxft-dev libfontconfig-dev libxfixes-dev libxrender-dev libsm-dev libice-dev
           wine wine64 unzip
-          libreoffice-calc-nogui libreoffice-core-nogui python3-uno)
+          libreoffice-calc-nogui libreoffice-core-nogui python3-uno
+          nsis icoutils librsvg2-bin)
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

@@ -3,24 +3,42 @@
 # tool against the simulated instrument (build/tests/wine_tests), the
 # Windows code-page and port-discovery checks, and the window program
 # driven like a user on a virtual X server (tests/wine_gui.sh, screenshots
-# into build/screenshots/).  The two programs run are the x86-64 exes taken
-# out of the package, as a user gets them.  Needs the Linux build (build/)
-# and the cross-builds and package of .ci/cross-build.  Creates a Wine
-# prefix of its own.
+# into build/screenshots/), and the installer: installed, its shortcuts
+# used and uninstalled (tests/wine_install.sh).  The two programs run are
+# the x86-64 exes taken out of the package, as a user gets them.  Needs the
+# Linux build (build/) and the cross-builds, package and installer of
+# .ci/cross-build.  Creates a Wine prefix of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 export WINEPREFIX=${WINEPREFIX:-$root/build-wine/prefix}
 export WINEDEBUG=-all
+# The prefix's user is a Russian user with a Cyrillic name, so that the
+# programs run under a Cyrillic profile folder (C:\users\Иван).  Wine takes
+# the name from USER and maps Unix names with the locale's character set,
+# which must therefore be UTF-8.  Wine's desktop integration stays off: it
+# would write menu entries into the real home folder.
+export USER=Иван LOGNAME=Иван LC_ALL=C.UTF-8
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 unset DISPLAY
+profile=$WINEPREFIX/drive_c/users/$USER
 mkdir -p "$(dirname "$WINEPREFIX")"
+if [[ -f $WINEPREFIX/system.reg && ! -d $profile ]]; then
+  echo "== the Wine prefix $WINEPREFIX has another user: made again"
+  rm -rf "$WINEPREFIX"
+fi
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   echo "== creating the Wine prefix $WINEPREFIX"
   # The prefix must exist before any COM link is made in dosdevices.
   wine wineboot -i >/dev/null 2>&1
   wineserver -w
 fi
+# Wine links the profile's Documents and Desktop to the Unix home folder;
+# the tests' files (the installer's working folder) stay inside the prefix.
+for d in Desktop Documents Downloads Music Pictures Videos; do
+  if [[ -L $profile/$d ]]; then rm "$profile/$d" && mkdir "$profile/$d"; fi
+done
 # The prefix lasts from run to run; the window program's remembered
 # settings (the toolkit's user preferences, in the prefix's application
 # data) must not, so that every run starts with none stored.
@@ -50,6 +68,10 @@ echo "== code-page conversion (Windows)"
 wine build-win64/codepage_win_test.exe
 echo "== port discovery (Windows)"
 wine build-win64/discovery_win_test.exe
+echo "== file names in UTF-8 (Windows), under the Cyrillic profile folder"
+rm -rf "$profile/Documents/Кабели"
+mkdir -p "$profile/Documents/Кабели"
+(cd "$profile/Documents" && VIST_FILES_CHECK='трасса Ω.txt' wine "$root/build-win64/files_check.exe" Кабели 'Кабели Ω')
 
 echo "== Vist_COM.exe against the simulated instrument"
 VIST_WIN_EXE=$unpacked/Vist_COM.exe \
@@ -63,3 +85,9 @@ wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 xvfb-run -a -s "-screen 0 1024x768x24" \
   bash tests/wine_gui.sh "$unpacked/Vist_Link.exe" build/vist_sim build/Vist_COM build/screenshots
+
+echo "== the installer: silent install, shortcuts, Vist_Link from its shortcut, silent uninstall"
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+xvfb-run -a -s "-screen 0 1024x768x24" \
+  bash tests/wine_install.sh build-win64/Vistemar-setup-x64.exe "$unpacked" build-win64/lnk_info.exe build/screenshots

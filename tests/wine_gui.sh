@@ -5,7 +5,10 @@
 #
 #   wine_gui.sh VIST_LINK_EXE VIST_SIM VIST_COM SCREENSHOT_DIR
 #
-# WINEPREFIX must name an existing prefix.  The run: manual port 5 and a
+# WINEPREFIX must name an existing prefix with a profile for $USER, and
+# Wine must run in a UTF-8 locale (scripts/wine-tests.sh sees to both, with
+# the user "Иван").  The working folder is "Кабели" in that user's
+# Documents.  The run: manual port 5 and a
 # record count of 5 on "Настройки", "Поиск...", receive, a click on the
 # first cable, its diameter set to 7.5, save, load of the saved file
 # through the file chooser, send, the four tabs, Escape.  Checked byte for
@@ -39,6 +42,7 @@ SHOTS=$4
 [ -x "$COM_EXE" ] || { echo "FAIL: $COM_EXE is not an executable" >&2; exit 1; }
 [ -n "${DISPLAY:-}" ] || { echo "FAIL: DISPLAY is not set (run under xvfb-run)" >&2; exit 1; }
 [ -f "${WINEPREFIX:-}/system.reg" ] || { echo "FAIL: WINEPREFIX names no Wine prefix" >&2; exit 1; }
+[ -d "${WINEPREFIX}/drive_c/users/${USER:-}" ] || { echo "FAIL: no profile of the user \"${USER:-}\" in the prefix" >&2; exit 1; }
 for tool in wine wineserver xdotool import iconv realpath cmp; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
@@ -55,7 +59,11 @@ COUNT=5
 SERIAL=001234
 
 TMP=$(mktemp -d /tmp/vist_wine_gui.XXXXXX) || exit 1
-RUN=$WINEPREFIX/drive_c/vist_gui   # C:\vist_gui, the program's working folder
+# The program's working folder: "Кабели" in the Documents of the prefix's
+# user, C:\users\Иван\Documents\Кабели under scripts/wine-tests.sh.  The
+# receive and the save write there and the file chooser hands over the
+# loaded file's full name, Cyrillic folders and all.
+RUN=$WINEPREFIX/drive_c/users/${USER:-}/Documents/Кабели
 SIM_PID=""
 LINK_PID=""
 KEEPER_PID=""

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +37,23 @@ std::string Plain(const std::string& out) {
 
 bool Has(const std::string& out, const std::string& utf8) { return Plain(out).find(Cp(utf8)) != std::string::npos; }
 
+// A working folder "Иван/Кабели" inside a fresh one, as in a Russian
+// user's profile; removed with the fresh one.
+struct CyrillicDir : WorkDir {
+    std::string root;
+    CyrillicDir() {
+        root = path;
+        path += "/Иван/Кабели";
+        std::system(("mkdir -p '" + path + "'").c_str());
+    }
+    ~CyrillicDir() { path = root; }
+};
+// Wine maps Unix names (the working folder, the prefix's user "Иван" that
+// scripts/wine-tests.sh sets) to Windows with the locale's character set,
+// so every run is made in a UTF-8 locale; the programs' output is bytes in
+// a file all the same.
+const std::string UTF8_LOCALE = "LC_ALL=C.UTF-8";
+
 class Wine : public testing::Test {
 protected:
     WorkDir dir;
@@ -57,11 +75,16 @@ protected:
     // start the process, and the run is tried again (at most twice more).
     Result Run(std::vector<std::string> args, const std::string& exe = Env("VIST_WIN_EXE"),
                std::vector<std::string> env = {}) {
+        return RunAt(dir, args, exe, env);
+    }
+    // The same in the working folder `where`.
+    Result RunAt(const WorkDir& where, std::vector<std::string> args, const std::string& exe = Env("VIST_WIN_EXE"),
+                 std::vector<std::string> env = {}) {
         args.insert(args.begin(), {"wine", exe});
-        env.insert(env.end(), {"WINEDEBUG=-all", "DISPLAY="});
+        env.insert(env.end(), {"WINEDEBUG=-all", "DISPLAY=", UTF8_LOCALE});
         Result r;
         for (int attempt = 0; attempt < 3; ++attempt) {
-            r = RunIn(dir, args, env, 60);
+            r = RunIn(where, args, env, 60);
             if (!r.out.empty()) break;
             std::fprintf(stderr, "wine did not start the tool (status %d): %s\n", r.status, r.err.c_str());
         }
@@ -186,6 +209,61 @@ TEST_F(Wine, DecimalCommaBuildWritesAndReadsItsOwnFile) {
         EXPECT_NEAR(saved->records[3 + k].diameter, want[k].diameter, 1e-6);
         EXPECT_NEAR(saved->records[3 + k].r_per_km, want[k].r_per_km, 1e-5);
         EXPECT_NEAR(saved->records[3 + k].twist, want[k].twist, 1e-6);
+    }
+}
+
+// A run in a folder with a Cyrillic name (a Russian user's profile) writes
+// and reads its files there, the trace under a name that no single-byte
+// code page holds included, byte for byte as the Linux build.
+TEST_F(Wine, CyrillicWorkingFolder) {
+    CyrillicDir here;
+    Sim sim(dir, {"--count", "20"});
+    Link(sim);
+    Spit(here / "From_Vistemar.txt", "an older file, replaced by the new one");
+    Result r = RunAt(here, {com, "R:1:3"}, Env("VIST_WIN_EXE"), {"VIST_TRACE=трасса Ω.txt"});
+    ASSERT_EQ(r.status, 0) << Plain(r.out) << r.err;
+    EXPECT_EQ(Slurp(here / "From_Vistemar.txt"), ExpectedFile(0, 3));
+    EXPECT_FALSE(std::ifstream(here / "From_Vistemar.partial.txt").good());
+    const std::vector<std::string> trace = Lines(Plain(Slurp(here / "трасса Ω.txt")));
+    ASSERT_EQ(trace.size(), 11u);   // handshake 4, request and 3 records, 3 acknowledgements
+    EXPECT_NE(trace[4].find("\tread request num 1 count 3"), std::string::npos) << trace[4];
+
+    Spit(here / "To_Vistemar.txt", FileToWrite(10));
+    r = RunAt(here, {com, "W:5:3"});
+    ASSERT_EQ(r.status, 0) << Plain(r.out) << r.err;
+    EXPECT_TRUE(Has(r.out, "Записано в прибор 3 записей\n")) << Plain(r.out);
+    WorkDir linux_dir;
+    Spit(linux_dir / "To_Vistemar.txt", FileToWrite(10));
+    Sim linux_sim(linux_dir, {"--count", "20"});
+    ASSERT_EQ(RunIn(linux_dir, {VIST_COM_EXE, linux_sim.line, "W:5:3"}).status, 0);
+    EXPECT_EQ(Slurp(sim.save), Slurp(linux_sim.save));
+}
+
+// Every pause of a run goes on at once when standard input is no console:
+// NUL in a .bat, and a pipe that stays open (a task started without a
+// console).  The damaged frame and the end of the run both pause.
+TEST_F(Wine, PausesDoNotWaitWithoutAConsole) {
+    Spit(dir / "Vist_COM.exe", Slurp(Env("VIST_WIN_EXE")));
+    ASSERT_EQ(mkfifo((dir / "input").c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> argv;
+        std::string input;   // "" for /dev/null
+    } cases[] = {
+        {".bat with < nul", {"wine", "cmd", "/c", "run.bat"}, ""},
+        {"a pipe that stays open", {"wine", "Vist_COM.exe", com, "R:1:3"}, dir / "input"},
+    };
+    for (const Case& c : cases) {
+        Sim sim(dir, {"--bad-record", "1"});
+        Link(sim);
+        Spit(dir / "run.bat", "Vist_COM.exe " + com + " R:1:3 < nul\r\nexit /b %errorlevel%\r\n");
+        auto start = std::chrono::steady_clock::now();
+        Result r = FinishIn(dir, StartIn(dir, c.argv, {"WINEDEBUG=-all", "DISPLAY=", UTF8_LOCALE}, false, c.input), 60);
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.status, 6) << c.what << Plain(r.out) << r.err;
+        EXPECT_TRUE(Has(r.out, "Время завершения")) << c.what << Plain(r.out);
+        EXPECT_EQ(Plain(r.out).find("Press any key"), std::string::npos) << c.what << Plain(r.out);
+        EXPECT_LT(s, 30.0) << c.what;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "catalogue/catdiff.h"
 #include "catalogue/catfile.h"
 #include "text/codepage.h"
+#include "text/files.h"
 #include "cli/console.h"
 
 namespace {
@@ -76,6 +77,7 @@ void ReportUnusable(const CatDiffResult& r, const char* path) {
 
 // VIST_RUSSIAN_LOCALE (0 or 1) is set by the build.
 int main(int argc, char** argv) {
+    argv = Utf8Arguments(argc, argv);
     ConsoleSetup(VIST_RUSSIAN_LOCALE ? ConsoleLocale::Russian : ConsoleLocale::Default);
     if (argc != 3) {
         ConsoleError("Использование: vist_diff ФАЙЛ_A ФАЙЛ_B\n"

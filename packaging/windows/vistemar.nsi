@@ -1,0 +1,117 @@
+; The Windows installer of the Vistemar PC programs.
+;
+; How this works: .ci/cross-build runs makensis on this file (read as
+; UTF-8) with
+;   VERSION  the project's version, e.g. 2.0.0
+;   STAGE    the folder holding Vist_Link.exe, Vist_COM.exe and README_RU.txt
+;   ICON     the programs' icon (.ico)
+;   OUTFILE  the installer to write
+; The installer puts the x86-64 programs and README_RU.txt into
+; Program Files\Vistemar (administrator rights: the folder is the same for
+; every user), creates the working folder Documents\Vistemar of the user
+; who installs, and that user's Start-menu folder "Vistemar" with
+; "Vist_Link" and "Vist_COM (командная строка)", a console with the
+; programs on its PATH.  Both start in the working folder, where the
+; programs write the received catalogues, their copies and LogFile.txt
+; (Program Files is not writable for them).  The uninstaller is listed in
+; "Programs and Features"; it removes the program files, the shortcuts and
+; that entry, and leaves the working folder and every file in it alone.
+; /S installs and uninstalls without a question.
+
+; A 64-bit installer for 64-bit programs: it sees the 64-bit Program Files
+; and registry as they are.  (32-bit Windows cannot start it; its users take
+; the zip.)
+Target amd64-unicode
+SetCompressor /SOLID lzma
+; The name Vistemar-setup-x64.exe is the one users look for; the manifest
+; that makensis writes asks for administrator rights itself, so Windows
+; need not guess from the name.
+!pragma warning disable 9000
+
+!include MUI2.nsh
+!include LogicLib.nsh
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vistemar"
+!define WORK_FOLDER "$DOCUMENTS\Vistemar"
+!define MENU_FOLDER "$SMPROGRAMS\Vistemar"
+!define LINK_SHORTCUT "Vist_Link.lnk"
+!define COM_SHORTCUT "Vist_COM (командная строка).lnk"
+
+Name "Vistemar"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\Vistemar"
+RequestExecutionLevel admin
+; Sharp text on screens scaled above 100 %.
+ManifestDPIAware true
+BrandingText "Vistemar ${VERSION}"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_TEXT "Программы Vistemar установлены.$\r$\n$\r$\nВ меню «Пуск» (папка Vistemar): Vist_Link и Vist_COM (командная строка).$\r$\nФайлы каталогов и протокол LogFile.txt сохраняются в папке$\r$\n${WORK_FOLDER}"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Russian"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductName" "Vistemar"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка программ Vistemar"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "CompanyName" "Vistemar PC tools developers"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "© 2018-2026 Vistemar PC tools developers"
+
+Section "Vistemar"
+  SetOutPath "$INSTDIR"
+  File "${STAGE}\Vist_Link.exe"
+  File "${STAGE}\Vist_COM.exe"
+  File "${STAGE}\README_RU.txt"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  ; The working folder; a shortcut starts in the output folder of the
+  ; moment it is made.
+  CreateDirectory "${WORK_FOLDER}"
+  SetOutPath "${WORK_FOLDER}"
+  CreateDirectory "${MENU_FOLDER}"
+  CreateShortcut "${MENU_FOLDER}\${LINK_SHORTCUT}" "$INSTDIR\Vist_Link.exe" "" \
+      "$INSTDIR\Vist_Link.exe" 0 SW_SHOWNORMAL "" "Каталог кабелей прибора Vistemar"
+  CreateShortcut "${MENU_FOLDER}\${COM_SHORTCUT}" "$SYSDIR\cmd.exe" \
+      '/k "set "PATH=$INSTDIR;%PATH%" & Vist_COM.exe"' \
+      "$INSTDIR\Vist_COM.exe" 0 SW_SHOWNORMAL "" "Командная строка для Vist_COM"
+
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Vistemar"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Vistemar PC tools developers"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Vist_Link.exe,0"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  ; The Start-menu folder of the user who installed, for an uninstall by
+  ; another administrator.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "StartMenuFolder" "${MENU_FOLDER}"
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" 4096
+SectionEnd
+
+Section "Uninstall"
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "StartMenuFolder"
+  ${If} $0 == ""
+    StrCpy $0 "${MENU_FOLDER}"
+  ${EndIf}
+  Delete "$0\${LINK_SHORTCUT}"
+  Delete "$0\${COM_SHORTCUT}"
+  RMDir "$0"
+  Delete "$INSTDIR\Vist_Link.exe"
+  Delete "$INSTDIR\Vist_COM.exe"
+  Delete "$INSTDIR\README_RU.txt"
+  Delete "$INSTDIR\uninstall.exe"
+  ; Only an empty folder is removed: nothing that was not installed goes.
+  RMDir "$INSTDIR"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ; The working folder (Documents\Vistemar) stays as it is, with the
+  ; user's catalogues and logs.
+SectionEnd

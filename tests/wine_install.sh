@@ -1,0 +1,187 @@
+#!/bin/bash
+# The installer as a user meets it, under Wine on a virtual X server (run
+# under xvfb-run):
+#
+#   wine_install.sh SETUP_EXE PACKAGE_DIR LNK_INFO_EXE SCREENSHOT_DIR
+#
+# WINEPREFIX must name an existing prefix whose user is $USER (the Wine
+# tests use "Иван": the working folder lies under a Cyrillic profile).
+# PACKAGE_DIR holds the unpacked zip, whose programs and notes the
+# installed ones must equal byte for byte; LNK_INFO_EXE prints a shortcut's
+# target, arguments, working folder and icon.  The run: a silent install
+# (/S); the program files, the "Programs and Features" entry, the two
+# Start-menu shortcuts and their working folder (Documents\Vistemar); the
+# console shortcut's command run as the shortcut runs it; Vist_Link started
+# through its shortcut, shown (screenshot wine_installed.png) and closed
+# with Escape, which writes LogFile.txt into the working folder; a silent
+# uninstall, after which the program files, the shortcuts and the entry are
+# gone and the working folder's files are as they were.  Any failed check
+# ends the script with status 1 and a message naming the step.
+
+# shellcheck disable=SC2317  # cleanup runs from a trap
+set -u
+# shellcheck source=tests/xdo-lib.sh
+. "$(dirname "$0")/xdo-lib.sh"
+
+if [ $# -ne 4 ]; then
+    echo "usage: $0 SETUP_EXE PACKAGE_DIR LNK_INFO_EXE SCREENSHOT_DIR" >&2
+    exit 2
+fi
+SETUP=$(realpath "$1")
+PACKAGE=$(realpath "$2")
+LNK_INFO=$(realpath "$3")
+SHOTS=$4
+[ -f "$SETUP" ] || { echo "FAIL: no $SETUP" >&2; exit 1; }
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: DISPLAY is not set (run under xvfb-run)" >&2; exit 1; }
+[ -f "${WINEPREFIX:-}/system.reg" ] || { echo "FAIL: WINEPREFIX names no Wine prefix" >&2; exit 1; }
+export WINEDEBUG=-all
+mkdir -p "$SHOTS" || exit 1
+SHOTS=$(realpath "$SHOTS")
+
+TITLE="Vistemar <-> ПК (версия 2.0 от 9.11.2026)"
+WAIT=30
+T0=$SECONDS
+STEP=start
+KEEPER_PID=""
+TMP=$(mktemp -d /tmp/vist_wine_install.XXXXXX) || exit 1
+
+DRIVE=$WINEPREFIX/drive_c
+PROGRAM=$DRIVE/Program\ Files/Vistemar
+PROFILE=$DRIVE/users/$USER
+WORK=$PROFILE/Documents/Vistemar
+MENU=$PROFILE/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Vistemar
+WIN_PROGRAM='C:\Program Files\Vistemar'
+WIN_WORK="C:\\users\\$USER\\Documents\\Vistemar"
+WIN_MENU="C:\\users\\$USER\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Vistemar"
+LINK_LNK="Vist_Link.lnk"
+COM_LNK="Vist_COM (командная строка).lnk"
+UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vistemar'
+
+cleanup() {
+    wineserver -k 2>/dev/null
+    stop_pid "$KEEPER_PID"
+    rm -rf "$TMP"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "FAIL [$STEP]: $*" >&2
+    import -window root "$SHOTS/wine_install_FAILED.png" 2>/dev/null &&
+        echo "  screen at the failure: $SHOTS/wine_install_FAILED.png" >&2
+    exit 1
+}
+
+window_ids() { xdo search --onlyvisible --name '' 2>/dev/null; }
+
+# Does the installed Vist_Link.exe run (in this prefix's session)?
+link_runs() { pgrep -f -- "C:.Program Files.Vistemar.Vist_Link.exe" >/dev/null; }
+
+# The field $2 ("target", "arguments", "folder", "icon") of shortcut $1.
+lnk_field() {
+    wine "$LNK_INFO" "$WIN_MENU\\$1" 2>/dev/null | tr -d '\r' | sed -n "s/^$2=//p"
+}
+
+# Expects shortcut field $2 of $1 to be $3.
+want_lnk() {
+    local have
+    have=$(lnk_field "$1" "$2")
+    [ "$have" = "$3" ] || fail "$1: $2 is \"$have\", not \"$3\""
+}
+
+xdotool sleep 86400 &
+KEEPER_PID=$!
+# A Wine session of its own, started with this display.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
+
+# A prefix used before holds nothing of an earlier install.
+if [ -e "$PROGRAM" ] || [ -e "$WORK" ] || [ -e "$MENU" ]; then
+    step "an earlier install removed"
+    [ -f "$PROGRAM/uninstall.exe" ] && wine "$PROGRAM/uninstall.exe" /S _?="$WIN_PROGRAM" >/dev/null 2>&1
+    rm -rf "$PROGRAM" "$WORK" "$MENU"
+fi
+
+step "silent install"
+wine "$SETUP" /S >"$TMP/setup.out" 2>&1 || fail "the installer ended with status $? ($(cat "$TMP/setup.out"))"
+
+step "program files"
+for f in Vist_Link.exe Vist_COM.exe README_RU.txt; do
+    cmp -s "$PACKAGE/$f" "$PROGRAM/$f" || fail "$WIN_PROGRAM\\$f is missing or not the zip's $f"
+done
+[ -f "$PROGRAM/uninstall.exe" ] || fail "no uninstall.exe"
+wine reg query "$UNINSTALL_KEY" >"$TMP/key.txt" 2>&1 || fail "no entry in \"Programs and Features\""
+for want in 'DisplayName    REG_SZ    Vistemar' "UninstallString    REG_SZ    \"$WIN_PROGRAM\\uninstall.exe\"" \
+            "QuietUninstallString    REG_SZ    \"$WIN_PROGRAM\\uninstall.exe\" /S"; do
+    grep -qF "$want" "$TMP/key.txt" || fail "the uninstall entry lacks: $want"
+done
+
+step "shortcuts and their working folder"
+[ -d "$WORK" ] || fail "no working folder $WIN_WORK"
+[ -f "$MENU/$LINK_LNK" ] || fail "no Start-menu entry $LINK_LNK"
+[ -f "$MENU/$COM_LNK" ] || fail "no Start-menu entry $COM_LNK"
+want_lnk "$LINK_LNK" target "$WIN_PROGRAM\\Vist_Link.exe"
+want_lnk "$LINK_LNK" folder "$WIN_WORK"
+want_lnk "$LINK_LNK" icon "$WIN_PROGRAM\\Vist_Link.exe,0"
+want_lnk "$COM_LNK" target 'C:\windows\system32\cmd.exe'
+want_lnk "$COM_LNK" folder "$WIN_WORK"
+args=$(lnk_field "$COM_LNK" arguments)
+case $args in
+    "/k "*) ;;
+    *) fail "$COM_LNK does not keep its console open: arguments \"$args\"" ;;
+esac
+
+step "the console shortcut's command"
+# The shortcut's command, run once (/c in place of /k) in its working
+# folder: Vist_COM.exe is found on the PATH it sets and shows its usage.
+printf '@cmd /c %s\r\n' "${args#/k }" >"$WORK/run_console.bat"
+(cd "$WORK" && wine cmd /c run_console.bat </dev/null >"$TMP/console.out" 2>&1)
+rm -f "$WORK/run_console.bat"
+iconv -f CP1251 -t UTF-8 "$TMP/console.out" | grep -q 'Vist_COM.exe COMx R\[:x:x\]|W\[:x:x\]' ||
+    fail "the console shortcut did not run Vist_COM.exe: $(head -c 300 "$TMP/console.out")"
+
+step "Vist_Link started through its shortcut"
+# The shell opens the shortcut as Explorer does: its program, in its
+# working folder.  "start" returns at once; the program is then followed
+# by its window and its process.
+wine start "$WIN_MENU\\$LINK_LNK" >"$TMP/link.out" 2>&1 || fail "start of the shortcut failed: $(cat "$TMP/link.out")"
+end=$((SECONDS + 60))
+until MAIN=$(find_window "$TITLE"); do
+    [ $SECONDS -lt $end ] || fail "no window \"$TITLE\" within 60 s"
+    sleep 0.2
+done
+sleep 1
+# shellcheck disable=SC2034  # all set by the eval of the geometry
+eval "$(xdo getwindowgeometry --shell "$MAIN")" || fail "no geometry of the main window"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/wine_installed.png" ||
+    fail "screenshot failed"
+# A click on the tab "Соединение" gives the window the keyboard.
+xdo mousemove --window "$MAIN" 52 16 click 1 || fail "the click on the window failed"
+sleep 0.3
+xdo key Escape || fail "Escape failed"
+end=$((SECONDS + WAIT))
+while link_runs; do
+    [ $SECONDS -lt $end ] || fail "Vist_Link.exe still runs $WAIT s after Escape"
+    sleep 0.2
+done
+[ -f "$WORK/LogFile.txt" ] || fail "no LogFile.txt in the working folder $WIN_WORK"
+printf '********** Протокол работы программы\r\n' >"$TMP/expected_log.txt"
+cmp -s "$TMP/expected_log.txt" "$WORK/LogFile.txt" || fail "LogFile.txt is not the log of a run in which nothing happened"
+[ ! -e "$PROGRAM/LogFile.txt" ] || fail "Vist_Link wrote LogFile.txt into $WIN_PROGRAM"
+
+step "silent uninstall"
+printf 'a catalogue of the user\r\n' >"$WORK/From_Vistemar.txt"
+cp -a "$WORK" "$TMP/work_before"
+wine "$PROGRAM/uninstall.exe" /S >"$TMP/uninstall.out" 2>&1 || fail "the uninstaller ended with status $?"
+# The uninstaller works on from a copy of itself: wait for its end.
+end=$((SECONDS + WAIT))
+while [ -e "$PROGRAM" ]; do
+    [ $SECONDS -lt $end ] || fail "$WIN_PROGRAM still there $WAIT s after the uninstall: $(ls "$PROGRAM")"
+    sleep 0.2
+done
+[ ! -e "$MENU" ] || fail "the Start-menu entries are still there: $(ls "$MENU")"
+if wine reg query "$UNINSTALL_KEY" >/dev/null 2>&1; then fail "the uninstall entry is still there"; fi
+diff -r "$TMP/work_before" "$WORK" >&2 || fail "the uninstall changed the working folder"
+
+echo "[$((SECONDS - T0))s] all checks passed; screenshot $SHOTS/wine_installed.png"
+exit 0

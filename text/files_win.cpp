@@ -1,0 +1,89 @@
+// Files named in UTF-8 on Windows: each name converted to UTF-16 once, here,
+// and handed to the wide calls.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "text/files.h"
+
+namespace {
+
+// `utf8` as UTF-16 in `wide`.  Returns false for a text that is not valid
+// UTF-8 (or too long for the system).
+bool Widen(const char* utf8, std::wstring* wide) {
+    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
+    if (units <= 0) return false;
+    wide->assign(static_cast<size_t>(units), L'\0');
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, &(*wide)[0], units) != units)
+        return false;
+    wide->resize(static_cast<size_t>(units) - 1);   // the zero unit
+    return true;
+}
+
+// `wide` (zero-terminated) as UTF-8.
+std::string Narrow(const wchar_t* wide) {
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return "";
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &out[0], bytes, nullptr, nullptr);
+    out.resize(static_cast<size_t>(bytes) - 1);
+    return out;
+}
+
+}  // namespace
+
+FILE* FileOpen(const char* name, const char* mode) {
+    std::wstring wname, wmode;
+    if (!Widen(name, &wname) || !Widen(mode, &wmode)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return _wfopen(wname.c_str(), wmode.c_str());
+}
+
+bool FileRename(const char* from, const char* to) {
+    std::wstring wfrom, wto;
+    return Widen(from, &wfrom) && Widen(to, &wto) &&
+           MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool FileRemove(const char* name) {
+    std::wstring wname;
+    return Widen(name, &wname) && DeleteFileW(wname.c_str()) != 0;
+}
+
+bool FileExists(const char* name) {
+    std::wstring wname;
+    return Widen(name, &wname) && GetFileAttributesW(wname.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+char** Utf8Arguments(int argc, char** argv) {
+    static std::vector<std::string> texts;
+    static std::vector<char*> pointers;
+    int n = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n);
+    if (!wide) return argv;
+    // The runtime split the same command line; should the two splits ever
+    // disagree, the runtime's arguments stand.
+    if (n == argc) {
+        texts.clear();
+        for (int i = 0; i < n; ++i) texts.push_back(Narrow(wide[i]));
+        pointers.clear();
+        for (std::string& t : texts) pointers.push_back(&t[0]);
+        pointers.push_back(nullptr);
+    }
+    LocalFree(wide);
+    return n == argc ? pointers.data() : argv;
+}
+
+std::string EnvText(const char* name) {
+    std::wstring wname;
+    if (!Widen(name, &wname)) return "";
+    const wchar_t* v = _wgetenv(wname.c_str());
+    return v ? Narrow(v) : "";
+}
