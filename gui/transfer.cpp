@@ -1,22 +1,27 @@
 // Receiving the catalogue from the instrument, saving selected records,
 // loading a catalogue file and sending the catalogue to the instrument.
 //
-// How this works: each flow runs inside its button's callback.  Receive
-// and send move one record per frame and let the toolkit redraw and handle
-// events after each record (Fl::check); while they run, the buttons that
+// How this works: each flow runs inside its button's callback.  Receive and
+// send run the transfer engine (catalogue/transfer.h), which moves one
+// record per frame; the window's view of it moves the bar and lets the
+// toolkit redraw and handle events after each record (Fl::check), and tells
+// a missing or damaged reply in boxes.  While they run, the buttons that
 // would start another exchange, a load or the end of the session are
-// inactive, so nothing can interleave with the transfer.  A port that is
-// not open, or that fails, ends the flow with a plain message; the port is
-// then closed and the program goes on.  Received and saved files are
-// written beside their final name and put in place only when complete; a
-// receive that ends early leaves the old file as it was, keeps what
-// arrived under the partial name, and leaves in use only the records it
-// brought.  A receive asks for the download count, never more than the
-// catalogue's 999 slots; a send writes record indexes 0..count-1 within
-// them.  Bytes that come with a reply but belong to no frame are logged for
-// each reply, and one box at the end of the flow tells how many replies
-// brought them.  The send's options, a copy of the records it overwrites
-// and a check of what it wrote, are in send_options.cpp.
+// inactive, so nothing can interleave with the transfer.  A port that is not
+// open, or that fails, ends the flow with a plain message; the port is then
+// closed and the program goes on.  Received and saved files are written
+// beside their final name and put in place only when complete; a receive
+// that ends early leaves the old file as it was, keeps what arrived under
+// the partial name, and leaves in use only the records it brought.  A receive
+// asks for the download count, never more than the catalogue's 999 slots; a
+// send covers record indexes 0..count-1 within them and writes only the
+// slots that hold data given in this run (CableCatalogue.filled), the others
+// only when the user agrees, in a question that names them, to write them as
+// empty records.  Receive and send need an instrument identified since the
+// port was opened.  Bytes that come with a reply but belong to no frame are
+// logged for each reply, and one box at the end of the flow tells how many
+// replies brought them.  The send's options, a copy of the records it
+// overwrites and a check of what it wrote, are in send_options.cpp.
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <sys/stat.h>
@@ -314,38 +319,50 @@ std::string RecordRuns(const uint8_t* marked, uint32_t count, size_t shown) {
 // Runs of record numbers named in the question.
 constexpr size_t RUNS_IN_QUESTION = 12;
 
-// Decides which of slots 0..count-1 a send writes, into `write`: the slots
-// that hold data, and those that hold none only when the user agrees to
-// write them as empty records.  Returns false (told in a box) when nothing
-// holds data.
-bool PlanSend(uint32_t count, uint8_t* write) {
-    static uint8_t empty[CATALOGUE_SLOTS];
-    bool any_data = false, any_empty = false;
+// Marks in `write` the slots among 0..count-1 that hold data.  Returns
+// false (told in a box) when none does, or when one has a metal the send
+// cannot turn into a table index.
+bool SlotsWithData(uint32_t count, uint8_t* write) {
+    bool any = false;
     for (uint32_t i = 0; i < count; ++i) {
         write[i] = Catalogue.filled[i] ? 1 : 0;
-        empty[i] = !write[i];
-        any_data = any_data || write[i];
-        any_empty = any_empty || empty[i];
+        any = any || write[i];
     }
-    if (!any_data) {
+    if (!any) {
         Report("ОШИБКА", "Нет данных для передачи в прибор:\nпримите данные из прибора или выберите файл\n",
                "Нет данных для передачи в прибор: примите данные из прибора или выберите файл. "
                "Ничего не передано\n");
         return false;
     }
-    if (!any_empty) return true;
+    const int32_t unknown = SlotWithUnknownMetal(count, write);
+    if (unknown < 0) return true;
+    const std::string what = Format("Запись %d: металл '%s' не из списка", unknown + 1,
+                                    ToUTF8(Catalogue.records[unknown].metal).c_str());
+    Report("ОШИБКА", what + "\nВыберите металл из списка", what + ". Ничего не передано\n");
+    return false;
+}
+
+// Asks whether the slots among 0..count-1 not marked in `write` are to be
+// written as empty records; on "Да" they are emptied and marked.
+void AskAboutEmptySlots(uint32_t count, uint8_t* write) {
+    static uint8_t empty[CATALOGUE_SLOTS];
+    bool any = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        empty[i] = !write[i];
+        any = any || empty[i];
+    }
+    if (!any) return;
     const std::string question =
         "Записи без данных (не приняты из прибора, не загружены из файла и не изменены): " +
         RecordRuns(empty, count, RUNS_IN_QUESTION) +
         "\nЗаписать их в прибор пустыми?\n\"Нет\" - эти записи в приборе останутся как есть";
-    if (!AskQuestion(question.c_str())) return true;
+    if (!AskQuestion(question.c_str())) return;
     for (uint32_t i = 0; i < count; ++i) {
         if (!empty[i]) continue;
         std::memset(&Catalogue.records[i], 0, sizeof Catalogue.records[i]);
         write[i] = 1;
     }
     ListCatalogue();
-    return true;
 }
 
 // One past the last slot marked in `marked` among 0..count-1 (0: none).
@@ -489,15 +506,11 @@ void LoadCallback(Fl_Widget*, void*) {
 void SendCallback(Fl_Widget*, void*) {
     if (TransferRunning || !PortReady()) return;
     const uint32_t count = Catalogue.count < CATALOGUE_SLOTS ? Catalogue.count : CATALOGUE_SLOTS;
+    // Only what the user gave is written: the slots that hold data, and
+    // the others only when the user agrees.
     static uint8_t write[CATALOGUE_SLOTS];
-    if (!PlanSend(count, write)) return;
-    int32_t unknown = SlotWithUnknownMetal(count, write);
-    if (unknown >= 0) {
-        const std::string what = Format("Запись %d: металл '%s' не из списка", unknown + 1,
-                                        ToUTF8(Catalogue.records[unknown].metal).c_str());
-        Report("ОШИБКА", what + "\nВыберите металл из списка", what + ". Ничего не передано\n");
-        return;
-    }
+    if (!SlotsWithData(count, write)) return;
+    AskAboutEmptySlots(count, write);
     TransferGuard guard;
     StrayReplies = 0;
     // The copy covers records 1 up to the last one written, so that loading
