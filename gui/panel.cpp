@@ -38,10 +38,17 @@ constexpr double PI = 3.141592653589793;
 // taken as well as a point, as a 32-bit float.
 float ReadField(const Fl_Input* f) { return static_cast<float>(ParseNumber(f->value())); }
 
-// The slot that edits go to, marked as edited and as holding data.
+void ListNames();
+
+// The slot that edits go to, marked as edited and as holding data.  The
+// first data the catalogue holds brings its lines into the list, so that
+// the list shows what a send would write.
 CableRecord& Current() {
     Edited[CurrentRecord] = true;
-    Catalogue.filled[CurrentRecord] = 1;
+    if (!Catalogue.filled[CurrentRecord]) {
+        Catalogue.filled[CurrentRecord] = 1;
+        if (static_cast<uint32_t>(CableList->size()) != Catalogue.count) ListNames();
+    }
     return Catalogue.records[CurrentRecord];
 }
 
