@@ -57,6 +57,14 @@ void PrintNoAnswer() {
     ConsolePrintf("\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n");
 }
 
+// The counter of damaged frames and the frame's bytes, then the pause.
+void PrintBadFrame(const Exchange& ex) {
+    ConsolePrintf("Bad_KC = %u ", Bad_KC);
+    for (int32_t i = 0; i < ex.count; ++i) ConsolePrintf("0x%02X ", rx[i]);
+    ConsolePrintf("\n");
+    ConsolePause();
+}
+
 // The report of a frame that failed the checksum check, with its bytes.
 void ReportDamaged(unsigned position, const Exchange& ex) {
     ++Bad_KC;
@@ -64,10 +72,7 @@ void ReportDamaged(unsigned position, const Exchange& ex) {
                   "получено в посылке %u байт\n",
                   position, ex.check.computed, ex.check.received,
                   static_cast<unsigned>(ex.count));
-    ConsolePrintf("Bad_KC = %u ", Bad_KC);
-    for (int32_t i = 0; i < ex.count; ++i) ConsolePrintf("0x%02X ", rx[i]);
-    ConsolePrintf("\n");
-    ConsolePause();
+    PrintBadFrame(ex);
 }
 
 // Prints `n` bytes of which the first are `shown`, as " 0x.." each.
@@ -180,10 +185,6 @@ void PrintUsage() {
     for (const char* text : USAGE) ConsolePrintf("%s", text);
 }
 
-}  // namespace
-
-namespace {
-
 // What the console shows of a transfer: a dot per record, a report per
 // damaged frame (with a pause), a line per reply with stray bytes.
 class ConsoleView : public TransferView {
@@ -204,10 +205,7 @@ public:
         ConsolePrintf("\nЗапись %d: ответ не является кадром записи - получено %u байт вместо %u. "
                       "Чтение остановлено\n",
                       record, static_cast<unsigned>(ex.count), static_cast<unsigned>(FRAME_RECORD_SIZE));
-        ConsolePrintf("Bad_KC = %u ", Bad_KC);
-        for (int32_t i = 0; i < ex.count; ++i) ConsolePrintf("0x%02X ", rx[i]);
-        ConsolePrintf("\n");
-        ConsolePause();
+        PrintBadFrame(ex);
     }
     void Progress(uint32_t) override { ConsolePrintf("."); }
 };
