@@ -1,6 +1,97 @@
-// The record commands on the line.
+// The read and write loops of both programs.
 #include "transfer.h"
 
 Exchange ReadRecordReply(TTY& port, uint8_t* reply) {
     return ReadReply(port, reply, static_cast<int32_t>(FRAME_RECORD_SIZE));
+}
+
+namespace {
+
+void Send(TransferLine line, size_t len) { line.port.Write(line.send, static_cast<uint32_t>(len)); }
+
+// Whether a reply that checked out holds a whole record frame.
+bool IsRecordFrame(const Exchange& ex) { return ex.count == static_cast<int32_t>(FRAME_RECORD_SIZE); }
+
+// Deals with the reply `ex` at `position`; returns false when the transfer
+// ends there (`tally->end` says why).
+bool JudgeReply(const Exchange& ex, uint32_t position, int32_t record, TransferView& view,
+                TransferTally* tally) {
+    if (ex.result == Reply::NoAnswer) {
+        view.NoAnswer(position, record);
+        tally->end = TransferEnd::NoAnswer;
+        return false;
+    }
+    ++tally->answered;
+    view.Stray(position, record, ex);
+    if (ex.result == Reply::Bad) {
+        ++tally->damaged;
+        if (view.Damaged(position, record, ex)) return true;
+        tally->end = TransferEnd::Damaged;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ReadRecords(TransferLine line, int32_t first, uint32_t count, RecordSink& sink,
+                 TransferView& view, TransferTally* tally) {
+    static CableRecord record;
+    *tally = TransferTally{};
+    Send(line, BuildReadRequest(line.send, first, static_cast<int32_t>(count)));
+    for (uint32_t position = 0; position < count; ++position) {
+        if (view.StopNow()) {
+            tally->end = TransferEnd::Stopped;
+            return;
+        }
+        const int32_t record_no = first + static_cast<int32_t>(position);
+        tally->pending = record_no;
+        const Exchange ex = ReadRecordReply(line.port, line.reply);
+        if (!JudgeReply(ex, position, record_no, view, tally)) return;
+        tally->pending = -1;
+        if (ex.result == Reply::Ok && !IsRecordFrame(ex)) {
+            ++tally->damaged;
+            view.NotARecord(position, record_no, ex);
+            tally->end = TransferEnd::NotARecord;
+            return;
+        }
+        DecodeRecordFrame(line.reply, ex.count, &record);
+        if (!sink.Take(position, record)) {
+            tally->end = TransferEnd::SinkFailed;
+            return;
+        }
+        if (ex.result == Reply::Ok) ++tally->confirmed;
+        Send(line, BuildContinueFrame(line.send));
+        ++tally->taken;
+        view.Progress(position);
+    }
+}
+
+void WriteRecords(TransferLine line, uint32_t count, RecordSource& source, TransferView& view,
+                  TransferTally* tally) {
+    *tally = TransferTally{};
+    for (uint32_t position = 0; position < count; ++position) {
+        if (view.StopNow()) {
+            tally->end = TransferEnd::Stopped;
+            return;
+        }
+        WriteItem item{0, nullptr, 0};
+        const int got = source.Next(position, &item);
+        if (got < 0) return;
+        if (got == 0) {
+            ++tally->taken;
+            continue;
+        }
+        const size_t len = BuildWriteFrame(line.send, item.record - 1, *item.r, item.metal_index);
+        tally->pending = item.record;
+        const Exchange ex = WriteAndRead(line.port, line.send, len, line.reply);
+        if (!JudgeReply(ex, position, item.record, view, tally)) {
+            if (ex.result != Reply::NoAnswer) tally->pending = -1;
+            return;
+        }
+        tally->pending = -1;
+        if (ex.result == Reply::Ok) ++tally->confirmed;
+        ++tally->taken;
+        view.Progress(position);
+    }
 }

@@ -1,10 +1,29 @@
-// The record commands on the line.
+// Moving records between the instrument and the PC: the one read loop and
+// the one write loop that both programs run.
 //
-// How this works: the frames of the record commands are built and decoded
-// by record_frame.h; what reading them off the line adds is that a record
-// frame is read as complete at its fixed FRAME_RECORD_SIZE bytes whatever
-// its length field says.  Everything else an exchange needs is in
-// devlink/exchange.h.
+// How this works: ReadRecords sends CMD_READ_RECORDS for `count` records
+// from a 1-based record and takes them in one by one; each record frame is
+// checked, handed to the caller's sink and acknowledged with CMD_CONTINUE.
+// WriteRecords asks its source for the record of each position, sends its
+// CMD_WRITE_RECORD frame and reads the reply.  What a program shows of a
+// transfer (dots and lines in the console; the bar, boxes and log in the
+// window) is behind TransferView: the loops tell it what happened and it
+// says whether to go on; the texts stay each program's own.
+//
+// A reply is one of: no answer (the transfer ends), damaged (its checksum
+// fails: the view decides whether the transfer goes on), or one that checks
+// out.  In a read, a reply that checks out but is not a whole
+// FRAME_RECORD_SIZE-byte record frame (a short frame, or a record frame
+// whose understated length field happens to check out at the shorter
+// length) is a damaged frame as well, and never a record: the view is told
+// and the read ends there, since taking the next frame as this record
+// would shift every record after it.  A write counts as confirmed only when
+// its reply checked out.  Positions count from 0 within one transfer; the
+// 1-based record a position stands for is `first + position` in a read and
+// the record the source names in a write.  A record frame is read as
+// complete at its fixed FRAME_RECORD_SIZE bytes whatever its length field
+// says.  A port failure is TTYException and passes through; the tally
+// shows how far the transfer got.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +33,79 @@
 
 // Reads one record frame (after the request or an acknowledgement).
 Exchange ReadRecordReply(TTY& port, uint8_t* reply);
+
+// The port and the buffers a transfer works with (TTY_READ_SIZE each).
+struct TransferLine {
+    TTY& port;
+    uint8_t* send;
+    uint8_t* reply;
+};
+
+// How a transfer ended.
+enum class TransferEnd {
+    Done,         // every position was taken
+    NoAnswer,     // the instrument stopped answering
+    Damaged,      // a damaged reply that the view would not go on after
+    NotARecord,   // a read reply that checked out but is not a record frame
+    Stopped,      // the view asked to stop (a stop signal)
+    SinkFailed    // the sink could not take a record (a file write failed)
+};
+
+// How far a transfer got.
+struct TransferTally {
+    TransferEnd end = TransferEnd::Done;
+    uint32_t taken = 0;       // positions dealt with (written, read or skipped)
+    uint32_t answered = 0;    // replies that arrived, damaged ones included
+    uint32_t confirmed = 0;   // replies that checked out (a read: records stored)
+    uint32_t damaged = 0;     // damaged replies, short record frames included
+    int32_t pending = -1;     // 1-based record whose reply is awaited, or -1
+};
+
+// What a program shows of a transfer.
+class TransferView {
+public:
+    virtual ~TransferView() = default;
+    // Asked before each position: true ends the transfer (Stopped).
+    virtual bool StopNow() { return false; }
+    // Bytes came with the reply at `position` that belong to no frame.
+    virtual void Stray(uint32_t position, int32_t record, const Exchange& ex) = 0;
+    // No reply at `position`.
+    virtual void NoAnswer(uint32_t position, int32_t record) = 0;
+    // The reply at `position` failed the checksum check; its bytes are in
+    // the line's reply buffer.  Returns true to go on as if it were good.
+    virtual bool Damaged(uint32_t position, int32_t record, const Exchange& ex) = 0;
+    // A read reply at `position` checked out but is not a record frame.
+    virtual void NotARecord(uint32_t position, int32_t record, const Exchange& ex) = 0;
+    // Position `position` is done (its record stored, or its reply read).
+    virtual void Progress(uint32_t position) = 0;
+};
+
+// Where a read puts its records.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    // Takes the record read at `position`.  False ends the read (SinkFailed).
+    virtual bool Take(uint32_t position, const CableRecord& r) = 0;
+};
+
+// Where a write takes its records from.
+struct WriteItem {
+    int32_t record;          // 1-based record to write
+    const CableRecord* r;    // its fields (the name is padded in the frame)
+    uint8_t metal_index;
+};
+class RecordSource {
+public:
+    virtual ~RecordSource() = default;
+    // The record for `position`: 1 to write `*item`, 0 to skip the position
+    // (counted as taken), -1 when there are no more.
+    virtual int Next(uint32_t position, WriteItem* item) = 0;
+};
+
+// Reads `count` records from the 1-based record `first` (both within the
+// instrument's list) into `sink`.  `*tally` is kept up to date as it goes.
+void ReadRecords(TransferLine line, int32_t first, uint32_t count, RecordSink& sink,
+                 TransferView& view, TransferTally* tally);
+// Writes up to `count` positions from `source`.
+void WriteRecords(TransferLine line, uint32_t count, RecordSource& source, TransferView& view,
+                  TransferTally* tally);

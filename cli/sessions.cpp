@@ -59,6 +59,14 @@ void PrintNoAnswer() {
     ConsolePrintf("\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n");
 }
 
+// The counter of damaged frames and the frame's bytes, then the pause.
+void PrintBadFrame(const Exchange& ex) {
+    ConsolePrintf("Bad_KC = %u ", Bad_KC);
+    for (int32_t i = 0; i < ex.count; ++i) ConsolePrintf("0x%02X ", rx[i]);
+    ConsolePrintf("\n");
+    ConsolePause();
+}
+
 // The report of a frame that failed the checksum check, with its bytes.
 void ReportDamaged(unsigned position, const Exchange& ex) {
     ++Bad_KC;
@@ -66,10 +74,7 @@ void ReportDamaged(unsigned position, const Exchange& ex) {
                   "получено в посылке %u байт\n",
                   position, ex.check.computed, ex.check.received,
                   static_cast<unsigned>(ex.count));
-    ConsolePrintf("Bad_KC = %u ", Bad_KC);
-    for (int32_t i = 0; i < ex.count; ++i) ConsolePrintf("0x%02X ", rx[i]);
-    ConsolePrintf("\n");
-    ConsolePause();
+    PrintBadFrame(ex);
 }
 
 // Prints `n` bytes of which the first are `shown`, as " 0x.." each.
@@ -92,14 +97,11 @@ void ReportStray(const char* what, const Exchange& ex) {
     ConsolePrintf("\n");
 }
 
-void ReportStrayRecord(unsigned position, const Exchange& ex) {
+// `record` is the 1-based record the reply belongs to.
+void ReportStrayRecord(int32_t record, const Exchange& ex) {
     char what[32];
-    std::snprintf(what, sizeof what, "Запись %03u", position);
+    std::snprintf(what, sizeof what, "Запись %d", record);
     ReportStray(what, ex);
-}
-
-void Send(TTY& port, const uint8_t* frame, size_t len) {
-    port.Write(frame, static_cast<uint32_t>(len));
 }
 
 // The handshake, with the console's reports.  Returns EXIT_OK when
@@ -167,36 +169,59 @@ void PrintUsage() {
     for (const char* text : USAGE) ConsolePrintf("%s", text);
 }
 
-}  // namespace
+// What the console shows of a transfer: a dot per record, a report per
+// damaged frame (with a pause), a line per reply with stray bytes.
+class ConsoleView : public TransferView {
+public:
+    bool StopNow() override {
+        if (!ConsoleStopSignal()) return false;
+        PrintStopped();
+        return true;
+    }
+    void Stray(uint32_t, int32_t record, const Exchange& ex) override { ReportStrayRecord(record, ex); }
+    void NoAnswer(uint32_t, int32_t) override { PrintNoAnswer(); }
+    bool Damaged(uint32_t position, int32_t, const Exchange& ex) override {
+        ReportDamaged(position, ex);
+        return true;
+    }
+    void NotARecord(uint32_t, int32_t record, const Exchange& ex) override {
+        ++Bad_KC;
+        ConsolePrintf("\nЗапись %d: ответ не является кадром записи - получено %u байт вместо %u. "
+                      "Чтение остановлено\n",
+                      record, static_cast<unsigned>(ex.count), static_cast<unsigned>(FRAME_RECORD_SIZE));
+        PrintBadFrame(ex);
+    }
+    void Progress(uint32_t) override { ConsolePrintf("."); }
+};
 
-namespace {
+// Writes each record to the output file.
+class FileSink : public RecordSink {
+public:
+    explicit FileSink(OutputFile* out) : out_(out) {}
+    bool Take(uint32_t, const CableRecord& r) override {
+        if (OutputRecord(out_, r)) return true;
+        ConsolePrintf("\n'%s' - ошибка записи в файл\n", out_->partial);
+        return false;
+    }
 
-// Receives `count` records into `out`.  Returns the status of a session
-// that stopped early, or -1 when every record arrived.
-int ReceiveRecords(TTY& port, unsigned count, OutputFile* out) {
-    static CableRecord record;
-    for (unsigned done = 0; done < count; ++done) {
-        if (ConsoleStopSignal()) {
-            PrintStopped();
-            return StopStatus();
-        }
-        Exchange ex = ReadRecordReply(port, rx);
-        if (ex.result == Reply::NoAnswer) {
-            PrintNoAnswer();
-            return EXIT_NO_ANSWER;
-        }
-        ReportStrayRecord(done, ex);
-        if (ex.result == Reply::Bad) ReportDamaged(done, ex);
-        DecodeRecordFrame(rx, ex.count, &record);
-        if (!OutputRecord(out, record)) {
-            ConsolePrintf("\n'%s' - ошибка записи в файл\n", out->partial);
-            return EXIT_FILE;
-        }
-        Send(port, tx, BuildContinueFrame(tx));
-        ConsolePrintf(".");
+private:
+    OutputFile* out_;
+};
+
+// The status of a transfer that ended early, or -1 when it ran to its end.
+int EarlyStatus(const TransferTally& t) {
+    switch (t.end) {
+    case TransferEnd::Done: return -1;
+    case TransferEnd::NoAnswer: return EXIT_NO_ANSWER;
+    case TransferEnd::Damaged:
+    case TransferEnd::NotARecord: return EXIT_BAD_FRAMES;
+    case TransferEnd::Stopped: return StopStatus();
+    case TransferEnd::SinkFailed: return EXIT_FILE;
     }
     return -1;
 }
+
+TransferLine Line(TTY& port) { return TransferLine{port, tx, rx}; }
 
 }  // namespace
 
@@ -208,17 +233,19 @@ int ReadSession(TTY& port, const RunParams& p) {
         return EXIT_FILE;
     }
     const unsigned count = static_cast<unsigned>(p.count);
-    int status;
+    ConsoleView view;
+    FileSink sink(&out);
+    TransferTally tally;
     try {
-        Send(port, tx, BuildReadRequest(tx, p.num, p.count));
         ConsolePrintf("\nЧитаю записи из прибора. Записей: %u , начиная с номера: %u.\n", count,
                       static_cast<unsigned>(p.num));
-        status = ReceiveRecords(port, count, &out);
+        ReadRecords(Line(port), p.num, count, sink, view, &tally);
     } catch (const TTYException&) {
         KeepPartial(&out);
         ReportKept(out);
         throw;
     }
+    const int status = EarlyStatus(tally);
     if (status >= 0) {
         KeepPartial(&out);
         ReportKept(out);
@@ -236,56 +263,36 @@ int ReadSession(TTY& port, const RunParams& p) {
 
 namespace {
 
-struct WriteProgress {
-    unsigned taken = 0;       // lines taken toward count, skipped ones included
-    unsigned confirmed = 0;   // records whose reply arrived
-    unsigned skipped = 0;
-    int32_t pending = -1;     // record whose reply is awaited
-};
-
-// Takes the next line of `in` for record num + taken.  Returns 1 when
-// `values` is to be sent, 0 when the line was skipped (reported, counted),
-// -1 at the end of the file (blank lines at its end included).
-int NextLine(CatalogueReader* in, int32_t record, SendLine* values, WriteProgress* w) {
+// Takes the next line of `in` for record `record`.  Returns 1 when `values`
+// is to be sent, 0 when the line was skipped (reported, counted in
+// `*skipped`), -1 at the end of the file (blank lines at its end included).
+int NextLine(CatalogueReader* in, int32_t record, SendLine* values, unsigned* skipped) {
     if (!NextRecordLine(in, Bounds::Console, values)) return -1;
-    ++w->taken;
     if (values->fault == LineFault::NoFault) return 1;
     char why[128];
     ReportSkipped(values->line_no, record, LineFaultText(values->fault, values->column, why, sizeof why));
-    ++w->skipped;
+    ++*skipped;
     return 0;
 }
 
-// Sends the lines of `in` from record `num` on.  Returns the status of a
-// session that stopped early, or -1 when it ran to its end.
-int SendLines(TTY& port, CatalogueReader* in, const RunParams& p, WriteProgress* w) {
-    static SendLine values;
-    const unsigned count = static_cast<unsigned>(p.count);
-    while (w->taken < count) {
-        if (ConsoleStopSignal()) {
-            PrintStopped();
-            return StopStatus();
-        }
-        const unsigned position = w->taken;
-        const int32_t record = p.num + static_cast<int32_t>(position);
-        int got = NextLine(in, record, &values, w);
-        if (got < 0) break;
-        if (got == 0) continue;
-        size_t len = BuildWriteFrame(tx, record - 1, values.record, values.metal_index);
-        w->pending = record;
-        Exchange ex = WriteAndRead(port, tx, len, rx);
-        if (ex.result == Reply::NoAnswer) {
-            PrintNoAnswer();
-            return EXIT_NO_ANSWER;
-        }
-        w->pending = -1;
-        ReportStrayRecord(position, ex);
-        if (ex.result == Reply::Bad) ReportDamaged(position, ex);
-        ConsolePrintf(".");
-        ++w->confirmed;
+// The lines of the file, one per position, for records num, num + 1, ...
+class FileSource : public RecordSource {
+public:
+    FileSource(CatalogueReader* in, int32_t num) : in_(in), num_(num) {}
+    int Next(uint32_t position, WriteItem* item) override {
+        static SendLine values;
+        const int32_t record = num_ + static_cast<int32_t>(position);
+        const int got = NextLine(in_, record, &values, &skipped_);
+        if (got > 0) *item = WriteItem{record, &values.record, values.metal_index};
+        return got;
     }
-    return -1;
-}
+    unsigned Skipped() const { return skipped_; }
+
+private:
+    CatalogueReader* in_;
+    int32_t num_;
+    unsigned skipped_ = 0;
+};
 
 }  // namespace
 
@@ -305,23 +312,26 @@ int WriteSession(TTY& port, const RunParams& p) {
     }
     ConsolePrintf("\nПишу записи в прибор. Записей: %u , начиная с номера: %u.\n",
                   static_cast<unsigned>(p.count), static_cast<unsigned>(p.num));
-    WriteProgress w;
-    int status = -1;
+    FileSource source(&in, p.num);
+    ConsoleView view;
+    TransferTally tally;
     try {
-        if (fault == FileFault::NoFault) status = SendLines(port, &in, p, &w);
+        if (fault == FileFault::NoFault)
+            WriteRecords(Line(port), static_cast<uint32_t>(p.count), source, view, &tally);
     } catch (const TTYException&) {
         CloseCatalogue(&in);
-        ReportUnconfirmed(w.confirmed, w.pending);
+        ReportUnconfirmed(tally.confirmed, tally.pending);
         throw;
     }
     CloseCatalogue(&in);
+    const int status = EarlyStatus(tally);
     if (status >= 0) {
-        ReportUnconfirmed(w.confirmed, w.pending);
+        ReportUnconfirmed(tally.confirmed, tally.pending);
         return status;
     }
-    ConsolePrintf("\nЗаписано в прибор %u записей\n", w.confirmed);
+    ConsolePrintf("\nЗаписано в прибор %u записей\n", tally.answered);
     if (Bad_KC) return EXIT_BAD_FRAMES;
-    if (w.skipped) return EXIT_SKIPPED_LINES;
+    if (source.Skipped()) return EXIT_SKIPPED_LINES;
     return Stray_Replies ? EXIT_STRAY_BYTES : EXIT_OK;
 }
 

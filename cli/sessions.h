@@ -3,17 +3,19 @@
 //
 // How this works: RunTool is the whole program.  It sets up the console,
 // reads the arguments, opens the port, identifies the instrument and runs
-// one session.  The read session asks for `count` records from `num` and
-// writes each as a line of the catalogue file; a damaged record is
-// reported, counted in Bad_KC, paused for, and still written and
-// acknowledged.  The write session sends the file's lines as write frames;
-// a damaged reply is reported and paused for, and the next line follows.
-// Bytes that come with a reply but belong to no frame are reported (how
-// many, and the first of them) and counted in Stray_Replies; the run then
-// does not end with status 0.
-// Every reply is awaited for at most TTY_READ_ATTEMPTS read attempts; an
-// instrument that stops answering ends the run.  The exit status tells what
-// happened (see ExitStatus in args.h).
+// one session on the transfer engine (catalogue/transfer.h), whose view here
+// prints the dots and reports.  The read session asks for `count` records
+// from `num` and writes each as a line of the catalogue file; a damaged
+// record is reported, counted in Bad_KC, paused for, and still written and
+// acknowledged; a reply that checks out but is no whole record frame is
+// reported and counted as well, and ends the read (it is never written as a
+// record).  The write session sends the file's lines as write frames; a
+// damaged reply is reported and paused for, and the next line follows.  Bytes
+// that come with a reply but belong to no frame are reported (how many, and
+// the first of them) and counted in Stray_Replies; the run then does not end
+// with status 0.  Every reply is awaited for at most TTY_READ_ATTEMPTS read
+// attempts; an instrument that stops answering ends the run.  The exit status
+// tells what happened (see ExitStatus in args.h).
 #pragma once
 
 #include <cstdint>

@@ -20,6 +20,7 @@ TTY Port;
 uint8_t SendBuffer[TTY_READ_SIZE];
 uint8_t ReceiveBuffer[TTY_READ_SIZE];
 DeviceIdentity Identity = {0, 0, 0};
+bool Identified = false;
 std::string PortLabel;
 
 namespace {
@@ -44,6 +45,7 @@ void ClearSessionFields() {
 // the log the advice and the technical `detail`.
 void ReportPortProblem(const std::string& advice, const char* detail) {
     Port.Disconnect();
+    Identified = false;
     ClearSessionFields();
     const std::string box = advice + "\nСвязь с прибором закрыта";
     Report("ОШИБКА", box, box + "\nПорт " + PortLabel + ": " + detail + "\n");
@@ -154,6 +156,7 @@ void ConnectAndIdentify(int n) {
     }
     if (std::strcmp(path + (path[0] == '\\' ? 4 : 0), PortLabel.c_str()) != 0)
         PortLabel += std::string(" (") + path + ")";
+    Identified = false;
     try {
         Port.Connect(path, 115200, TTY_QUEUE_GUI);
         int result = COM_Handeshake();
@@ -189,6 +192,7 @@ int COM_Handeshake() {
     int result = Handshake(Port, SendBuffer, ReceiveBuffer, &id, steps);
     LogStray("Ответ на открывающий кадр", steps[0]);
     if (result != 1) LogStray("Ответ с номером прибора", steps[1]);
+    Identified = result == 0;
     if (result == 0) Identity = id;
     return result;
 }
@@ -202,4 +206,5 @@ void COM_Search(Fl_Widget*, void*) {
 void COM_EndSession(Fl_Widget*, void*) {
     ClearSessionFields();
     Port.Disconnect();
+    Identified = false;
 }

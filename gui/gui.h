@@ -120,6 +120,9 @@ extern TTY Port;
 extern uint8_t SendBuffer[TTY_READ_SIZE];
 extern uint8_t ReceiveBuffer[TTY_READ_SIZE];
 extern DeviceIdentity Identity;        // zero until an instrument answers
+// True when the instrument on the open port was identified since the port
+// was opened; receive and send need it.
+extern bool Identified;
 extern int32_t CurrentRecord;          // slot that edits go to
 extern uint32_t ManualPortNumber;      // 0 until the user enters one
 extern std::string PortLabel;          // "COM5 (/dev/ttyUSB0)": the port last chosen
@@ -163,9 +166,10 @@ void SendCallback(Fl_Widget*, void*);
 std::string TimedFileName(const char* prefix);
 // Reads `count` records from record 1 into `into`, each also written to
 // `out` unless it is null, counting them in `*got` and showing the progress
-// in `bar`.  A missing, damaged or unwritable record is reported and ends
-// the read: returns false.  TTYException passes through.
-bool ReadRecords(uint32_t count, CableRecord* into, OutputFile* out, uint32_t* got, Fl_Progress* bar);
+// in `bar`.  A missing, damaged or unwritable record, or a reply that is no
+// record frame, is reported and ends the read: returns false.
+// TTYException passes through.
+bool ReadInstrument(uint32_t count, CableRecord* into, OutputFile* out, uint32_t* got, Fl_Progress* bar);
 
 // The send's options (send_options.cpp).  Both run inside the send's
 // callback, on the open port.
@@ -174,15 +178,19 @@ bool ReadRecords(uint32_t count, CableRecord* into, OutputFile* out, uint32_t* g
 // complete.  Reports the outcome; returns true when the copy is saved.
 constexpr char COPY_FILE_PREFIX[] = "Vistemar_Copy";
 bool SaveInstrumentCopy(uint32_t count);
-// Reads slots 0..count-1 back after a send and reports in a box and the
-// log whether the instrument holds what was sent, naming the records that
-// differ.  Returns the number of records that differ, or -1 when the
-// records could not be read back.
-int32_t VerifySent(uint32_t count);
+// Reads records 1..span back after a send and reports in a box and the log
+// whether the instrument holds what was sent in the slots marked in
+// `sent` (among 0..span-1), naming the records that differ.  Returns the
+// number of records that differ, or -1 when the records could not be read
+// back.
+int32_t VerifySent(const uint8_t* sent, uint32_t span);
 
 // Cable list and parameter panel (panel.cpp).
 void ShowRecord(int32_t slot);
 void FillCableList();
+// Rebuilds the list from slots 0..count-1, keeping the selection flags and
+// the current record (after a rename or a change of the record count).
+void ListCatalogue();
 void ListCallback(Fl_Widget*, void*);
 void RenameCallback(Fl_Widget*, void*);
 void DiameterCallback(Fl_Widget*, void*);
@@ -200,6 +208,7 @@ void MetalCallback(Fl_Widget*, void*);
 bool HasUnsavedEdits();
 void ForgetSelectedEdits();
 void ForgetEdits(uint32_t count);   // slots 0..count-1
+void ForgetSentEdits(const uint8_t* sent);   // the slots marked in `sent`
 // With unsaved edits, asks whether to go on and throw them away; true to
 // go on (always, without edits).
 bool ConfirmDiscardEdits();

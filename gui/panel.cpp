@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "catalogue/catfile.h"
 #include "catalogue/record.h"
 #include "gui.h"
 #include "worklog.h"
@@ -33,12 +34,21 @@ bool Edited[CATALOGUE_SLOTS];
 
 constexpr double PI = 3.141592653589793;
 
-// The field's number, read the way atof reads it, as a 32-bit float.
-float ReadField(const Fl_Input* f) { return static_cast<float>(std::strtod(f->value(), nullptr)); }
+// The field's number, read the way atof reads it but with a decimal comma
+// taken as well as a point, as a 32-bit float.
+float ReadField(const Fl_Input* f) { return static_cast<float>(ParseNumber(f->value())); }
 
-// The slot that edits go to, marked as edited.
+void ListNames();
+
+// The slot that edits go to, marked as edited and as holding data.  The
+// first data the catalogue holds brings its lines into the list, so that
+// the list shows what a send would write.
 CableRecord& Current() {
     Edited[CurrentRecord] = true;
+    if (!Catalogue.filled[CurrentRecord]) {
+        Catalogue.filled[CurrentRecord] = 1;
+        if (static_cast<uint32_t>(CableList->size()) != Catalogue.count) ListNames();
+    }
     return Catalogue.records[CurrentRecord];
 }
 
@@ -83,6 +93,8 @@ void ListNames() {
 
 }  // namespace
 
+void ListCatalogue() { ListNames(); }
+
 void ShowRecord(int32_t slot) {
     if (slot < 0 || slot >= static_cast<int32_t>(CATALOGUE_SLOTS)) return;
     const CableRecord& r = Catalogue.records[slot];
@@ -126,7 +138,7 @@ void RenameCallback(Fl_Widget*, void*) {
     CopyText(name, sizeof name, cp.c_str());
     if (cp.size() > NAME_CHARS) NameField->value(ToUTF8(name).c_str());
     CopyText(Current().name, NAME_SIZE, name);
-    ListNames();
+    ListCatalogue();
 }
 
 void DiameterCallback(Fl_Widget*, void*) {
@@ -175,6 +187,11 @@ void ForgetSelectedEdits() {
 
 void ForgetEdits(uint32_t count) {
     for (uint32_t i = 0; i < count && i < CATALOGUE_SLOTS; ++i) Edited[i] = false;
+}
+
+void ForgetSentEdits(const uint8_t* sent) {
+    for (uint32_t i = 0; i < CATALOGUE_SLOTS; ++i)
+        if (sent[i]) Edited[i] = false;
 }
 
 bool ConfirmDiscardEdits() { return !HasUnsavedEdits() || AskQuestion(DISCARD_QUESTION); }

@@ -1,7 +1,7 @@
 // The send's two options: a copy of the instrument's records before they
 // are overwritten, and a check of what the instrument holds afterwards.
 //
-// How this works: both read records 1..count with ReadRecords, the way a
+// How this works: both read records 1..count with ReadInstrument, the way a
 // receive does, into a table of their own (the catalogue being sent stays
 // as it is).  The copy goes to a catalogue file written beside its name and
 // put in place when complete; a copy that fails leaves its partial file and
@@ -34,7 +34,7 @@ void ReportCopyFailed() {
 // Reads into `out`; a port failure is reported and ends the read.
 bool ReadInto(OutputFile* out, uint32_t count, uint32_t* got) {
     try {
-        return ReadRecords(count, Held, out, got, SendProgress);
+        return ReadInstrument(count, Held, out, got, SendProgress);
     } catch (const TTYException& e) {
         ReportPortFailure(e.reason);
         return false;
@@ -54,7 +54,7 @@ std::string DifferenceLine(const CatDiffEntry& d) {
     std::string a = ToUTF8(d.a.c_str());
     std::string b = ToUTF8(d.b.c_str());
     char head[32];
-    std::snprintf(head, sizeof head, "Запись %03u, ", d.record);
+    std::snprintf(head, sizeof head, "Запись %u, ", d.record);
     return head + title + ": передано '" + a + "', в приборе '" + b + "'\n";
 }
 
@@ -62,7 +62,7 @@ void ReportDifferences(const std::vector<CatDiffEntry>& diffs, const std::vector
     std::string named;
     char number[16];
     for (size_t i = 0; i < records.size() && i < NAMED_IN_BOX; ++i) {
-        std::snprintf(number, sizeof number, i ? " %03u" : "%03u", records[i]);
+        std::snprintf(number, sizeof number, i ? " %u" : "%u", records[i] + 1);
         named += number;
     }
     if (records.size() > NAMED_IN_BOX) named += " ...";
@@ -97,21 +97,24 @@ bool SaveInstrumentCopy(uint32_t count) {
     return false;
 }
 
-int32_t VerifySent(uint32_t count) {
+int32_t VerifySent(const uint8_t* sent, uint32_t span) {
     uint32_t got = 0;
-    if (!ReadInto(nullptr, count, &got)) {
+    if (!ReadInto(nullptr, span, &got)) {
         Report("ОШИБКА", "Проверка не выполнена: записи из прибора не прочитаны\n");
         return -1;
     }
     std::vector<CatDiffEntry> diffs;
     std::vector<uint32_t> records;
-    for (uint32_t i = 0; i < count; ++i) {
+    uint32_t checked = 0;
+    for (uint32_t i = 0; i < span; ++i) {
+        if (!sent[i]) continue;
+        ++checked;
         const size_t before = diffs.size();
-        DiffWrittenFields(i, AsSent(Catalogue.records[i]), Held[i], &diffs);
+        DiffWrittenFields(i + 1, AsSent(Catalogue.records[i]), Held[i], &diffs);
         if (diffs.size() != before) records.push_back(i);
     }
     if (records.empty()) {
-        Report("ИНФОРМАЦИЯ", Format("Проверка: прибор хранит переданные записи: %u\n", count));
+        Report("ИНФОРМАЦИЯ", Format("Проверка: прибор хранит переданные записи: %u\n", checked));
     } else {
         ReportDifferences(diffs, records);
     }

@@ -57,10 +57,20 @@ std::string RangeText(int which) {
     return text;
 }
 
+// The record count is what a receive asks for, what the list shows and
+// what a send writes.  Once the catalogue holds data, the list follows the
+// count at once: raised, it shows the further slots (empty lines for
+// slots that hold no data, which a send writes only when the user agrees);
+// lowered, it shows fewer.  Before that the list stays empty, as at start.
 void RecordCountCallback(Fl_Widget*, void*) {
     ShowCount(RecordCountField, Force(ReadUnsigned(RecordCountField), 1, 999));
     Catalogue.count = ReadUnsigned(RecordCountField);
     Catalogue.download = Catalogue.count;
+    for (uint8_t f : Catalogue.filled)
+        if (f) {
+            ListCatalogue();
+            return;
+        }
 }
 
 void PortModeCallback(Fl_Widget*, void*) {

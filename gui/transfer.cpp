@@ -1,28 +1,34 @@
 // Receiving the catalogue from the instrument, saving selected records,
 // loading a catalogue file and sending the catalogue to the instrument.
 //
-// How this works: each flow runs inside its button's callback.  Receive
-// and send move one record per frame and let the toolkit redraw and handle
-// events after each record (Fl::check); while they run, the buttons that
+// How this works: each flow runs inside its button's callback.  Receive and
+// send run the transfer engine (catalogue/transfer.h), which moves one
+// record per frame; the window's view of it moves the bar and lets the
+// toolkit redraw and handle events after each record (Fl::check), and tells
+// a missing or damaged reply in boxes.  While they run, the buttons that
 // would start another exchange, a load or the end of the session are
-// inactive, so nothing can interleave with the transfer.  A port that is
-// not open, or that fails, ends the flow with a plain message; the port is
-// then closed and the program goes on.  Received and saved files are
-// written beside their final name and put in place only when complete; a
-// receive that ends early leaves the old file as it was, keeps what
-// arrived under the partial name, and leaves in use only the records it
-// brought.  A receive asks for the download count, never more than the
-// catalogue's 999 slots; a send writes record indexes 0..count-1 within
-// them.  Bytes that come with a reply but belong to no frame are logged for
-// each reply, and one box at the end of the flow tells how many replies
-// brought them.  The send's options, a copy of the records it overwrites
-// and a check of what it wrote, are in send_options.cpp.
+// inactive, so nothing can interleave with the transfer.  A port that is not
+// open, or that fails, ends the flow with a plain message; the port is then
+// closed and the program goes on.  Received and saved files are written
+// beside their final name and put in place only when complete; a receive
+// that ends early leaves the old file as it was, keeps what arrived under
+// the partial name, and leaves in use only the records it brought.  A receive
+// asks for the download count, never more than the catalogue's 999 slots; a
+// send covers record indexes 0..count-1 within them and writes only the
+// slots that hold data given in this run (CableCatalogue.filled), the others
+// only when the user agrees, in a question that names them, to write them as
+// empty records.  Receive and send need an instrument identified since the
+// port was opened.  Bytes that come with a reply but belong to no frame are
+// logged for each reply, and one box at the end of the flow tells how many
+// replies brought them.  The send's options, a copy of the records it
+// overwrites and a check of what it wrote, are in send_options.cpp.
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <sys/stat.h>
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -62,11 +68,18 @@ private:
     }
 };
 
-// Tells the user that no instrument is connected.  Returns false then.
+// Tells the user that no instrument is connected, or that the one on the
+// port has not been identified since the port was opened.  Returns false
+// then.
 bool PortReady() {
-    if (Port.IsOpen()) return true;
-    Report("ОШИБКА", "Прибор не подключен\nСначала выполните \"Поиск...\"",
-           "Прибор не подключен. Сначала выполните \"Поиск...\"\n");
+    if (!Port.IsOpen()) {
+        Report("ОШИБКА", "Прибор не подключен\nСначала выполните \"Поиск...\"",
+               "Прибор не подключен. Сначала выполните \"Поиск...\"\n");
+        return false;
+    }
+    if (Identified) return true;
+    Report("ОШИБКА", "Прибор не опознан: номер прибора не получен\nПовторите \"Поиск...\"",
+           "Прибор не опознан: номер прибора не получен. Повторите \"Поиск...\"\n");
     return false;
 }
 
@@ -79,6 +92,15 @@ void ReportDamaged(unsigned position, const Exchange& ex) {
     Report("ОШИБКА", Format("Запись %03u - КС НЕ совпадают:\nКСp=0x%02X КСс= 0x%02X\n"
                             "получено в посылке %u байт\n",
                             position, ex.check.computed, ex.check.received, static_cast<unsigned>(ex.count)));
+    Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
+}
+
+// A reply to a read that checks out but is no record frame; `record` is
+// 1-based.
+void ReportNotARecord(int32_t record, const Exchange& ex) {
+    Report("ОШИБКА", Format("Запись %d: ответ прибора не является кадром записи\n"
+                            "получено в посылке %u байт вместо %u\n",
+                            record, static_cast<unsigned>(ex.count), static_cast<unsigned>(FRAME_RECORD_SIZE)));
     Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
 }
 
@@ -120,9 +142,10 @@ std::string StrayHex(const uint8_t* shown, int32_t n) {
     return text;
 }
 
-void LogStrayRecord(unsigned position, const Exchange& ex) {
+// `record` is the 1-based record the reply belongs to.
+void LogStrayRecord(int32_t record, const Exchange& ex) {
     char what[32];
-    std::snprintf(what, sizeof what, "Запись %03u", position);
+    std::snprintf(what, sizeof what, "Запись %d", record);
     if (LogStray(what, ex)) ++StrayReplies;
 }
 
@@ -155,77 +178,199 @@ std::string TimedFileName(const char* prefix) {
     return FreeName(stem);
 }
 
-// Reads `count` records from record 1 into `into`, each also written to
-// `out` unless it is null, counting them in `*got` and showing the
-// progress in `bar`.  Returns true when all arrived (and were written).
-bool ReadRecords(uint32_t count, CableRecord* into, OutputFile* out, uint32_t* got, Fl_Progress* bar) {
-    static CableRecord record;
-    Port.Write(SendBuffer, static_cast<uint32_t>(BuildReadRequest(SendBuffer, 1, static_cast<int32_t>(count))));
-    bar->maximum(static_cast<float>(count));
-    float progress = 0;
-    for (uint32_t remaining = count; remaining != 0; --remaining) {
-        Exchange ex = ReadRecordReply(Port, ReceiveBuffer);
-        if (ex.result == Reply::NoAnswer) {
-            ReportNoAnswer();
-            return false;
-        }
-        LogStrayRecord(count - remaining, ex);
-        if (ex.result == Reply::Bad) {
-            ReportDamaged(count - remaining, ex);
-            return false;
-        }
-        DecodeRecordFrame(ReceiveBuffer, ex.count, &record);
-        into[(*got)++] = record;
-        if (out && !OutputRecord(out, record)) {
-            ReportWriteError(out->partial);
-            return false;
-        }
-        Port.Write(SendBuffer, static_cast<uint32_t>(BuildContinueFrame(SendBuffer)));
-        bar->value(progress);
-        progress += 1;
+namespace {
+
+// What the window shows of a transfer: the bar moves after each record
+// (the toolkit then redraws and handles events), a missing or damaged reply
+// is told in boxes and ends the transfer, stray bytes go to the log.
+// `done`, when given, marks the positions whose record went through.
+class WindowView : public TransferView {
+public:
+    WindowView(Fl_Progress* bar, uint32_t maximum, uint8_t* done = nullptr) : bar_(bar), done_(done) {
+        bar_->maximum(static_cast<float>(maximum));
+    }
+    void Stray(uint32_t, int32_t record, const Exchange& ex) override { LogStrayRecord(record, ex); }
+    void NoAnswer(uint32_t, int32_t) override { ReportNoAnswer(); }
+    bool Damaged(uint32_t position, int32_t, const Exchange& ex) override {
+        ReportDamaged(position, ex);
+        return false;
+    }
+    void NotARecord(uint32_t, int32_t record, const Exchange& ex) override { ReportNotARecord(record, ex); }
+    void Progress(uint32_t position) override {
+        if (done_) done_[position] = 1;
+        bar_->value(progress_);
+        progress_ += 1;
         Fl::check();
     }
-    return true;
+
+private:
+    Fl_Progress* bar_;
+    uint8_t* done_;
+    float progress_ = 0;
+};
+
+// Stores each record read in `into` and, unless it is null, in `out`.
+class TableSink : public RecordSink {
+public:
+    TableSink(CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got)
+        : into_(into), filled_(filled), out_(out), got_(got) {}
+    bool Take(uint32_t position, const CableRecord& r) override {
+        into_[position] = r;
+        if (filled_) filled_[position] = 1;
+        ++*got_;
+        if (!out_ || OutputRecord(out_, r)) return true;
+        ReportWriteError(out_->partial);
+        return false;
+    }
+
+private:
+    CableRecord* into_;
+    uint8_t* filled_;
+    OutputFile* out_;
+    uint32_t* got_;
+};
+
+TransferLine WindowLine() { return TransferLine{Port, SendBuffer, ReceiveBuffer}; }
+
+bool ReadFromRecord1(uint32_t count, CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got,
+                     Fl_Progress* bar) {
+    TableSink sink(into, filled, out, got);
+    WindowView view(bar, count);
+    TransferTally tally;
+    ReadRecords(WindowLine(), 1, count, sink, view, &tally);
+    return tally.end == TransferEnd::Done;
+}
+
+}  // namespace
+
+bool ReadInstrument(uint32_t count, CableRecord* into, OutputFile* out, uint32_t* got, Fl_Progress* bar) {
+    return ReadFromRecord1(count, into, nullptr, out, got, bar);
 }
 
 namespace {
 
 // Receives `count` records into the catalogue and `out`, counting them in
-// `*stored`.  Returns true when all arrived and were written.
+// `*stored`; each slot received holds data.  Returns true when all arrived
+// and were written.
 bool ReceiveRecords(OutputFile* out, uint32_t count, uint32_t* stored) {
-    return ReadRecords(count, Catalogue.records, out, stored, ReceiveProgress);
+    return ReadFromRecord1(count, Catalogue.records, Catalogue.filled, out, stored, ReceiveProgress);
 }
 
-// The first slot whose metal text begins no table entry, or -1.
-int32_t SlotWithUnknownMetal(uint32_t count) {
+// The first slot to be written whose metal text begins no table entry, or
+// -1.
+int32_t SlotWithUnknownMetal(uint32_t count, const uint8_t* write) {
     for (uint32_t i = 0; i < count; ++i)
-        if (MetalIndexPrefix(Catalogue.records[i].metal) < 0) return static_cast<int32_t>(i);
+        if (write[i] && MetalIndexPrefix(Catalogue.records[i].metal) < 0) return static_cast<int32_t>(i);
     return -1;
 }
 
-// Sends slots 0..count-1, counting in `*sent` the records whose reply
-// passed.
-void SendRecords(uint32_t count, unsigned* sent) {
-    SendProgress->maximum(static_cast<float>(count));
-    for (uint32_t i = 0; i < count; ++i) {
-        CableRecord& r = Catalogue.records[i];
+// The slots marked in `write`, from slot 0 up to the count; each is padded
+// in the slot itself and written to the record of its number.
+class SlotSource : public RecordSource {
+public:
+    SlotSource(uint32_t count, const uint8_t* write) : count_(count), write_(write) {}
+    int Next(uint32_t slot, WriteItem* item) override {
+        if (slot >= count_) return -1;
+        if (!write_[slot]) return 0;
+        CableRecord& r = Catalogue.records[slot];
         PadName(r.name);
-        uint8_t metal = static_cast<uint8_t>(MetalIndexPrefix(r.metal));
-        size_t len = BuildWriteFrame(SendBuffer, static_cast<int32_t>(i), r, metal);
-        Exchange ex = WriteAndRead(Port, SendBuffer, len, ReceiveBuffer);
-        if (ex.result == Reply::NoAnswer) {
-            ReportNoAnswer();
-            break;
-        }
-        LogStrayRecord(i, ex);
-        if (ex.result == Reply::Bad) {
-            ReportDamaged(i, ex);
-            break;
-        }
-        SendProgress->value(static_cast<float>(*sent));
-        ++*sent;
-        Fl::check();
+        *item = WriteItem{static_cast<int32_t>(slot) + 1, &r, static_cast<uint8_t>(MetalIndexPrefix(r.metal))};
+        return 1;
     }
+
+private:
+    uint32_t count_;
+    const uint8_t* write_;
+};
+
+// Sends the slots marked in `write` among 0..count-1, marking in `sent`
+// those whose reply passed and counting them in `*confirmed`.
+void SendRecords(uint32_t count, const uint8_t* write, uint8_t* sent, unsigned* confirmed) {
+    SlotSource source(count, write);
+    WindowView view(SendProgress, count, sent);
+    TransferTally tally;
+    try {
+        WriteRecords(WindowLine(), count, source, view, &tally);
+    } catch (const TTYException&) {
+        *confirmed = tally.confirmed;
+        throw;
+    }
+    *confirmed = tally.confirmed;
+}
+
+// "4-6, 9, 12-20" for the 1-based numbers of the slots marked in `marked`
+// among 0..count-1; after `shown` runs the rest is " ...".
+std::string RecordRuns(const uint8_t* marked, uint32_t count, size_t shown) {
+    std::string text;
+    size_t runs = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!marked[i]) continue;
+        uint32_t end = i;
+        while (end + 1 < count && marked[end + 1]) ++end;
+        if (runs == shown) return text + " ...";
+        if (runs++) text += ", ";
+        text += std::to_string(i + 1);
+        if (end > i) text += "-" + std::to_string(end + 1);
+        i = end;
+    }
+    return text;
+}
+
+// Runs of record numbers named in the question.
+constexpr size_t RUNS_IN_QUESTION = 12;
+
+// Marks in `write` the slots among 0..count-1 that hold data.  Returns
+// false (told in a box) when none does, or when one has a metal the send
+// cannot turn into a table index.
+bool SlotsWithData(uint32_t count, uint8_t* write) {
+    bool any = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        write[i] = Catalogue.filled[i] ? 1 : 0;
+        any = any || write[i];
+    }
+    if (!any) {
+        Report("ОШИБКА", "Нет данных для передачи в прибор:\nпримите данные из прибора или выберите файл\n",
+               "Нет данных для передачи в прибор: примите данные из прибора или выберите файл. "
+               "Ничего не передано\n");
+        return false;
+    }
+    const int32_t unknown = SlotWithUnknownMetal(count, write);
+    if (unknown < 0) return true;
+    const std::string what = Format("Запись %d: металл '%s' не из списка", unknown + 1,
+                                    ToUTF8(Catalogue.records[unknown].metal).c_str());
+    Report("ОШИБКА", what + "\nВыберите металл из списка", what + ". Ничего не передано\n");
+    return false;
+}
+
+// Asks whether the slots among 0..count-1 not marked in `write` are to be
+// written as empty records; on "Да" they are emptied and marked.
+void AskAboutEmptySlots(uint32_t count, uint8_t* write) {
+    static uint8_t empty[CATALOGUE_SLOTS];
+    bool any = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        empty[i] = !write[i];
+        any = any || empty[i];
+    }
+    if (!any) return;
+    const std::string question =
+        "Записи без данных (не приняты из прибора, не загружены из файла и не изменены): " +
+        RecordRuns(empty, count, RUNS_IN_QUESTION) +
+        "\nЗаписать их в прибор пустыми?\n\"Нет\" - эти записи в приборе останутся как есть";
+    if (!AskQuestion(question.c_str())) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!empty[i]) continue;
+        std::memset(&Catalogue.records[i], 0, sizeof Catalogue.records[i]);
+        write[i] = 1;
+    }
+    ListCatalogue();
+}
+
+// One past the last slot marked in `marked` among 0..count-1 (0: none).
+uint32_t Span(const uint8_t* marked, uint32_t count) {
+    uint32_t span = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (marked[i]) span = i + 1;
+    return span;
 }
 
 std::string ChooseFile() {
@@ -393,29 +538,31 @@ void LoadCallback(Fl_Widget*, void*) {
 void SendCallback(Fl_Widget*, void*) {
     if (TransferRunning || !PortReady()) return;
     const uint32_t count = Catalogue.count < CATALOGUE_SLOTS ? Catalogue.count : CATALOGUE_SLOTS;
-    int32_t unknown = SlotWithUnknownMetal(count);
-    if (unknown >= 0) {
-        const std::string what = Format("Запись %03d: металл '%s' не из списка", unknown,
-                                        ToUTF8(Catalogue.records[unknown].metal).c_str());
-        Report("ОШИБКА", what + "\nВыберите металл из списка", what + ". Ничего не передано\n");
-        return;
-    }
+    // Only what the user gave is written: the slots that hold data, and
+    // the others only when the user agrees.
+    static uint8_t write[CATALOGUE_SLOTS];
+    if (!SlotsWithData(count, write)) return;
+    AskAboutEmptySlots(count, write);
     TransferGuard guard;
     StrayReplies = 0;
-    if (CopyBeforeSendCheck->value() && !SaveInstrumentCopy(count)) {
+    // The copy covers records 1 up to the last one written, so that loading
+    // it and sending it back puts every record where it was.
+    if (CopyBeforeSendCheck->value() && !SaveInstrumentCopy(Span(write, count))) {
         ReportStrayReplies();
         return;
     }
+    static uint8_t sent_slots[CATALOGUE_SLOTS];
+    std::memset(sent_slots, 0, sizeof sent_slots);
     unsigned sent = 0;
     try {
-        SendRecords(count, &sent);
+        SendRecords(count, write, sent_slots, &sent);
     } catch (const TTYException& e) {
         ReportPortFailure(e.reason);
     }
-    ForgetEdits(sent);
+    ForgetSentEdits(sent_slots);
     ReportStrayReplies();
     SendProgress->value(static_cast<float>(sent));
     Fl::check();
     Report("ИНФОРМАЦИЯ", Format("Записано в прибор %u записей\n", sent));
-    if (VerifyAfterSendCheck->value() && sent > 0 && Port.IsOpen()) VerifySent(sent);
+    if (VerifyAfterSendCheck->value() && sent > 0 && Port.IsOpen()) VerifySent(sent_slots, Span(sent_slots, count));
 }

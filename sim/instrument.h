@@ -17,7 +17,9 @@
 // fields of one record.  Records live in the catalogue the owner hands to
 // SimInit, which FillBuiltinCatalogue (cables.cpp) or the catalogue file
 // loader fills.
-// Faults, chosen by the caller, damage or suppress chosen replies, store
+// Faults, chosen by the caller, damage or suppress chosen replies, cut a
+// record frame short (its checksum then failing, or made to check out at
+// the shorter length, its length field saying so), store
 // one write wrongly (its answer still good), make
 // every reply misstate its length (its checksum still right for the bytes
 // sent) or have a reply followed by a copy of its first bytes; their
@@ -52,6 +54,8 @@ struct SimFaults {
     bool silent_ident = false;     // no identification reply
     int32_t bad_record = SIM_NO_FAULT;       // record frame K damaged
     int32_t short_record = SIM_NO_FAULT;     // record frame K cut short
+    int32_t sealed_record = SIM_NO_FAULT;    // record frame K cut to...
+    size_t sealed_len = 0;                   // ...its first N bytes, which check out
     int32_t bad_write_reply = SIM_NO_FAULT;  // reply to write K damaged
     int32_t wrong_write = SIM_NO_FAULT;      // write K stores a diameter 1 mm too large
     int32_t silent_from = SIM_NO_FAULT;      // no reply from record/write K on

@@ -24,6 +24,7 @@ void Usage(FILE* to) {
         "  --silent-ident       do not send the identification reply\n"
         "  --bad-record K       damage record frame K of a read\n"
         "  --short-record K     cut record frame K of a read to 300 bytes\n"
+        "  --sealed-record K:N  cut record frame K of a read to N bytes (7..637) that check out\n"
         "  --bad-write-reply K  damage the reply to write K\n"
         "  --wrong-write K      store write K with a diameter 1 mm too large\n"
         "  --silent-from K      no reply from record/write K on\n"
@@ -153,6 +154,11 @@ bool SetValue(const char* name, const char* value, Options* o) {
         o->seed = v;
     } else if (std::strcmp(name, "--extra-gap") == 0) {
         return ParseUnsigned(value, PAUSE_MS_MAX, &o->extra_gap_ms);
+    } else if (std::strcmp(name, "--sealed-record") == 0) {
+        unsigned long k = 0;
+        if (!ParsePair(value, INT32_MAX, FRAME_RECORD_SIZE - 1, &k, &v) || v < FRAME_ENVELOPE) return false;
+        o->faults.sealed_record = static_cast<int32_t>(k);
+        o->faults.sealed_len = v;
     } else if (std::strcmp(name, "--extra-after") == 0) {
         unsigned long k = 0;
         if (!ParsePair(value, INT32_MAX, FRAME_RECORD_SIZE, &k, &v) || v == 0) return false;

@@ -447,6 +447,17 @@ std::vector<FaultCase> FaultCases() {
             .Has({KeptReport(2)}).File(KEPT).Partial(2),
         FaultCase{"silent after the handshake", {"--silent-from", "0"}, 0, "R:1:5", 3}
             .Has({NO_ANSWER, KeptReport(0)}).File(KEPT).Partial(0),
+        // A reply that checks out but is not a whole record frame is a
+        // damaged frame, never a record: a short frame of its own, or a
+        // record frame whose understated length happens to check out.
+        FaultCase{"short frame for a record", {"--sealed-record", "1:8"}, 0, "R:1:5", 6}
+            .Has({"\nЗапись 2: ответ не является кадром записи - получено 8 байт вместо 638. "
+                  "Чтение остановлено\nBad_KC = 1 0x23 0x23 0x1B 0xFF 0x00 0x01 ",
+                  KeptReport(1)})
+            .Lacks({"Прочитано из прибора"}).File(KEPT).Partial(1).Frames(4, 4),
+        FaultCase{"record frame cut where it checks out", {"--sealed-record", "2:300"}, 0, "R:1:5", 6}
+            .Has({"\nЗапись 3: ответ не является кадром записи - получено 300 байт вместо 638", KeptReport(2)})
+            .File(KEPT).Partial(2),
         // Reads come out right whatever the line does, nothing asked twice.
         FaultCase{"length +5", {"--length-off", "5"}, 0, "R:1:5", 0}.File(5).Frames(8, 8),
         FaultCase{"length -2", {"--length-off", "-2"}, 0, "R:1:5", 0}.File(5).Frames(8, 8),
@@ -484,6 +495,10 @@ std::vector<FaultCase> FaultCases() {
             .Has({UNCERTAIN_12}).Lacks({"Записано в прибор"}),
         FaultCase{"write, port goes away", {"--hangup-at", "2"}, 5, "W:10:5", 2}
             .Has({UNCERTAIN_12}).Lacks({"Записано в прибор"}),
+        // Only replies that checked out count as confirmed.
+        FaultCase{"write, damaged reply, then silence", {"--bad-write-reply", "1", "--silent-from", "2"}, 3, "W", 3}
+            .Has({"\nПрибор подтвердил записей: 1\nЗапись 3: ответ не получен - она могла быть записана в "
+                  "прибор, а могла и нет\n"}),
         FaultCase{"write, silent instrument", {"--silent-from", "1"}, 3, "W", 3}.Has({".\nНет ответа от прибора\n"}),
     };
 }

@@ -16,7 +16,12 @@
 #    bar must show against its page), change the diameter of the first and
 #    type a metal with a blank, "Принять данные" refused at the question
 #    about unsaved edits, send, receive again, then an edit and Escape,
-#    confirmed at the question.
+#    confirmed at the question;
+# 4. only what the user gave reaches the instrument: a send right after
+#    "Поиск..." is refused with a box and stores nothing; a receive of 3,
+#    the record count raised to 6 and a send answered "Нет" at the question
+#    about records 4-6 writes records 1-3 only; "1,5" typed into "Диаметр
+#    (мм)" is sent as 1.5.  The instrument's stored records are checked.
 #
 # Screenshots of every stage go to SCREENSHOT_DIR.  Any failed check ends
 # the script with status 1 and a message naming the step.
@@ -52,7 +57,7 @@ done
 mkdir -p "$SHOTS" || exit 1
 SHOTS=$(realpath "$SHOTS")
 rm -f "$SHOTS"/search_*.png "$SHOTS"/tab_*.png "$SHOTS"/manual_*.png "$SHOTS"/run_*.png \
-      "$SHOTS"/question_*.png \
+      "$SHOTS"/question_*.png "$SHOTS"/given_*.png \
       "$SHOTS"/FAILED_*.png
 
 TITLE="Vistemar <-> ПК (версия 2.0 от 9.11.2026)"
@@ -612,6 +617,65 @@ log_has "$RUN3" "Ответ: Нет"
 log_has "$RUN3" "Ответ: Да"
 n=$(log_lines "$RUN3" | grep -Fxc "Прочитано из прибора 100 записей")
 [ "$n" -eq 2 ] || fail "LogFile.txt reports $n receives of 100 records, not 2"
+stop_sim
+
+# ---------------------------------------------------------------------------
+step "4 only what the user gave: start"
+SAVED4=$TMP/instrument4.txt
+start_sim 4 --save "$SAVED4"
+ROOT4=$TMP/root4
+make_sysfs "$ROOT4"
+RUN4=$TMP/4
+start_link "$RUN4" VIST_SYSFS_ROOT="$ROOT4"
+click $SEARCH
+close_box "ПОМОЩЬ"
+close_box "ИНФОРМАЦИЯ"
+
+step "4 only what the user gave: send right after Поиск..."
+click $SEND_PAGE
+click $SEND
+close_box "ОШИБКА" Return given_nothing_to_send.png
+sleep 0.5
+[ -f "$SAVED4" ] && fail "the send right after \"Поиск...\" stored records in the instrument"
+
+step "4 only what the user gave: receive 3, count raised to 6, send answered Нет"
+click $TAB_SETTINGS
+type_field $RECORD_COUNT 3
+click $TAB_CONNECTION
+click $RECEIVE_PAGE
+click $RECEIVE
+close_box "ИНФОРМАЦИЯ" Return "" "$WAIT_LONG"
+click $TAB_SETTINGS
+type_field $RECORD_COUNT 6
+click $TAB_CONNECTION
+screenshot given_count_raised.png
+click $SEND_PAGE
+click $SEND
+close_box "ВОПРОС" Escape given_question.png
+close_box "ИНФОРМАЦИЯ" Return given_sent_box.png "$WAIT_LONG"
+[ -f "$SAVED4" ] || fail "the simulator stored nothing (no $SAVED4)"
+# Records 1-3 written (their names now padded), records 4-6 as the
+# instrument held them: the built-in set, as the first receive of run 3 read it.
+cmp -s <(sed -n '2,4p' "$SAVED4" | unpadded) <(sed -n '2,4p' "$TMP/first_receive.txt") ||
+    fail "records 1-3 in the instrument are not the three received"
+cmp -s <(sed -n '5,7p' "$SAVED4") <(sed -n '5,7p' "$TMP/first_receive.txt") ||
+    fail "records 4-6 in the instrument changed although the question was answered Нет"
+
+step "4 only what the user gave: 1,5 typed into Диаметр (мм), sent"
+click $FIRST_CABLE
+type_field $DIAMETER "1,5"
+screenshot given_comma.png
+click $SEND
+close_box "ВОПРОС" Escape
+close_box "ИНФОРМАЦИЯ" Return "" "$WAIT_LONG"
+got=$(field "$SAVED4" 2 2)
+[ "$got" = "1.500000" ] ||
+    fail "the instrument holds the diameter \"$got\" for record 1, not 1.500000 (\"1,5\" typed)"
+cmp -s <(sed -n '5,7p' "$SAVED4") <(sed -n '5,7p' "$TMP/first_receive.txt") ||
+    fail "records 4-6 in the instrument changed at the second send"
+close_link
+log_has "$RUN4" "Нет данных для передачи в прибор: примите данные из прибора или выберите файл. Ничего не передано"
+log_has "$RUN4" "Ответ: Нет"
 stop_sim
 
 echo "[$((SECONDS - T0))s] all checks passed; screenshots in $SHOTS"

@@ -32,11 +32,6 @@ SCRIPTS=$(dirname "$0")/../scripts
 # shellcheck source=tests/xdo-lib.sh
 . "$(dirname "$0")/xdo-lib.sh"
 
-# The check that the refused line's record is left as it was needs the send
-# that writes only slots holding data.  Until that send is merged this is 0:
-# the send then writes the empty slot, and only records 1 and 3 are checked.
-CHECK_REFUSED_SLOT_KEPT=${CHECK_REFUSED_SLOT_KEPT:-0}
-
 if [ $# -ne 3 ]; then
     echo "usage: $0 VIST_LINK VIST_SIM SCREENSHOT_DIR" >&2
     exit 2
@@ -173,13 +168,9 @@ import -window root "$SHOTS/load_loaded.png"
 step "send"
 click $SEND
 found=$(wait_any "ВОПРОС" "ИНФОРМАЦИЯ") || exit 1
-if [ "${found#* }" = "ВОПРОС" ]; then
-    close_box "ВОПРОС" Escape load_send_question.png
-    close_box "ИНФОРМАЦИЯ" Return load_sent.png
-else
-    [ "$CHECK_REFUSED_SLOT_KEPT" = 0 ] || fail "the send asked nothing about the empty slot of record 2"
-    close_box "ИНФОРМАЦИЯ" Return load_sent.png
-fi
+[ "${found#* }" = "ВОПРОС" ] || fail "the send asked nothing about the empty slot of record 2"
+close_box "ВОПРОС" Escape load_send_question.png
+close_box "ИНФОРМАЦИЯ" Return load_sent.png
 
 step "the instrument's records"
 [ -f "$SAVED" ] || fail "the simulator stored nothing (no $SAVED)"
@@ -188,11 +179,9 @@ step "the instrument's records"
 [ "$(field "$SAVED" 2 2)" = "1.500000" ] || fail "record 1 holds the diameter \"$(field "$SAVED" 2 2)\", not 1.500000"
 [ "$(field "$SAVED" 4 1)" = "Второй" ] || fail "record 3 is named \"$(field "$SAVED" 4 1)\", not \"Второй\""
 [ "$(field "$SAVED" 4 8)" = "медь A" ] || fail "record 3 holds the metal \"$(field "$SAVED" 4 8)\", not \"медь A\""
-if [ "$CHECK_REFUSED_SLOT_KEPT" != 0 ]; then
-    # The simulator's built-in record 2, as a read of it gives.
-    if [ "$(field "$SAVED" 3 2)" = "0.000000" ] || [ -z "$(field "$SAVED" 3 1)" ]; then
-        fail "record 2 was overwritten by the empty slot of the refused line"
-    fi
+# The simulator's built-in record 2, as a read of it gives.
+if [ "$(field "$SAVED" 3 2)" = "0.000000" ] || [ -z "$(field "$SAVED" 3 1)" ]; then
+    fail "record 2 was overwritten by the empty slot of the refused line"
 fi
 
 step "Escape and LogFile.txt"

@@ -280,12 +280,14 @@ TEST_F(Gui, MetalPickedOrTyped) {
     EXPECT_EQ(Catalogue.records[0].twist, 1.5f);
 }
 
-// Fills slots 0..n-1 with names "Кабель k" and distinct diameters.
+// Fills slots 0..n-1 with names "Кабель k" and distinct diameters, as a
+// load would: each slot holds data.
 void FillSlots(uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
         CableRecord& r = Catalogue.records[i];
         r = TestRecord("Кабель " + std::to_string(i));
         SetParams(&r, {1.0f + static_cast<float>(i), 2.0f, 1.5f, 10.0f, 0.0175f, 0.028f}, 1.0f);
+        Catalogue.filled[i] = 1;
     }
     Catalogue.count = n;
 }
@@ -1088,7 +1090,7 @@ TEST_F(Transfer, StrayBytesAreLoggedAndToldOnceTheFlowEnds) {
         ReceiveCallback(ReceiveButton, nullptr);
         ASSERT_EQ(Titles(), (Strings{"ИНФОРМАЦИЯ", "ОШИБКА"}));
         EXPECT_EQ(Messages[1].text, "Ответов с лишними байтами: 1\nПодробности - в протоколе\n");
-        EXPECT_NE(WorkLog.find("\n========== ОШИБКА\nЗапись 002: байты вне кадра ответа: перед кадром 10 0x23 0x23"),
+        EXPECT_NE(WorkLog.find("\n========== ОШИБКА\nЗапись 3: байты вне кадра ответа: перед кадром 10 0x23 0x23"),
                   std::string::npos)
             << WorkLog;
         EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), FileFor(want));
@@ -1101,7 +1103,7 @@ TEST_F(Transfer, StrayBytesAreLoggedAndToldOnceTheFlowEnds) {
     SendCallback(SendButton, nullptr);
     ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ИНФОРМАЦИЯ"}));
     EXPECT_EQ(Messages[1].text, "Записано в прибор 4 записей\n");
-    EXPECT_NE(WorkLog.find("Запись 003: байты вне кадра ответа: перед кадром 6 0x23 0x23 0x1B 0xFF 0x00 0x03;"),
+    EXPECT_NE(WorkLog.find("Запись 4: байты вне кадра ответа: перед кадром 6 0x23 0x23 0x1B 0xFF 0x00 0x03;"),
               std::string::npos);
 }
 
@@ -1130,9 +1132,9 @@ TEST_F(Transfer, VerifyAfterSendPassesOrNamesTheRecordsThatDiffer) {
         {{}, {"ИНФОРМАЦИЯ", "ИНФОРМАЦИЯ"}, "Проверка: прибор хранит переданные записи: 4\n",
          "\n========== ИНФОРМАЦИЯ\nПроверка: прибор хранит переданные записи: 4\n"},
         {{"--wrong-write", "2"}, {"ИНФОРМАЦИЯ", "ОШИБКА"},
-         "Проверка: записи в приборе отличаются от переданных: 1\n002\nПодробности - в протоколе\n",
+         "Проверка: записи в приборе отличаются от переданных: 1\n3\nПодробности - в протоколе\n",
          "\n========== ОШИБКА\nПроверка: записи в приборе отличаются от переданных: 1\n"
-         "Запись 002, Диаметр(мм): передано '3.000000', в приборе '4.000000'\n"},
+         "Запись 3, Диаметр(мм): передано '3.000000', в приборе '4.000000'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault.empty() ? "no fault" : c.fault[0]);
@@ -1237,8 +1239,157 @@ TEST_F(Transfer, UnknownMetalIsRefusedBeforeAnythingIsSent) {
     std::strcpy(Catalogue.records[1].metal, Cp("латунь").c_str());
     SendCallback(SendButton, nullptr);
     ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
-    EXPECT_EQ(Messages[0].text.rfind("Запись 001: металл 'латунь' не из списка", 0), 0u);
+    EXPECT_EQ(Messages[0].text.rfind("Запись 2: металл 'латунь' не из списка", 0), 0u);
     EXPECT_EQ(sim.Frames(3).size(), 2u);
+}
+
+// The write frames among `frames`, as the record indexes they write.
+std::vector<int> WrittenIndexes(const Strings& frames) {
+    std::vector<int> indexes;
+    for (const std::string& f : frames)
+        if (f.rfind("23 23 1B FF 00 85 02", 0) == 0) indexes.push_back(std::stoi(f.substr(21, 5).erase(2, 1), nullptr, 16));
+    return indexes;
+}
+
+// A send writes only the slots that hold data given in this run; the others
+// only when the user agrees, and nothing at all when none holds data.
+TEST_F(Transfer, SendWritesOnlyTheRecordsTheUserGave) {
+    const std::vector<CableRecord> held = BuiltinRecords(10);
+    Sim sim(dir, {"--count", "10", "--no-pace"});
+    ConnectTo(sim);
+    // Right after "Поиск...": nothing to send, nothing written.
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    EXPECT_EQ(Messages[0].text, "Нет данных для передачи в прибор:\nпримите данные из прибора или выберите файл\n");
+    EXPECT_EQ(sim.Frames(3).size(), 2u);
+    // Three received, the count raised to six: the list shows six lines, and
+    // the send asks about records 4-6.  "Нет" keeps them in the instrument.
+    Enter(RecordCountField, "3");
+    ReceiveCallback(ReceiveButton, nullptr);
+    Enter(RecordCountField, "6");
+    EXPECT_EQ(CableList->size(), 6);
+    EXPECT_EQ(Catalogue.count, 6u);
+    Messages.clear();
+    Answer = false;
+    VerifyAfterSendCheck->value(1);
+    CopyBeforeSendCheck->value(1);
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ИНФОРМАЦИЯ", "ИНФОРМАЦИЯ"}));
+    EXPECT_EQ(Messages[0].text.rfind("Записи без данных (не приняты из прибора, не загружены из файла и не "
+                                     "изменены): 4-6\nЗаписать их в прибор пустыми?",
+                                     0),
+              0u)
+        << Messages[0].text;
+    EXPECT_EQ(Messages[1].text, "Записано в прибор 3 записей\n");
+    EXPECT_EQ(Messages[2].text, "Проверка: прибор хранит переданные записи: 3\n");
+    // The copy and the check read exactly the three records written.
+    Strings frames = sim.Frames(2 + 4 + 3 + 4 + 4 + 3 + 4);
+    EXPECT_EQ(WrittenIndexes(frames), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "23 23 1B FF 00 05 01 00 00 00 03 69"), 3);   // receive, copy, check
+    auto saved = NewCatalogue();
+    ASSERT_TRUE(LoadCatalogueFile(sim.save.c_str(), saved.get()).opened);
+    for (int i = 3; i < 6; ++i) EXPECT_STREQ(saved->records[i].name, held[i].name) << i;
+    // "Да" writes them as empty records.
+    VerifyAfterSendCheck->value(0);
+    CopyBeforeSendCheck->value(0);
+    Messages.clear();
+    Answer = true;
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ИНФОРМАЦИЯ"}));
+    EXPECT_EQ(Messages[1].text, "Записано в прибор 6 записей\n");
+    ASSERT_TRUE(LoadCatalogueFile(sim.save.c_str(), saved.get()).opened);
+    EXPECT_EQ(Trimmed(saved->records[4].name), "");
+    EXPECT_STREQ(saved->records[6].name, held[6].name);
+}
+
+// An edit in the panel or a rename gives the slot data; the list follows
+// the record count once the catalogue holds data.
+TEST_F(Transfer, AnEditedSlotHoldsDataAndTheOthersAreAskedFor) {
+    Sim sim(dir, {"--count", "10", "--no-pace"});
+    ConnectTo(sim);
+    Enter(RecordCountField, "3");
+    EXPECT_EQ(CableList->size(), 0);   // nothing to show yet
+    NameField->value("Новый");
+    RenameCallback(RenameButton, nullptr);
+    EXPECT_EQ(Catalogue.filled[0], 1);
+    EXPECT_EQ(CableList->size(), 3);
+    CurrentRecord = 2;
+    Enter(DiameterField, "2");
+    Answer = false;
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ИНФОРМАЦИЯ"}));
+    EXPECT_NE(Messages[0].text.find("): 2\n"), std::string::npos) << Messages[0].text;
+    EXPECT_EQ(WrittenIndexes(sim.Frames(4)), (std::vector<int>{0, 2}));
+    Enter(RecordCountField, "2");
+    EXPECT_EQ(CableList->size(), 2);
+}
+
+// Every numeric field of the panel takes a decimal comma as the point.
+TEST_F(Gui, DecimalCommaInEveryNumericField) {
+    struct Case {
+        Fl_Input* field;
+        const char* typed;
+        float CableRecord::*member;
+        float want;
+    } const cases[] = {
+        {DiameterField, "1,5", &CableRecord::diameter, 1.5f},
+        {SectionField, "2,5", &CableRecord::section, 2.5f},
+        {KuField, "2,25", &CableRecord::ku, 2.25f},
+        {RkmField, "12,125", &CableRecord::r_per_km, 12.125f},
+        {RcuField, "0,0175", &CableRecord::rcu, 0.0175f},
+        {RalField, "0,028", &CableRecord::ral, 0.028f},
+        {TwistField, "1,25", &CableRecord::twist, 1.25f},
+    };
+    for (const Case& c : cases) {
+        Enter(c.field, c.typed);
+        EXPECT_EQ(Catalogue.records[0].*c.member, c.want) << c.typed;
+    }
+    EXPECT_STREQ(DiameterField->value(), "       1.78");   // from the section of 2.5
+    EXPECT_EQ(Catalogue.filled[0], 1);
+    EXPECT_EQ(CableList->size(), 100);   // the edited slot is in the list, as a send would write it
+}
+
+// A reply to a record read that checks out but is not a whole record frame
+// ends the receive like a damaged record; it is never stored.
+TEST_F(Transfer, AShortFrameIsNeverARecord) {
+    const std::vector<CableRecord> want = BuiltinRecords(1);
+    Sim sim(dir, {"--sealed-record", "1:8", "--no-pace"});
+    ConnectTo(sim);
+    Catalogue.count = Catalogue.download = 3;
+    ReceiveCallback(ReceiveButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА", "ОШИБКА"}));
+    EXPECT_EQ(Messages[0].text, "Запись 2: ответ прибора не является кадром записи\nполучено в посылке 8 байт вместо 638\n");
+    EXPECT_EQ(Messages[1].text, "Повторите сеанс Vistemar<-->ПК\n");
+    EXPECT_EQ(Catalogue.count, 1u);
+    EXPECT_EQ(Catalogue.filled[1], 0);
+    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.partial.txt"), FileFor(want));
+    EXPECT_EQ(access((dir / "From_Vistemar_N_001234.txt").c_str(), F_OK), -1);
+}
+
+// A receive or send needs an instrument identified since the port was
+// opened: after a failed handshake the previous serial number is not used.
+TEST_F(Transfer, NoTransferWithoutAFreshIdentification) {
+    {
+        Sim first(dir, {"--serial", "1234"});
+        ConnectTo(first);
+        Port.Disconnect();
+    }
+    Spit(dir / "From_Vistemar_N_001234.txt", "the other instrument's file");
+    WorkDir logs;   // the second simulator's frame log of its own
+    Sim other(logs, {"--serial", "5678", "--silent-ident"});
+    setenv("VIST_PORTS", ("COM9=" + other.line).c_str(), 1);
+    COM_Search(SearchButton, nullptr);
+    ASSERT_TRUE(Port.IsOpen());
+    Messages.clear();
+    FillSlots(2);
+    for (auto flow : {ReceiveCallback, SendCallback}) {
+        Messages.clear();
+        flow(nullptr, nullptr);
+        ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+        EXPECT_EQ(Messages[0].text, "Прибор не опознан: номер прибора не получен\nПовторите \"Поиск...\"");
+    }
+    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), "the other instrument's file");
+    EXPECT_EQ(other.Frames(4).size(), 2u);   // the handshake only
 }
 
 const char DISCARD_QUESTION[] = "Изменения не сохранены в файл и не переданы в прибор. Продолжить?";

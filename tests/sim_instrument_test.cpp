@@ -217,10 +217,11 @@ TEST_F(SimCore, WriteBeyondTheHeldRecordsRaisesTheCount) {
 
 // --- Faults ---------------------------------------------------------------
 
-enum class Outcome { Good, Damaged, Short, Silent, HangUp };
+// Sealed: a short reply that still checks out.
+enum class Outcome { Good, Damaged, Short, Silent, HangUp, Sealed };
 
 const char* OutcomeName(Outcome o) {
-    const char* names[] = {"good", "damaged", "short", "silent", "hang-up"};
+    const char* names[] = {"good", "damaged", "short", "silent", "hang-up", "sealed"};
     return names[static_cast<int>(o)];
 }
 
@@ -233,6 +234,11 @@ Outcome Classify(const Answer& a, size_t good_len) {
     if (a.reply.empty()) return Outcome::Silent;
     if (a.reply.size() == SIM_SHORT_RECORD_SIZE && good_len == FRAME_RECORD_SIZE)
         return Passes(a.reply) ? Outcome::Good : Outcome::Short;
+    if (good_len == FRAME_RECORD_SIZE && a.reply.size() < good_len && Passes(a.reply)) {
+        EXPECT_EQ(AnnouncedFrameSize(a.reply.data(), static_cast<int32_t>(a.reply.size())),
+                  static_cast<int32_t>(a.reply.size()));
+        return Outcome::Sealed;
+    }
     if (good_len != ANY_LENGTH) {
         EXPECT_EQ(a.reply.size(), good_len);
     }
@@ -308,6 +314,8 @@ TEST_F(SimCore, FaultsHitTheirPositionInEveryExchange) {
          Exchange::Read, {O::Damaged, O::Good, O::Good}},
         {"short record 2", [](SimFaults* f) { f->short_record = 2; },
          Exchange::Read, {O::Good, O::Good, O::Short}},
+        {"sealed record 1, 8 bytes", [](SimFaults* f) { f->sealed_record = 1; f->sealed_len = 8; },
+         Exchange::Read, {O::Good, O::Sealed, O::Good}},
         {"silent from record 1", [](SimFaults* f) { f->silent_from = 1; },
          Exchange::Read, {O::Good, O::Silent, O::Silent}},
         {"hang-up at record 1", [](SimFaults* f) { f->hangup_at = 1; },
