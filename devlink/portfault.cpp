@@ -42,7 +42,7 @@ std::string PortOpenAdvice(PortOpenFault fault, const char* port, const char* de
                            const std::vector<PortHolder>& holders) {
     const std::string name = PortDisplayName(port, device);
     switch (fault) {
-    case PortOpenFault::None:
+    case PortOpenFault::NoFault:
         return "";
     case PortOpenFault::Missing:
         return "Порт " + name + " не найден: прибор не подключён.\n"
@@ -59,7 +59,7 @@ std::string PortOpenAdvice(PortOpenFault fault, const char* port, const char* de
 }
 
 std::string PortOpenAdvice(const TTYException& e, const char* port, const char* device) {
-    if (e.open_fault == PortOpenFault::None) return "";
+    if (e.open_fault == PortOpenFault::NoFault) return "";
     std::vector<PortHolder> holders;
     if (e.open_fault == PortOpenFault::Busy) holders = FindPortHolders(device);
     return PortOpenAdvice(e.open_fault, port, device, holders);

@@ -46,7 +46,7 @@ std::string PortDisplayName(const char* port, const char* device);
 
 // The words for a port that could not be opened with `fault`: what
 // happened and what to do, UTF-8, lines joined by "\n", no final newline;
-// "" for PortOpenFault::None.  `holders` name the programs of a busy port.
+// "" for PortOpenFault::NoFault.  `holders` name the programs of a busy port.
 std::string PortOpenAdvice(PortOpenFault fault, const char* port, const char* device,
                            const std::vector<PortHolder>& holders);
 

@@ -42,10 +42,12 @@ constexpr int32_t TTY_NO_REPLY = -1;
 constexpr uint32_t TTY_QUEUE_GUI = 15000;
 constexpr uint32_t TTY_QUEUE_CLI = 1500;
 
-// Why Connect could not open a device.  None for every other failure (a
-// port that could not be set up, a write or read that failed).
+// Why Connect could not open a device.  NoFault for every other failure (a
+// port that could not be set up, a write or read that failed).  (Not
+// "None": X11's headers, which the window's toolkit may include first,
+// define that name as a macro.)
 enum class PortOpenFault : uint8_t {
-    None,
+    NoFault,
     Missing,   // no such device: unplugged, or a name no device answers to
     Denied,    // the user may not open it (its mode, its group)
     Busy,      // another program holds it exclusively
@@ -62,7 +64,7 @@ struct TTYException {
 
 // Fills a TTYException; `reason` may be null.  Texts are cut to fit.
 TTYException MakeTTYException(const char* op, const char* reason,
-                              PortOpenFault open_fault = PortOpenFault::None);
+                              PortOpenFault open_fault = PortOpenFault::NoFault);
 
 struct TTY {
     // Platform handle: a file descriptor on POSIX, a HANDLE on Windows,

@@ -84,7 +84,7 @@ TTYException LastError(const char* op, bool opening = false) {
     DWORD err = GetLastError();
     char reason[sizeof(TTYException{}.reason)];
     SystemText(err, reason, sizeof reason);
-    return MakeTTYException(op, reason, opening ? OpenFaultOf(err) : PortOpenFault::None);
+    return MakeTTYException(op, reason, opening ? OpenFaultOf(err) : PortOpenFault::NoFault);
 }
 
 // Closes the port and returns the exception to throw for `op`.

@@ -170,7 +170,7 @@ void ConnectAndIdentify(int n) {
                                     id.serial, id.fw_major, id.fw_minor));
         ShowIdentity(id);
     } catch (const TTYException& e) {
-        if (e.open_fault != PortOpenFault::None)
+        if (e.open_fault != PortOpenFault::NoFault)
             ReportPortProblem(PortOpenAdvice(e, ChosenPort.c_str(), path) +
                                   "\nЗатем повторите \"Поиск...\"",
                               e.reason);

@@ -197,7 +197,7 @@ TEST(PortOpen, TheWordsForEachKind) {
         std::vector<PortHolder> holders;
         const char* words;
     } cases[] = {
-        {PortOpenFault::None, "COM5", "/dev/ttyUSB0", {}, ""},
+        {PortOpenFault::NoFault, "COM5", "/dev/ttyUSB0", {}, ""},
         {PortOpenFault::Missing, "COM5", "/dev/ttyUSB0", {},
          "Порт COM5 (/dev/ttyUSB0) не найден: прибор не подключён.\n"
          "Подключите кабель прибора к компьютеру"},
@@ -225,7 +225,7 @@ TEST(PortOpen, FailuresOfAnOpenPortAreNoOpenFaults) {
         t.Read(buf);
         ADD_FAILURE() << "no exception";
     } catch (const TTYException& e) {
-        EXPECT_EQ(e.open_fault, PortOpenFault::None);
+        EXPECT_EQ(e.open_fault, PortOpenFault::NoFault);
         EXPECT_EQ(PortOpenAdvice(e, "COM5", "/dev/ttyUSB0"), "");
     }
 }
