@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "catalogue/catfile.h"
-#include "catalogue/transfer.h"
+#include "catalogue/transfer_engine.h"
 #include "console.h"
 #include "devlink/exchange.h"
 #include "devlink/portfault.h"

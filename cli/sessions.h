@@ -3,7 +3,7 @@
 //
 // How this works: RunTool is the whole program.  It sets up the console,
 // reads the arguments, opens the port, identifies the instrument and runs
-// one session on the transfer engine (catalogue/transfer.h), whose view here
+// one session on the transfer engine (catalogue/transfer_engine.h), whose view here
 // prints the dots and reports.  The read session asks for `count` records
 // from `num` and writes each as a line of the catalogue file; a damaged
 // record is reported, counted in Bad_KC, paused for, and still written and

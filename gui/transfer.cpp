@@ -2,7 +2,7 @@
 // loading a catalogue file and sending the catalogue to the instrument.
 //
 // How this works: each flow runs inside its button's callback.  Receive and
-// send run the transfer engine (catalogue/transfer.h), which moves one
+// send run the transfer engine (catalogue/transfer_engine.h), which moves one
 // record per frame; the window's view of it moves the bar and lets the
 // toolkit redraw and handle events after each record (Fl::check), and tells
 // a missing or damaged reply in boxes.  While they run, the buttons that
@@ -33,7 +33,7 @@
 #include <string>
 
 #include "catalogue/catfile.h"
-#include "catalogue/transfer.h"
+#include "catalogue/transfer_engine.h"
 #include "text/files.h"
 #include "gui.h"
 #include "worklog.h"

@@ -8,7 +8,10 @@
 # SIM_PORT and returns 0, or, when the simulator ends first, prints no line
 # within SIM_WAIT seconds (default 20) or names a line that is not a
 # terminal device, writes why to standard error and returns 1 (the
-# simulator, if still running, is left to the caller's clean-up).
+# simulator, if still running, is left to the caller's clean-up).  The
+# simulator gets SIGTERM when the script that started it ends, however it
+# ends (setpriv --pdeathsig), so a script killed before its clean-up runs
+# leaves no simulator behind.
 #
 #   sim_start OUT ERR VIST_SIM [ARGUMENTS...]
 
@@ -17,7 +20,9 @@ sim_start() {
   shift 2
   end=$((SECONDS + ${SIM_WAIT:-20}))
   SIM_PORT=""
-  "$@" >"$out" 2>"$err" &
+  local ends_with_us=()
+  if command -v setpriv >/dev/null; then ends_with_us=(setpriv --pdeathsig TERM); fi
+  "${ends_with_us[@]}" "$@" >"$out" 2>"$err" &
   SIM_PID=$!
   while [[ -z $SIM_PORT ]]; do
     SIM_PORT=$(head -n 1 "$out" 2>/dev/null || true)

@@ -115,6 +115,15 @@ TEST(CatDiff, IdenticalFilesAndTheSameValuesWrittenDifferently) {
         EXPECT_EQ(r.status, CatDiffStatus::Same) << c.column << " " << c.text;
         EXPECT_TRUE(r.entries.empty()) << c.column << " " << c.text;
     }
+    // Two texts of one 32-bit float, differing only beyond its precision.
+    {
+        std::vector<std::string> a = lines, b = lines;
+        a[1] = WithField(a[1], 4, "123.456789");
+        b[1] = WithField(b[1], 4, "123.456787");
+        CatDiffResult r = p.Diff(File(a), File(b));
+        EXPECT_EQ(r.status, CatDiffStatus::Same);
+        EXPECT_TRUE(r.entries.empty());
+    }
     // A bare LF ends a line as CR LF does.
     std::string lf = Header() + "\n" + lines[0] + "\n" + lines[1] + "\n" + lines[2];
     EXPECT_EQ(p.Diff(File(lines), lf).status, CatDiffStatus::Same);

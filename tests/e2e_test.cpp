@@ -320,6 +320,56 @@ TEST(Read, FileThatCannotBeCreatedOrPutInPlace) {
         EXPECT_FALSE(Has(r.out, "Прочитано из прибора"));
         EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
     }
+    {   // A file that stops growing after some records (a limit on file
+        // size): never put in place, the old file stays byte for byte.
+        WorkDir dir;
+        const std::string old = ExpectedFile(7, 6);
+        Spit(dir / "From_Vistemar.txt", old);
+        Sim sim(dir, {"--no-pace"});
+        pid_t pid;
+        {
+            FileSizeLimit limit(8000);   // about five records; the console's output is shorter
+            pid = StartIn(dir, {VIST_COM_EXE, sim.line, "R:1:20"});
+        }
+        Result r = FinishIn(dir, pid);
+        EXPECT_EQ(r.status, 4) << Utf(r.out);
+        EXPECT_TRUE(Has(r.out, "'From_Vistemar.partial.txt' - ошибка записи в файл\n"));
+        EXPECT_FALSE(Has(r.out, "Прочитано из прибора"));
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
+        EXPECT_GT(sim.Frames(5).size(), 4u);   // records had come before the error
+    }
+}
+
+// A test process that dies without running its destructors (a crash, the
+// test runner's kill) takes its simulated instrument with it.
+TEST(SimProcess, EndsWithTheTestProcessHoweverThatEnds) {
+    WorkDir dir;
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    pid_t test = fork();
+    ASSERT_GE(test, 0);
+    if (test == 0) {
+        close(p[0]);
+        Sim sim(dir, {"--no-pace"});
+        if (write(p[1], &sim.pid, sizeof sim.pid) != sizeof sim.pid) _exit(1);
+        raise(SIGKILL);
+    }
+    close(p[1]);
+    pid_t sim = -1;
+    ASSERT_EQ(read(p[0], &sim, sizeof sim), static_cast<ssize_t>(sizeof sim));
+    close(p[0]);
+    ASSERT_GT(sim, 0);
+    waitpid(test, nullptr, 0);
+    // Gone, or a zombie waiting for whoever adopted it to reap it.
+    auto running = [sim] {
+        std::string stat = Slurp("/proc/" + std::to_string(sim) + "/stat");
+        size_t paren = stat.rfind(')');
+        return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+    };
+    for (int i = 0; i < 300 && running(); ++i) usleep(10000);
+    const bool left = running();
+    if (left) kill(sim, SIGKILL);
+    EXPECT_FALSE(left) << "vist_sim " << sim << " outlived its test process";
 }
 
 TEST(Read, ComNameThroughTheOverrideList) {
@@ -407,6 +457,7 @@ struct FaultCase {
     size_t frames = 0;              // to frames_awaited: exactly this many (0: unchecked)
     int stray = UNCHECKED;          // bytes that belong to no reply, as the reports count them
     int saved_names = 0;            // the instrument holds "Кабель k" in slots 0..N-1
+    std::string writes = "";        // To_Vistemar.txt itself, in place of to_write lines
 
     FaultCase& Has(std::vector<std::string> t) { has = std::move(t); return *this; }
     FaultCase& Lacks(std::vector<std::string> t) { lacks = std::move(t); return *this; }
@@ -416,6 +467,7 @@ struct FaultCase {
     FaultCase& Frames(size_t awaited, size_t n) { frames_awaited = awaited; frames = n; return *this; }
     FaultCase& Stray(int n) { stray = n; return *this; }
     FaultCase& SavedNames(int n) { saved_names = n; return *this; }
+    FaultCase& Writes(std::string t) { writes = std::move(t); return *this; }
 };
 
 const char NO_ANSWER[] = "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n";
@@ -424,6 +476,26 @@ const char NO_ANSWER[] = "\nНет ответа от прибора\nПовто�
 std::string KeptReport(int kept) {
     return "\nСеанс не завершен: файл 'From_Vistemar.txt' оставлен без изменений\n"
            "Принятые записи (" + std::to_string(kept) + ") сохранены в файле 'From_Vistemar.partial.txt'\n";
+}
+
+// The whole report of a handshake reply `frame` of `n` bytes whose checksum
+// the simulated instrument damaged, from the end of the summary line on.
+std::string DamagedReplyReport(const uint8_t* frame, size_t n) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Файл: From_Vistemar.txt\nКС НЕ совпадают: КСp=0x%02X КСс= 0x%02X \n",
+                  frame[n - 1], frame[n - 1] ^ SIM_CHECKSUM_DAMAGE);
+    return Cp(text);
+}
+
+std::string DamagedIdentReport() {
+    uint8_t frame[SIM_IDENT_SIZE];
+    const size_t n = BuildIdentReply(frame, SimIdentity{1234, 2, 15});
+    return DamagedReplyReport(frame, n);
+}
+
+// Three lines for records 1..3, the second of them too short to send.
+std::string FileWithASkippedLine() {
+    return FileToWrite(1) + "broken\t1\t2\r\n" + FileToWrite(2).substr(FileToWrite(1).size());
 }
 
 const char UNCERTAIN_12[] = "\nПрибор подтвердил записей: 2\nЗапись 12: ответ не получен - она могла "
@@ -435,7 +507,10 @@ std::vector<FaultCase> FaultCases() {
         FaultCase{"bad open reply", {"--bad-open-reply"}, 0, "R", 5}
             .Has({"КС НЕ совпадают: КСp=0x"}).Lacks({"Время", "Читаю"}).Ends(" \n"),
         FaultCase{"bad ident reply", {"--bad-ident-reply"}, 0, "R", 5}
-            .Has({"КС НЕ совпадают: КСp=0x"}).Lacks({"Время", "Читаю"}).Ends(" \n"),
+            .Lacks({"Время", "Читаю"}).Ends(DamagedIdentReport()),
+        // No identification reply is no answer, not a damaged reply.
+        FaultCase{"silent identification reply", {"--silent-ident"}, 0, "R:1:5", 3}
+            .Has({NO_ANSWER}).Lacks({"КС НЕ совпадают", "Читаю"}).File(KEPT).Partial(NONE).Frames(2, 2),
         // A read that stops early leaves the old file byte for byte as it
         // was and keeps what arrived beside it, under a name the console
         // gives with the count of records it holds.
@@ -500,6 +575,18 @@ std::vector<FaultCase> FaultCases() {
             .Has({"\nПрибор подтвердил записей: 1\nЗапись 3: ответ не получен - она могла быть записана в "
                   "прибор, а могла и нет\n"}),
         FaultCase{"write, silent instrument", {"--silent-from", "1"}, 3, "W", 3}.Has({".\nНет ответа от прибора\n"}),
+        // Several outcomes in one run: the status of the first in the order
+        // damaged frames (6), lines not sent (7), stray bytes (8).
+        FaultCase{"read, stray bytes and a damaged frame", {"--extra-after", "2:4", "--extra-gap", "20",
+                  "--bad-record", "1", "--count", "4"}, 0, "R:1:4", 6}
+            .Stray(4).Has({"Bad_KC = 1 ", "Прочитано из прибора 4 записей"}),
+        FaultCase{"write, a damaged reply and a skipped line", {"--bad-write-reply", "0", "--count", "3"}, 0, "W", 6}
+            .Writes(FileWithASkippedLine())
+            .Has({"Bad_KC = 1 ", "\nСтрока 3: меньше девяти полей", "Записано в прибор 2 записей"}),
+        FaultCase{"write, stray bytes and a skipped line", {"--extra-after", "0:4", "--extra-gap", "20",
+                  "--count", "3"}, 0, "W", 7}
+            .Writes(FileWithASkippedLine())
+            .Stray(4).Has({"\nСтрока 3: меньше девяти полей", "Записано в прибор 2 записей"}),
     };
 }
 
@@ -557,6 +644,7 @@ void RunFaultCases(char kind) {
         SCOPED_TRACE(c.name);
         WorkDir dir;
         if (c.to_write > 0) Spit(dir / "To_Vistemar.txt", FileToWrite(c.to_write));
+        if (!c.writes.empty()) Spit(dir / "To_Vistemar.txt", c.writes);
         if (c.file == KEPT) Spit(dir / "From_Vistemar.txt", old);
         Sim sim(dir, c.sim);
         Result r = Exec(dir, {sim.line, c.mode});

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "catalogue/transfer.h"
+#include "catalogue/transfer_engine.h"
 #include "devlink/frame.h"
 
 namespace {

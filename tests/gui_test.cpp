@@ -745,17 +745,40 @@ TEST_F(Connect, ManualModeWithoutANumberPointsToTheSettings) {
               std::string::npos);
 }
 
+// No reply to the opening frame is result 1 (nothing more is sent), none
+// to the identification frame result 2; either way the port stays open and
+// the identity field as it was.
 TEST_F(Connect, SilentInstrumentLeavesThePortOpen) {
-    Sim sim(dir, {"--silent-open", "--no-pace"});
-    Bridge("ttyUSB0", "1-1", sim);
-    IdentityField->value(" зав.№ 000555  версия 1.001");
-    Search();
-    ASSERT_EQ(Titles(), (Strings{"ПОМОЩЬ", "ОШИБКА"}));
-    EXPECT_EQ(Messages[1].text, "COM_Handeshake(): return (1)\n");
-    EXPECT_TRUE(Port.IsOpen());
-    EXPECT_STREQ(IdentityField->value(), " зав.№ 000555  версия 1.001");
-    EXPECT_EQ(sim.Frames(2), Strings{"23 23 1B FF 00 00 60"});   // no CMD_CONTINUE
-    EXPECT_NE(WorkLog.find("\n========== ОШИБКА\nCOM_Handeshake(): return (1)\n"), std::string::npos);
+    struct Case {
+        const char* fault;
+        const char* box;
+        Strings frames;
+    } const cases[] = {
+        {"--silent-open", "COM_Handeshake(): return (1)\n", {"23 23 1B FF 00 00 60"}},
+        {"--silent-ident", "COM_Handeshake(): return (2)\n", {"23 23 1B FF 00 00 60", "23 23 1B FF 00 01 00 61"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        WorkDir logs;
+        Sim sim(logs, {c.fault, "--no-pace"});
+        if (&c == cases) {
+            Bridge("ttyUSB0", "1-1", sim);
+        } else {   // the same bridge, now on this simulator's line
+            unlink((sys.root + "/dev/ttyUSB0").c_str());
+            sys.Link("/dev/ttyUSB0", sim.line);
+        }
+        IdentityField->value(" зав.№ 000555  версия 1.001");
+        Messages.clear();
+        WorkLog = WORKLOG_FIRST_LINE;
+        Search();
+        ASSERT_EQ(Titles(), (Strings{"ПОМОЩЬ", "ОШИБКА"}));
+        EXPECT_EQ(Messages[1].text, c.box);
+        EXPECT_TRUE(Port.IsOpen());
+        EXPECT_STREQ(IdentityField->value(), " зав.№ 000555  версия 1.001");
+        EXPECT_EQ(sim.Frames(c.frames.size() + 1), c.frames);
+        EXPECT_NE(WorkLog.find(std::string("\n========== ОШИБКА\n") + c.box), std::string::npos);
+        Port.Disconnect();
+    }
 }
 
 // --- Receive, save, load and send --------------------------------------------------------
@@ -842,6 +865,25 @@ TEST_F(Transfer, DamagedSecondRecordOfFive) {
     EXPECT_EQ(Catalogue.download, 5u);
     EXPECT_EQ(CableList->size(), 1);
     EXPECT_EQ(sim.Frames(5).size(), 4u);   // the damaged record is not acknowledged
+}
+
+// A receive whose file stops growing after some records (a limit on file
+// size): the error is told, the old file stays byte for byte.
+TEST_F(Transfer, AFileThatFailsWhileWrittenNeverReplacesTheOldOne) {
+    Sim sim(dir, {"--serial", "1234", "--no-pace"});
+    ConnectTo(sim);
+    Enter(RecordCountField, "20");
+    const std::string old = FileFor(BuiltinRecords(6));
+    Spit(dir / "From_Vistemar_N_001234.txt", old);
+    {
+        FileSizeLimit limit(8000);   // about five records
+        ReceiveCallback(ReceiveButton, nullptr);
+    }
+    ASSERT_FALSE(Messages.empty());
+    EXPECT_EQ(Messages[0].title, "ОШИБКА");
+    EXPECT_NE(WorkLog.find("From_Vistemar_N_001234.partial.txt"), std::string::npos) << WorkLog;
+    EXPECT_EQ(WorkLog.find("Прочитано из прибора"), std::string::npos) << WorkLog;
+    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), old);
 }
 
 TEST_F(Transfer, SilentInstrumentAndNoPort) {
@@ -1124,20 +1166,26 @@ bool IsWriteFrame(const std::string& hex) { return hex.rfind("23 23 1B FF 00 85 
 
 TEST_F(Transfer, VerifyAfterSendPassesOrNamesTheRecordsThatDiffer) {
     struct Case {
+        const char* what;
         std::vector<std::string> fault;
+        const char* metal;   // typed into slot 1's metal (UTF-8), or none
         Strings titles;
         const char* box;
         const char* log;
     } const cases[] = {
-        {{}, {"ИНФОРМАЦИЯ", "ИНФОРМАЦИЯ"}, "Проверка: прибор хранит переданные записи: 4\n",
+        {"no fault", {}, nullptr, {"ИНФОРМАЦИЯ", "ИНФОРМАЦИЯ"}, "Проверка: прибор хранит переданные записи: 4\n",
          "\n========== ИНФОРМАЦИЯ\nПроверка: прибор хранит переданные записи: 4\n"},
-        {{"--wrong-write", "2"}, {"ИНФОРМАЦИЯ", "ОШИБКА"},
+        // A metal typed as the start of a name is sent, and compared, as that name.
+        {"metal typed as a prefix", {}, "алюм", {"ИНФОРМАЦИЯ", "ИНФОРМАЦИЯ"},
+         "Проверка: прибор хранит переданные записи: 4\n",
+         "\n========== ИНФОРМАЦИЯ\nПроверка: прибор хранит переданные записи: 4\n"},
+        {"wrong write", {"--wrong-write", "2"}, nullptr, {"ИНФОРМАЦИЯ", "ОШИБКА"},
          "Проверка: записи в приборе отличаются от переданных: 1\n3\nПодробности - в протоколе\n",
          "\n========== ОШИБКА\nПроверка: записи в приборе отличаются от переданных: 1\n"
          "Запись 3, Диаметр(мм): передано '3.000000', в приборе '4.000000'\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault.empty() ? "no fault" : c.fault[0]);
+        SCOPED_TRACE(c.what);
         std::vector<std::string> options = {"--count", "10", "--no-pace"};
         options.insert(options.end(), c.fault.begin(), c.fault.end());
         WorkDir logs;   // each simulator's frame log of its own
@@ -1146,6 +1194,7 @@ TEST_F(Transfer, VerifyAfterSendPassesOrNamesTheRecordsThatDiffer) {
         WorkLog = WORKLOG_FIRST_LINE;
         FillSlots(4);
         Catalogue.records[1].item_count = 2;   // items are not sent, so not compared
+        if (c.metal) CopyText(Catalogue.records[0].metal, METAL_SIZE, Cp(c.metal).c_str());
         VerifyAfterSendCheck->value(1);
         SendCallback(SendButton, nullptr);
         ASSERT_EQ(Titles(), c.titles);
@@ -1160,6 +1209,25 @@ TEST_F(Transfer, VerifyAfterSendPassesOrNamesTheRecordsThatDiffer) {
         Port.Disconnect();
         Messages.clear();
     }
+}
+
+// A send that stopped at a damaged reply: the check reads back only the
+// records the instrument confirmed, and finds them as sent.
+TEST_F(Transfer, VerifyAfterAnEarlyStopReadsOnlyTheConfirmedRecords) {
+    Sim sim(dir, {"--count", "10", "--no-pace", "--bad-write-reply", "2"});
+    ConnectTo(sim);
+    FillSlots(4);
+    VerifyAfterSendCheck->value(1);
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА", "ИНФОРМАЦИЯ", "ИНФОРМАЦИЯ"}));
+    EXPECT_EQ(Messages[2].text, "Записано в прибор 2 записей\n");
+    EXPECT_EQ(Messages[3].text, "Проверка: прибор хранит переданные записи: 2\n");
+    // Three writes (the third one's reply damaged), then two records read
+    // back, each acknowledged, and nothing more.
+    Strings frames = sim.Frames(9);
+    ASSERT_EQ(frames.size(), 8u);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(IsWriteFrame(frames[2 + i])) << i;
+    EXPECT_EQ(frames[5], "23 23 1B FF 00 05 01 00 00 00 02 68");
 }
 
 TEST_F(Transfer, CopyBeforeSendHoldsExactlyTheOverwrittenRecords) {

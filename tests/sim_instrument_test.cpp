@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/transfer.h"
+#include "catalogue/transfer_engine.h"
 #include "devlink/frame.h"
 #include "sim/instrument.h"
 #include "test_record.h"

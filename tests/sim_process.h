@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,11 +18,16 @@
 
 namespace {
 
+// The bytes of the file at `path`, at most 16 MiB of them (a file that a
+// fault turned into a device such as /dev/full or /dev/zero never ends).
 inline std::string Slurp(const std::string& path) {
+    constexpr size_t LIMIT = size_t{1} << 24;
     std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    std::string s;
+    char chunk[65536];
+    while (s.size() < LIMIT && f.read(chunk, sizeof chunk).gcount() > 0)
+        s.append(chunk, static_cast<size_t>(f.gcount()));
+    return s;
 }
 
 inline void Spit(const std::string& path, const std::string& bytes) {
@@ -60,8 +67,13 @@ struct Sim {
         options.insert(options.begin(), {VIST_SIM_EXE, "--frames", frames, "--save", save});
         int p[2];
         if (pipe(p) != 0) return;
+        const pid_t test = getpid();
         pid = fork();
         if (pid == 0) {
+            // Ended with the test process, however that ends (a crash or a
+            // kill gives the destructor no chance to run).
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != test) _exit(127);
             dup2(p[1], 1);
             close(p[0]);
             std::vector<char*> argv;
@@ -112,6 +124,29 @@ private:
         }
         return hex;
     }
+};
+
+// While it lives, no file this process writes, nor any that a process it
+// starts writes, may grow past `bytes`: a write beyond fails (EFBIG), as on
+// a full disk, instead of raising SIGXFSZ.
+struct FileSizeLimit {
+    rlimit old{};
+    struct sigaction old_action {};
+    explicit FileSizeLimit(rlim_t bytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &old_action);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        sigaction(SIGXFSZ, &old_action, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 };
 
 struct Result {

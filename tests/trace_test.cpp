@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/transfer.h"
+#include "catalogue/transfer_engine.h"
 #include "devlink/trace.h"
 #include "sim/instrument.h"
 #include "test_record.h"

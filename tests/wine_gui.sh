@@ -171,7 +171,8 @@ RECORD_COUNT="394 111"; PORT_MODE_BUTTON="430 141"; PORT_NUMBER="394 171"
 start_sim() {
     local out=$TMP/sim$1.out err=$TMP/sim$1.err end=$((SECONDS + WAIT))
     shift
-    "$SIM_EXE" --serial 1234 --fw 2.015 --count $COUNT "$@" >"$out" 2>"$err" &
+    # Ended with this script however it ends (a kill skips the trap).
+    setpriv --pdeathsig TERM "$SIM_EXE" --serial 1234 --fw 2.015 --count $COUNT "$@" >"$out" 2>"$err" &
     SIM_PID=$!
     PTY=""
     while [ -z "$PTY" ]; do

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "catalogue/catfile.h"
-#include "catalogue/transfer.h"
+#include "catalogue/transfer_engine.h"
 
 namespace {
 

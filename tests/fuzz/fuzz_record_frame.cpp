@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "catalogue/catfile.h"
-#include "catalogue/transfer.h"
+#include "catalogue/transfer_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static uint8_t rx[TTY_READ_SIZE];

@@ -1,5 +1,5 @@
 // The read and write loops of both programs.
-#include "transfer.h"
+#include "transfer_engine.h"
 
 Exchange ReadRecordReply(TTY& port, uint8_t* reply) {
     return ReadReply(port, reply, static_cast<int32_t>(FRAME_RECORD_SIZE));
