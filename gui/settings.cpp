@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "settings.h"
+
+#include "callbacks.h"
 #include "catalogue/catfile.h"
 #include "catalogue/record.h"
-#include "gui.h"
+#include "catalogue_state.h"
+#include "widgets.h"
 #include "worklog.h"
 
 uint32_t ManualPortNumber = 0;
@@ -86,4 +90,12 @@ void PortNumberCallback(Fl_Widget*, void*) {
     if (!ModeIs("РУЧН")) return;
     ShowCount(PortNumberField, Force(ReadUnsigned(PortNumberField), 1, 256));
     ManualPortNumber = ReadUnsigned(PortNumberField);
+}
+
+void ResetSettings() {
+    ManualPortNumber = 0;
+    PortModeChoice->value("АВТО");
+    PortModeCallback(PortModeChoice, nullptr);
+    VerifyAfterSendCheck->value(0);
+    CopyBeforeSendCheck->value(0);
 }
