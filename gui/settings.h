@@ -6,8 +6,9 @@
 
 extern uint32_t ManualPortNumber;      // 0 until the user enters one
 
-// The seven range texts, in the order of the ranges frame (the parameters'
-// order in PARAMS, catalogue/record.h).
+// The range text of parameter `which` (the order of PARAMS,
+// catalogue/record.h, which is the ranges frame's): its window bounds in
+// its range format.
 std::string RangeText(int which);
 
 // The settings as at start: automatic port search, no manual port number,

@@ -175,7 +175,7 @@ Fl_Input* Input(int x, int y, int w, const char* label, Fl_Callback* cb) {
 }
 
 Fl_Output* RangeField(int which) {
-    static const char* const LABELS[] = {
+    static const char* const LABELS[PARAM_COUNT] = {
         "Диаметр (мм): ",   "Сечение (мм2): ",  "КУ: ",
         "Rпогон (Ом/км): ", "Rcu (Ом*мм2/м): ", "Ral (Ом*мм2/м): ",
         "Укрутка (К1*К2): ",
@@ -367,7 +367,7 @@ void BuildGeneralFrame() {
 
 void BuildRangesFrame() {
     Fl_Group* frame = DarkFrame(4, 280, 452, 485, "Допустимые значения параметров");
-    for (int which = 0; which < 7; ++which) RangeField(which);
+    for (int which = 0; which < static_cast<int>(PARAM_COUNT); ++which) RangeField(which);
     frame->end();
 }
 
