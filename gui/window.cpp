@@ -4,8 +4,9 @@
 // order; each group (window, tabs, tab page, frame, plain group) collects
 // the widgets made after it until its end().  Every widget gets its looks,
 // initial content and callback right after it is made.  The handles of
-// the widgets other files use are kept in the globals below (window.h,
-// widgets.h); frames, pages and the rest stay local to the builders.  Geometry is in window
+// the widgets other files use are filled in (window.h, widgets.h; they are
+// defined in widgets.cpp); frames, pages and the rest stay local to the
+// builders.  Geometry is in window
 // pixels and is kept as laid out even where a widget reaches past its
 // group (the ranges frame runs below the window, the name field crosses
 // into the parameter side).  The two text displays draw every byte with
@@ -27,38 +28,6 @@
 #include "settings.h"
 #include "widgets.h"
 #include "worklog.h"
-
-Fl_Double_Window* MainWindow = nullptr;
-LogView* LogDisplay = nullptr;
-Fl_Text_Buffer* LogBuffer = nullptr;
-Fl_Text_Buffer* LogStyleBuffer = nullptr;
-
-Fl_Output* PortField = nullptr;
-Fl_Button* SearchButton = nullptr;
-Fl_Output* IdentityField = nullptr;
-Fl_Button* EndButton = nullptr;
-Fl_Input* NameField = nullptr;
-Fl_Multi_Browser* CableList = nullptr;
-Fl_Input* DiameterField = nullptr;
-Fl_Input* SectionField = nullptr;
-Fl_Input* KuField = nullptr;
-Fl_Input* RkmField = nullptr;
-Fl_Input* RcuField = nullptr;
-Fl_Input* RalField = nullptr;
-Fl_Input* TwistField = nullptr;
-Fl_Input_Choice* MetalChoice = nullptr;
-Fl_Progress* ReceiveProgress = nullptr;
-Fl_Button* ReceiveButton = nullptr;
-Fl_Button* SaveButton = nullptr;
-Fl_Progress* SendProgress = nullptr;
-Fl_Button* LoadButton = nullptr;
-Fl_Button* SendButton = nullptr;
-Fl_Scheme_Choice* LookChoice = nullptr;
-Fl_Input* RecordCountField = nullptr;
-Fl_Input_Choice* PortModeChoice = nullptr;
-Fl_Input* PortNumberField = nullptr;
-Fl_Check_Button* VerifyAfterSendCheck = nullptr;
-Fl_Check_Button* CopyBeforeSendCheck = nullptr;
 
 namespace {
 
