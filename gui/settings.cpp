@@ -1,9 +1,9 @@
 // The settings tab: record count, port mode and manual port number, and
 // the texts of the allowed ranges, built from the parameters' table.
+#include "settings.h"
+
 #include <cstdio>
 #include <cstring>
-
-#include "settings.h"
 
 #include "callbacks.h"
 #include "catalogue/catfile.h"

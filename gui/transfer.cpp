@@ -5,9 +5,9 @@
 // send run the transfer engine (catalogue/transfer.h), which moves one
 // record per frame; the window's view of it moves the bar and lets the
 // toolkit redraw and handle events after each record (Fl::check), and tells
-// a missing or damaged reply in boxes (readback.h).  While they run, the buttons that
-// would start another exchange, a load or the end of the session are
-// inactive, so nothing can interleave with the transfer.  A port that is not
+// a missing or damaged reply in boxes (readback.h).  While they run, the
+// buttons that would start another exchange, a load or the end of the
+// session are inactive, so nothing can interleave with the transfer.  A port that is not
 // open, or that fails, ends the flow with a plain message; the port is then
 // closed and the program goes on.  Received and saved files are written
 // beside their final name and put in place only when complete; a receive

@@ -302,17 +302,14 @@ void BuildRecordCountField() {
 
 void BuildPortSettings() {
     PortModeChoice = Looks(new Fl_Input_Choice(348, 130, 92, 22, "Выбор COM-порта:"));
-    PortModeChoice->value("АВТО");
     PortModeChoice->add("АВТО");
     PortModeChoice->add("РУЧН");
     PortModeChoice->callback(PortModeCallback);
     // The СОМ of this label is written in Cyrillic letters.
     PortNumberField = Input(348, 160, 92, "Номер СОМ-порта (1-256):", PortNumberCallback);
-    PortNumberField->value(CountText(ManualPortNumber).c_str());
-    PortNumberField->deactivate();
 }
 
-// An option that a send reads when it starts; both start off.
+// An option that a send reads when it starts.
 void OptionToggled(Fl_Widget*, void*) {}
 
 Fl_Check_Button* Option(int y, const char* label) {
@@ -332,6 +329,8 @@ void BuildGeneralFrame() {
     VerifyAfterSendCheck = Option(192, "Проверять после передачи");
     CopyBeforeSendCheck = Option(218, "Сохранять копию прибора перед передачей");
     frame->end();
+    // Automatic search, no port number, both options off.
+    ResetSettings();
 }
 
 void BuildRangesFrame() {
