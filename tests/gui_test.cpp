@@ -543,6 +543,7 @@ TEST_F(Gui, FinishedProgressBarsShowAgainstTheirPage) {
 
 TEST_F(Gui, LogTabFollowsNewEntriesUnlessScrolledUp) {
     Fl_Group* log_tab = LabelledGroup("Протокол");
+    ASSERT_NE(log_tab, nullptr);
     Fl_Tabs* tabs = static_cast<Fl_Tabs*>(log_tab->parent());
     tabs->value(log_tab);
     auto in_view = [](int pos) {
