@@ -175,7 +175,8 @@ CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b, char se
     res.records_a = static_cast<uint32_t>(a.size());
     res.records_b = static_cast<uint32_t>(b.size());
     size_t both = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < both; ++i) CompareRecords(static_cast<uint32_t>(i + 1), a[i], b[i], CATDIFF_COLUMNS, separator, &res.entries);
+    for (size_t i = 0; i < both; ++i)
+        CompareRecords(static_cast<uint32_t>(i + 1), a[i], b[i], CATDIFF_COLUMNS, separator, &res.entries);
     for (size_t i = both; i < a.size(); ++i)
         res.entries.push_back({static_cast<uint32_t>(i + 1), CATDIFF_NAME, RecordName(a[i]), "", true, false});
     for (size_t i = both; i < b.size(); ++i)
