@@ -84,20 +84,14 @@ std::string WithoutTrailingBlanks(const char* text) {
 }
 
 // A value as the file prints it: narrowed to a 32-bit float, "%f".
-std::string PrintedNumber(const char* text) {
+std::string PrintedNumber(const char* text, char separator) {
     char buf[64];
-    FormatNumber(buf, sizeof buf, static_cast<float>(ParseNumber(text)));
+    FormatNumber(buf, sizeof buf, static_cast<float>(ParseNumber(text)), separator);
     return buf;
 }
 
 std::string PrintedInteger(const char* text) {
     return std::to_string(ParseInt(text));
-}
-
-bool StartsWithNumber(const char* text) {
-    while (*text == ' ') ++text;
-    if (*text == '+' || *text == '-') ++text;
-    return *text >= '0' && *text <= '9';
 }
 
 // The metal as compared: a number stands for the table text of the index
@@ -111,14 +105,15 @@ std::string ComparedMetal(const char* text) {
     return MetalText(static_cast<int8_t>(sent.metal_index));
 }
 
-// The value of `column` as compared, from its field text.
-std::string ComparedValue(int column, const char* text) {
+// The value of `column` as compared, from its field text; numbers are
+// printed with the decimal `separator`.
+std::string ComparedValue(int column, const char* text, char separator) {
     if (column == CATDIFF_NAME) return WithoutTrailingBlanks(text);
     if (column == CATDIFF_METAL) return ComparedMetal(text);
     if (column == CATDIFF_ITEM_COUNT) return PrintedInteger(text);
     bool item_label = column >= CATDIFF_FIRST_ITEM && (column - CATDIFF_FIRST_ITEM) % 2 == 0;
     if (item_label) return text;
-    return PrintedNumber(text);
+    return PrintedNumber(text, separator);
 }
 
 // The value shown for `column`: numbers as compared, texts as written.
@@ -128,13 +123,13 @@ std::string ShownValue(int column, const char* text, const std::string& compared
 }
 
 // Compares file columns 0..columns-1 of two record lines.
-void CompareRecords(uint32_t record, const Fields& a, const Fields& b, int columns,
+void CompareRecords(uint32_t record, const Fields& a, const Fields& b, int columns, char separator,
                     std::vector<CatDiffEntry>* out) {
     for (int c = 0; c < columns; ++c) {
         const char* fa = FieldOf(a, c);
         const char* fb = FieldOf(b, c);
-        std::string va = ComparedValue(c, fa);
-        std::string vb = ComparedValue(c, fb);
+        std::string va = ComparedValue(c, fa, separator);
+        std::string vb = ComparedValue(c, fb, separator);
         if (va != vb) out->push_back({record, c, ShownValue(c, fa, va), ShownValue(c, fb, vb), false, false});
     }
 }
@@ -154,7 +149,7 @@ Fields RecordLine(const CableRecord& r) {
 
 void DiffWrittenFields(uint32_t record, const CableRecord& sent, const CableRecord& stored,
                        std::vector<CatDiffEntry>* out) {
-    CompareRecords(record, RecordLine(sent), RecordLine(stored), CATDIFF_TWIST + 1, out);
+    CompareRecords(record, RecordLine(sent), RecordLine(stored), CATDIFF_TWIST + 1, '.', out);
 }
 
 std::string CatColumnTitle(int column) {
@@ -163,7 +158,7 @@ std::string CatColumnTitle(int column) {
     return t.titles[column];
 }
 
-CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b) {
+CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b, char separator) {
     CatDiffResult res{CatDiffStatus::Same, 0, CatFileProblem::None, 0, 0, 0, {}};
     FileLines files[2] = {ReadCatalogueLines(path_a), ReadCatalogueLines(path_b)};
     for (int i = 0; i < 2; ++i) {
@@ -180,7 +175,8 @@ CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b) {
     res.records_a = static_cast<uint32_t>(a.size());
     res.records_b = static_cast<uint32_t>(b.size());
     size_t both = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < both; ++i) CompareRecords(static_cast<uint32_t>(i + 1), a[i], b[i], CATDIFF_COLUMNS, &res.entries);
+    for (size_t i = 0; i < both; ++i)
+        CompareRecords(static_cast<uint32_t>(i + 1), a[i], b[i], CATDIFF_COLUMNS, separator, &res.entries);
     for (size_t i = both; i < a.size(); ++i)
         res.entries.push_back({static_cast<uint32_t>(i + 1), CATDIFF_NAME, RecordName(a[i]), "", true, false});
     for (size_t i = both; i < b.size(); ++i)

@@ -70,8 +70,9 @@ struct CatDiffResult {
     std::vector<CatDiffEntry> entries;
 };
 
-// Compares the catalogue files `path_a` and `path_b`.
-CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b);
+// Compares the catalogue files `path_a` and `path_b`; the values of the
+// entries are printed with the decimal `separator`.
+CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b, char separator = '.');
 
 // Compares what a write to the instrument stores of `sent` (the name, the
 // six values, the metal and the twist: columns CATDIFF_NAME..CATDIFF_TWIST)

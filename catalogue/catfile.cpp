@@ -12,7 +12,6 @@
 #include "text/files.h"
 #include "replace.h"
 
-char DecimalSeparator = '.';
 
 namespace {
 
@@ -30,9 +29,9 @@ bool Append(char* buf, size_t size, size_t* len, const char* text) {
     return true;
 }
 
-bool AppendNumber(char* buf, size_t size, size_t* len, double v) {
+bool AppendNumber(char* buf, size_t size, size_t* len, double v, char separator) {
     char num[64];
-    return FormatNumber(num, sizeof num, v) > 0 && Append(buf, size, len, num);
+    return FormatNumber(num, sizeof num, v, separator) > 0 && Append(buf, size, len, num);
 }
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -47,13 +46,6 @@ bool ReadParam(char** f, size_t nf, const ParamSpec& p, const ParamBound& lo,
     return true;
 }
 
-// True when `text` (after blanks) begins with a number as atoi reads one.
-bool StartsWithNumber(const char* text) {
-    while (IsBlank(*text)) ++text;
-    if (*text == '+' || *text == '-') ++text;
-    return *text >= '0' && *text <= '9';
-}
-
 // Fields of a data line: name, eight values, and as many more as a line
 // can hold (which nobody reads).
 constexpr size_t FIELDS_USED = 9;
@@ -62,15 +54,21 @@ constexpr size_t FIELDS_USED = 9;
 
 // --- Numbers -------------------------------------------------------------
 
-size_t FormatNumber(char* buf, size_t size, double v) {
+size_t FormatNumber(char* buf, size_t size, double v, char separator) {
     int n = std::snprintf(buf, size, "%f", v);
     if (n < 0 || static_cast<size_t>(n) >= size) {
         if (size) buf[0] = 0;
         return 0;
     }
     for (char* p = buf; *p; ++p)
-        if (*p == '.' || *p == ',') *p = DecimalSeparator;
+        if (*p == '.' || *p == ',') *p = separator;
     return static_cast<size_t>(n);
+}
+
+bool StartsWithNumber(const char* text) {
+    while (IsBlank(*text)) ++text;
+    if (*text == '+' || *text == '-') ++text;
+    return *text >= '0' && *text <= '9';
 }
 
 double ParseNumber(const char* text) {
@@ -115,7 +113,7 @@ size_t FormatHeader(char* buf, size_t size) {
     return len;
 }
 
-size_t FormatRecordLine(char* buf, size_t size, const CableRecord& r) {
+size_t FormatRecordLine(char* buf, size_t size, const CableRecord& r, char separator) {
     size_t len = 0;
     if (size) buf[0] = 0;
     char name[NAME_SIZE], metal[METAL_SIZE];
@@ -124,17 +122,17 @@ size_t FormatRecordLine(char* buf, size_t size, const CableRecord& r) {
     const float before_metal[6] = {r.diameter, r.section, r.ku, r.r_per_km, r.rcu, r.ral};
     bool ok = Append(buf, size, &len, name);
     for (float v : before_metal)
-        ok = ok && Append(buf, size, &len, "\t") && AppendNumber(buf, size, &len, v);
+        ok = ok && Append(buf, size, &len, "\t") && AppendNumber(buf, size, &len, v, separator);
     char count[8];
     std::snprintf(count, sizeof count, "%u", static_cast<unsigned>(r.item_count));
     ok = ok && Append(buf, size, &len, "\t") && Append(buf, size, &len, metal) &&
-         Append(buf, size, &len, "\t") && AppendNumber(buf, size, &len, r.twist) &&
+         Append(buf, size, &len, "\t") && AppendNumber(buf, size, &len, r.twist, separator) &&
          Append(buf, size, &len, "\t") && Append(buf, size, &len, count);
     char scratch[8];
     for (const CoefficientItem& it : r.items)
         ok = ok && Append(buf, size, &len, "\t") &&
              Append(buf, size, &len, LabelText(it.label_index, scratch)) &&
-             Append(buf, size, &len, "\t") && AppendNumber(buf, size, &len, it.value);
+             Append(buf, size, &len, "\t") && AppendNumber(buf, size, &len, it.value, separator);
     if (!ok) {
         if (size) buf[0] = 0;
         return 0;
@@ -156,9 +154,9 @@ bool WriteHeader(FILE* f) {
     return len > 0 && WriteLine(f, line, len);
 }
 
-bool WriteRecordLine(FILE* f, const CableRecord& r) {
+bool WriteRecordLine(FILE* f, const CableRecord& r, char separator) {
     static char line[CATLINE_MAX];
-    size_t len = FormatRecordLine(line, sizeof line, r);
+    size_t len = FormatRecordLine(line, sizeof line, r, separator);
     return len > 0 && WriteLine(f, line, len);
 }
 
@@ -172,8 +170,9 @@ void PartialName(const char* name, char* out, size_t size) {
     std::snprintf(out, size, "%.*s.partial%s", static_cast<int>(dot - name), name, dot);
 }
 
-bool OpenOutput(OutputFile* o, const char* name) {
+bool OpenOutput(OutputFile* o, const char* name, char separator) {
     CopyText(o->name, sizeof o->name, name);
+    o->separator = separator;
     PartialName(o->name, o->partial, sizeof o->partial);
     o->records = 0;
     o->f = FileOpen(o->partial, "wb");
@@ -187,7 +186,7 @@ bool OpenOutput(OutputFile* o, const char* name) {
 
 bool OutputRecord(OutputFile* o, const CableRecord& r) {
     if (!o->ok || !o->f) return false;
-    o->ok = WriteRecordLine(o->f, r);
+    o->ok = WriteRecordLine(o->f, r, o->separator);
     if (o->ok) ++o->records;
     return o->ok;
 }

@@ -31,14 +31,15 @@ constexpr size_t CATLINE_MAX = 8192;
 // Writes the header line (without the line end) into `buf`.  Returns its
 // length (726), or 0 when it does not fit.
 size_t FormatHeader(char* buf, size_t size);
-// Writes the record line (without the line end) into `buf`.  Returns its
-// length, or 0 when it does not fit.
-size_t FormatRecordLine(char* buf, size_t size, const CableRecord& r);
+// Writes the record line (without the line end) into `buf`, its numbers
+// with the decimal `separator`.  Returns its length, or 0 when it does not
+// fit.
+size_t FormatRecordLine(char* buf, size_t size, const CableRecord& r, char separator = '.');
 
 // Writes the header / a record line and its line end ("\r\n") to `f`.
 // Returns false on a write error.
 bool WriteHeader(FILE* f);
-bool WriteRecordLine(FILE* f, const CableRecord& r);
+bool WriteRecordLine(FILE* f, const CableRecord& r, char separator = '.');
 
 // --- Writing a file that replaces another ----------------------------------
 
@@ -53,12 +54,14 @@ struct OutputFile {
     char partial[144];
     uint32_t records;   // record lines written
     bool ok;            // no write error so far
+    char separator;     // the decimal separator of its numbers
 };
 // The partial name of `name` into `out`.
 void PartialName(const char* name, char* out, size_t size);
-// Creates the partial file and writes the header.  Returns false when the
-// file cannot be created (`o->ok` false when the header failed).
-bool OpenOutput(OutputFile* o, const char* name);
+// Creates the partial file and writes the header; its record lines will
+// have the decimal `separator`.  Returns false when the file cannot be
+// created (`o->ok` false when the header failed).
+bool OpenOutput(OutputFile* o, const char* name, char separator = '.');
 // Writes one record line.  Returns false on a write error.
 bool OutputRecord(OutputFile* o, const CableRecord& r);
 // Finishes the file and puts it in place of `name`.  Returns false (the
@@ -240,11 +243,13 @@ const char* FileFaultText(FileFault fault);
 
 // --- Numbers -------------------------------------------------------------
 
-// The decimal separator the writers use: '.' normally, ',' where the
-// console tool runs with the Russian-locale behaviour (ConsoleSetup).
-extern char DecimalSeparator;
-// "%f" of `v` with DecimalSeparator.  Returns the length, 0 if it does not fit.
-size_t FormatNumber(char* buf, size_t size, double v);
+// "%f" of `v` with the decimal `separator`: '.' normally, ',' where the
+// console tool runs with the Russian-locale behaviour (its run's
+// parameters carry it).  Returns the length, 0 if it does not fit.
+size_t FormatNumber(char* buf, size_t size, double v, char separator = '.');
+// True when `text` (after blanks) begins with a number as atoi reads one:
+// the test every reader of a number field applies.
+bool StartsWithNumber(const char* text);
 // Reads a number the way atof does, but independent of the C locale and
 // taking a comma as the decimal separator as well as a point.
 double ParseNumber(const char* text);

@@ -56,8 +56,9 @@ struct CableRecord {
 //
 // One table gives, for each of the six parameters and the twist factor, its
 // record field, its file column, the bounds that the window (its file
-// loader and parameter panel) and the console's reader force it into, and
-// the format the panel shows it in.  ForceIntoRange applies the one rule
+// loader and parameter panel) and the console's reader force it into, the
+// format the panel shows it in, and the format of the range text that the
+// window's settings show of the window's bounds.  ForceIntoRange applies the one rule
 // for out-of-range and non-finite numbers that all of them use.
 
 // A bound: the value is compared with `exact` in double precision and, when
@@ -82,6 +83,7 @@ struct ParamSpec {
     const char* format;       // the panel's display format
     const char* small_format; // for values below `small_below`, or null
     double small_below;
+    const char* range_format; // the window's range text of `lo` and `hi`
 };
 extern const ParamSpec PARAMS[PARAM_COUNT];
 

@@ -43,6 +43,7 @@ struct RunParams {
     int32_t asked_count; // count as typed; above count when it was cut
     char file[100];      // session file name
     char device[256];    // the device path the port argument names
+    char separator;      // decimal separator of the file (the build's, not an argument)
 };
 
 enum class ArgsAction { Usage, TooMany, NoArgv, Run, Refused };

@@ -26,9 +26,11 @@
 // How a build of the tool speaks: the default, or as the 32-bit build that
 // runs under the Russian locale.
 enum class ConsoleLocale { Default, Russian };
-// Sets up the console and the decimal separator of the catalogue file for
-// the run.
+// Sets up the console for the run.
 void ConsoleSetup(ConsoleLocale locale);
+// The decimal separator of the numbers the tool writes: ',' for the
+// Russian-locale behaviour, else '.'.
+inline char DecimalSeparatorOf(ConsoleLocale locale) { return locale == ConsoleLocale::Russian ? ',' : '.'; }
 // printf-style output to standard output; `fmt` and the texts it formats
 // are UTF-8.  Output longer than 4000 bytes is cut.
 void ConsolePrintf(const char* fmt, ...)

@@ -42,12 +42,12 @@ void Emit(FILE* out, const char* utf8) {
 
 }  // namespace
 
-void ConsoleSetup(ConsoleLocale locale) {
+void ConsoleSetup(ConsoleLocale) {
     // Only the character set is taken from the environment; numbers keep
-    // the "C" conventions.
+    // the "C" conventions, whichever behaviour the build has (its decimal
+    // separator is DecimalSeparatorOf).
     std::setlocale(LC_CTYPE, "");
     utf8_console = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    if (locale == ConsoleLocale::Russian) DecimalSeparator = ',';
 }
 
 void ConsoleCatchSignals() {

@@ -58,7 +58,6 @@ BOOL WINAPI NoteStop(DWORD event) {
 void ConsoleSetup(ConsoleLocale locale) {
     if (locale == ConsoleLocale::Russian) {
         std::setlocale(LC_ALL, "rus");
-        DecimalSeparator = ',';
     } else {
         std::system("chcp 1251 > nul");
     }

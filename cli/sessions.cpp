@@ -227,7 +227,7 @@ TransferLine Line(TTY& port) { return TransferLine{port, tx, rx}; }
 
 int ReadSession(TTY& port, const RunParams& p) {
     static OutputFile out;
-    if (!OpenOutput(&out, p.file)) {
+    if (!OpenOutput(&out, p.file, p.separator)) {
         ConsolePrintf(FILE_MESSAGE, p.file);
         ConsolePause();
         return EXIT_FILE;
@@ -343,6 +343,7 @@ int RunTool(int argc, const char* const* argv, ConsoleLocale locale) {
                   "версия 1.1 (12.01.2018)\n\n");
     static RunParams p;
     ArgsResult args = ParseArgs(argc, argv, &p);
+    p.separator = DecimalSeparatorOf(locale);
     switch (args.action) {
     case ArgsAction::NoArgv:
         ConsolePrintf("Ошибка передачи параметров в программу\n");

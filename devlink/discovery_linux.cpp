@@ -122,12 +122,6 @@ std::string Describe(const SerialPort& port) {
     return port.tty;
 }
 
-std::string ToCp1251(const std::string& utf8) {
-    std::vector<char> buf(utf8.size() + 1);
-    Utf8ToCp1251(utf8.c_str(), buf.data(), buf.size());
-    return buf.data();
-}
-
 }  // namespace
 
 bool UdevHwdbLookup(const char* modalias, std::string* vendor, std::string* model) {
@@ -174,6 +168,6 @@ void DiscoverPorts() {
     PortList.clear();
     for (const SerialPort& port : NumberSerialPorts()) {
         if (port.tty.empty() && !HasFile(port.device)) continue;
-        PortList.push_back({port.number, ToCp1251(Describe(port))});
+        PortList.push_back({port.number, Utf8ToCp1251(Describe(port))});
     }
 }

@@ -1,21 +1,13 @@
 // Writing frames and reading replies on the line; the handshake.
 #include "exchange.h"
 
-namespace {
+void ResetLengthTrust(TTY& port) { port.length_lies = 0; }
 
-// Replies of this session that checked out at another length than they
-// announced.
-int LengthLies = 0;
-
-}  // namespace
-
-void ResetLengthTrust() { LengthLies = 0; }
-
-bool LengthTrusted() { return LengthLies < FRAME_LENGTH_LIES_ALLOWED; }
+bool LengthTrusted(const TTY& port) { return port.length_lies < FRAME_LENGTH_LIES_ALLOWED; }
 
 Exchange ReadReply(TTY& port, uint8_t* reply, int32_t fixed_size) {
     Exchange ex{Reply::NoAnswer, 0, {false, 0, 0}, StrayBytes{}};
-    const FrameRule rule{fixed_size, LengthTrusted()};
+    const FrameRule rule{fixed_size, LengthTrusted(port)};
     int32_t n = port.Read(reply, rule, &ex.stray);
     if (n == TTY_NO_REPLY) return ex;
     ex.count = n;
@@ -24,7 +16,7 @@ Exchange ReadReply(TTY& port, uint8_t* reply, int32_t fixed_size) {
     // A reply that checks out at another length than its header announces
     // shows that the instrument's length field cannot be relied on.
     const int32_t announced = AnnouncedFrameSize(reply, n);
-    if (ex.check.ok && announced != 0 && announced != n) ++LengthLies;
+    if (ex.check.ok && announced != 0 && announced != n) ++port.length_lies;
     return ex;
 }
 
@@ -36,7 +28,7 @@ Exchange WriteAndRead(TTY& port, const uint8_t* frame, size_t len, uint8_t* repl
 
 int Handshake(TTY& port, uint8_t* send, uint8_t* reply, DeviceIdentity* id,
               Exchange* steps) {
-    ResetLengthTrust();
+    ResetLengthTrust(port);
     Exchange ex = WriteAndRead(port, send, BuildOpeningFrame(send), reply);
     if (steps) steps[0] = ex;
     if (ex.result != Reply::Ok) return 1;

@@ -21,11 +21,12 @@
 // Replies that may check out at another length than they announce before
 // reads stop waiting for the announced bytes.
 constexpr int FRAME_LENGTH_LIES_ALLOWED = 2;
-// Starts a session: the length field is believed again.  The handshake
-// calls it.
-void ResetLengthTrust();
-// Whether reads still wait for the bytes a reply's header announces.
-bool LengthTrusted();
+// Starts a session on `port`: the length field is believed again.  The
+// handshake calls it.
+void ResetLengthTrust(TTY& port);
+// Whether reads on `port` still wait for the bytes a reply's header
+// announces.
+bool LengthTrusted(const TTY& port);
 
 // One exchange: write `frame`, read one reply into `reply` and check it.
 enum class Reply { Ok, NoAnswer, Bad };

@@ -5,13 +5,6 @@
 
 namespace {
 
-// True when the `avail` bytes at `at` agree with the signature as far as
-// they go.
-bool MayBeSignature(const uint8_t* at, int32_t avail) {
-    size_t n = avail < 4 ? static_cast<size_t>(avail) : sizeof FRAME_SIGNATURE;
-    return std::memcmp(at, FRAME_SIGNATURE, n) == 0;
-}
-
 // True when the first `size` bytes of `frame` end in their checksum.
 bool ChecksOutAt(const uint8_t* frame, int32_t size) {
     return FrameChecksum(frame, static_cast<size_t>(size - 1)) == frame[size - 1];
@@ -56,6 +49,11 @@ int32_t AnnouncedFrameSize(const uint8_t* frame, int32_t n) {
     return static_cast<int32_t>(FRAME_ENVELOPE) + GetU16BE(frame + FRAME_LENGTH_AT);
 }
 
+bool MayBeSignature(const uint8_t* at, size_t avail) {
+    const size_t n = avail < sizeof FRAME_SIGNATURE ? avail : sizeof FRAME_SIGNATURE;
+    return std::memcmp(at, FRAME_SIGNATURE, n) == 0;
+}
+
 // Each place where a signature may begin is a candidate frame.  The first
 // candidate that checks out wins, even behind one still waiting for bytes:
 // a copy of a frame's start (its length field as good as random) that
@@ -64,7 +62,7 @@ int32_t AnnouncedFrameSize(const uint8_t* frame, int32_t n) {
 FrameScan ScanFrame(const uint8_t* bytes, int32_t n, const FrameRule& rule) {
     FrameScan waiting{FrameState::NeedMore, -1, 0}, damaged{FrameState::Damaged, -1, 0};
     for (int32_t s = 0; s < n; ++s) {
-        if (!MayBeSignature(bytes + s, n - s)) continue;
+        if (!MayBeSignature(bytes + s, static_cast<size_t>(n - s))) continue;
         int32_t size = 0;
         FrameState state = JudgeAt(bytes + s, n - s, rule, &size);
         if (state == FrameState::Complete) return {state, s, s + size};

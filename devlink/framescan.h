@@ -44,6 +44,10 @@ inline uint8_t FrameChecksum(const uint8_t* bytes, size_t n) {
     return static_cast<uint8_t>(sum);
 }
 
+// True when the `avail` bytes at `at` could begin a frame: they agree with
+// the signature as far as they go.
+bool MayBeSignature(const uint8_t* at, size_t avail);
+
 // The size that the `n` bytes at `frame` announce in their header (N + 7),
 // or 0 when they hold no whole header starting with the signature.
 int32_t AnnouncedFrameSize(const uint8_t* frame, int32_t n);

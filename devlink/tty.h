@@ -70,6 +70,9 @@ struct TTY {
     // Platform handle: a file descriptor on POSIX, a HANDLE on Windows,
     // kept as an integer of pointer width.  TTY_INVALID_HANDLE while closed.
     intptr_t handle;
+    // Replies of this session that checked out at another length than they
+    // announced: how far the length field is still believed (exchange.h).
+    int length_lies = 0;
 
     TTY();
     virtual ~TTY();

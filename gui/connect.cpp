@@ -9,19 +9,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "callbacks.h"
 #include "catalogue/record.h"
 #include "devlink/discovery.h"
 #include "devlink/portfault.h"
 #include "devlink/portname.h"
-#include "gui.h"
+#include "reports.h"
+#include "session.h"
+#include "settings.h"
+#include "widgets.h"
 #include "worklog.h"
-
-TTY Port;
-uint8_t SendBuffer[TTY_READ_SIZE];
-uint8_t ReceiveBuffer[TTY_READ_SIZE];
-DeviceIdentity Identity = {0, 0, 0};
-bool Identified = false;
-std::string PortLabel;
 
 namespace {
 
@@ -31,25 +28,6 @@ constexpr int TABLE_SIZE = 20;
 constexpr size_t NAME_SIZE_MAX = 250;
 
 const char HELP_TEXT[] = "Включите прибор\nПерейдите в режим \"Связь с ПЭВМ\"";
-const char NO_IDENTITY[] = " зав.№ 000000  версия 0.000";
-
-// The COM name of the port last chosen, as the user knows it ("COM5").
-std::string ChosenPort;
-
-void ClearSessionFields() {
-    PortField->value("");
-    IdentityField->value(NO_IDENTITY);
-}
-
-// Closes the port and clears the session fields; the box shows `advice`,
-// the log the advice and the technical `detail`.
-void ReportPortProblem(const std::string& advice, const char* detail) {
-    Port.Disconnect();
-    Identified = false;
-    ClearSessionFields();
-    const std::string box = advice + "\nСвязь с прибором закрыта";
-    Report("ОШИБКА", box, box + "\nПорт " + PortLabel + ": " + detail + "\n");
-}
 
 // The port number cannot be turned into a device: none chosen, or no port
 // with that number.
@@ -181,11 +159,6 @@ void ConnectAndIdentify(int n) {
 
 }  // namespace
 
-void ReportPortFailure(const char* reason) {
-    ReportPortProblem("Связь с прибором через " + ChosenPort + " прервана.\n"
-                      "Проверьте кабель прибора и повторите \"Поиск...\"", reason);
-}
-
 int COM_Handeshake() {
     DeviceIdentity id;
     Exchange steps[2];
@@ -203,8 +176,4 @@ void COM_Search(Fl_Widget*, void*) {
     if (n >= 0) ConnectAndIdentify(n);
 }
 
-void COM_EndSession(Fl_Widget*, void*) {
-    ClearSessionFields();
-    Port.Disconnect();
-    Identified = false;
-}
+void COM_EndSession(Fl_Widget*, void*) { EndSession(); }

@@ -3,9 +3,10 @@
 #include <FL/Fl.H>
 
 #include "devlink/discovery.h"
-#include "gui.h"
 #include "platform.h"
+#include "session.h"
 #include "settings_store.h"
+#include "window.h"
 #include "worklog.h"
 
 int main(int argc, char** argv) {

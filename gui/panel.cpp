@@ -19,11 +19,15 @@
 #include <cstring>
 #include <string>
 
+#include "callbacks.h"
 #include "catalogue/catfile.h"
 #include "catalogue/record.h"
-#include "gui.h"
+#include "catalogue_state.h"
+#include "widgets.h"
+#include "window.h"
 #include "worklog.h"
 
+CableCatalogue Catalogue;
 int32_t CurrentRecord = 0;
 
 namespace {
@@ -94,6 +98,14 @@ void ListNames() {
 }  // namespace
 
 void ListCatalogue() { ListNames(); }
+
+void StartCatalogue(uint32_t count) {
+    std::memset(&Catalogue, 0, sizeof Catalogue);
+    ForgetEdits(CATALOGUE_SLOTS);
+    Catalogue.count = Catalogue.download = count;
+    CurrentRecord = 0;
+    CableList->clear();
+}
 
 void ShowRecord(int32_t slot) {
     if (slot < 0 || slot >= static_cast<int32_t>(CATALOGUE_SLOTS)) return;

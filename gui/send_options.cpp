@@ -1,21 +1,26 @@
 // The send's two options: a copy of the instrument's records before they
 // are overwritten, and a check of what the instrument holds afterwards.
 //
-// How this works: both read records 1..count with ReadInstrument, the way a
-// receive does, into a table of their own (the catalogue being sent stays
-// as it is).  The copy goes to a catalogue file written beside its name and
+// How this works: both read records 1..count with ReadInstrument
+// (readback.h), the way a receive does, into a table of their own (the
+// catalogue being sent stays as it is).  The copy goes to a catalogue file written beside its name and
 // put in place when complete; a copy that fails leaves its partial file and
 // stops the send before anything is written.  The check compares, slot by
 // slot, what a send writes (name without its pad blanks, the six values,
 // metal, twist; the items are not sent) with what came back, by the rules
 // of the catalogue comparison (catdiff.h), and reports every difference in
 // the log and the records that differ in a box.
+#include "send_options.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "catalogue/catdiff.h"
-#include "gui.h"
+#include "catalogue_state.h"
+#include "readback.h"
+#include "reports.h"
+#include "widgets.h"
 #include "worklog.h"
 
 namespace {
@@ -34,7 +39,7 @@ void ReportCopyFailed() {
 // Reads into `out`; a port failure is reported and ends the read.
 bool ReadInto(OutputFile* out, uint32_t count, uint32_t* got) {
     try {
-        return ReadInstrument(count, Held, out, got, SendProgress);
+        return ReadInstrument(count, Held, nullptr, out, got, SendProgress);
     } catch (const TTYException& e) {
         ReportPortFailure(e.reason);
         return false;

@@ -1,11 +1,15 @@
 // The settings tab: record count, port mode and manual port number, and
-// the texts of the allowed ranges.
+// the texts of the allowed ranges, built from the parameters' table.
+#include "settings.h"
+
 #include <cstdio>
 #include <cstring>
 
+#include "callbacks.h"
 #include "catalogue/catfile.h"
 #include "catalogue/record.h"
-#include "gui.h"
+#include "catalogue_state.h"
+#include "widgets.h"
 #include "worklog.h"
 
 uint32_t ManualPortNumber = 0;
@@ -34,26 +38,13 @@ bool ModeIs(const char* mode) {
     return text && std::strcmp(text, mode) == 0;
 }
 
-struct Range {
-    const char* fmt;
-    double lo, hi;
-};
-const Range RANGES[7] = {
-    {"от %7.2f до %7.2f", 0.01, 25.0},
-    {"от %7.4f до %7.3f", SECTION_MIN_EXACT, SECTION_MAX_EXACT},
-    {"от %7.3f до %7.3f", 1.0, 6.999},
-    {"от %7.5f до %7.4f", 0.0, 999.0},
-    {"от %7.5f до %7.5f", 0.0, 0.99999},
-    {"от %7.5f до %7.5f", 0.0, 0.99999},
-    {"от %7.3f до %7.3f", 1.0, 2.0},
-};
-
 }  // namespace
 
 std::string RangeText(int which) {
-    if (which < 0 || which > 6) return "";
+    if (which < 0 || which >= static_cast<int>(PARAM_COUNT)) return "";
+    const ParamSpec& p = PARAMS[which];
     char text[64];
-    std::snprintf(text, sizeof text, RANGES[which].fmt, RANGES[which].lo, RANGES[which].hi);
+    std::snprintf(text, sizeof text, p.range_format, p.lo.exact, p.hi.exact);
     return text;
 }
 
@@ -86,4 +77,12 @@ void PortNumberCallback(Fl_Widget*, void*) {
     if (!ModeIs("РУЧН")) return;
     ShowCount(PortNumberField, Force(ReadUnsigned(PortNumberField), 1, 256));
     ManualPortNumber = ReadUnsigned(PortNumberField);
+}
+
+void ResetSettings() {
+    ManualPortNumber = 0;
+    PortModeChoice->value("АВТО");
+    PortModeCallback(PortModeChoice, nullptr);
+    VerifyAfterSendCheck->value(0);
+    CopyBeforeSendCheck->value(0);
 }

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "catalogue/catfile.h"
-#include "gui.h"
+#include "settings.h"
+#include "widgets.h"
 
 namespace {
 

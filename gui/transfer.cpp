@@ -5,9 +5,9 @@
 // send run the transfer engine (catalogue/transfer_engine.h), which moves one
 // record per frame; the window's view of it moves the bar and lets the
 // toolkit redraw and handle events after each record (Fl::check), and tells
-// a missing or damaged reply in boxes.  While they run, the buttons that
-// would start another exchange, a load or the end of the session are
-// inactive, so nothing can interleave with the transfer.  A port that is not
+// a missing or damaged reply in boxes (readback.h).  While they run, the
+// buttons that would start another exchange, a load or the end of the
+// session are inactive, so nothing can interleave with the transfer.  A port that is not
 // open, or that fails, ends the flow with a plain message; the port is then
 // closed and the program goes on.  Received and saved files are written
 // beside their final name and put in place only when complete; a receive
@@ -24,29 +24,27 @@
 // overwrites and a check of what it wrote, are in send_options.cpp.
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
-#include <sys/stat.h>
 
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 
+#include "callbacks.h"
 #include "catalogue/catfile.h"
 #include "catalogue/transfer_engine.h"
-#include "text/files.h"
-#include "gui.h"
+#include "catalogue_state.h"
+#include "readback.h"
+#include "reports.h"
+#include "send_options.h"
+#include "session.h"
+#include "widgets.h"
 #include "worklog.h"
 
 FileChooser ChooseFileHook = nullptr;
 bool TransferRunning = false;
 
 namespace {
-
-// The box asks the user to repeat the session; the log says it was to be
-// repeated.
-const char REPEAT_BOX[] = "Повторите сеанс Vistemar<-->ПК\n";
-const char REPEAT_LOG[] = "Повторить сеанс 'Vistemar<-->ПК'\n";
 
 // Keeps the window from starting anything else while a transfer runs.
 class TransferGuard {
@@ -83,177 +81,11 @@ bool PortReady() {
     return false;
 }
 
-void ReportNoAnswer() {
-    const char what[] = "Нет ответа от прибора\n";
-    Report("ОШИБКА", std::string(what) + REPEAT_BOX, std::string(what) + REPEAT_LOG);
-}
-
-void ReportDamaged(unsigned position, const Exchange& ex) {
-    Report("ОШИБКА", Format("Запись %03u - КС НЕ совпадают:\nКСp=0x%02X КСс= 0x%02X\n"
-                            "получено в посылке %u байт\n",
-                            position, ex.check.computed, ex.check.received, static_cast<unsigned>(ex.count)));
-    Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
-}
-
-// A reply to a read that checks out but is no record frame; `record` is
-// 1-based.
-void ReportNotARecord(int32_t record, const Exchange& ex) {
-    Report("ОШИБКА", Format("Запись %d: ответ прибора не является кадром записи\n"
-                            "получено в посылке %u байт вместо %u\n",
-                            record, static_cast<unsigned>(ex.count), static_cast<unsigned>(FRAME_RECORD_SIZE)));
-    Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
-}
-
-}  // namespace
-
-void ReportWriteError(const char* name) { Report("ОШИБКА", Format("'%s' - ошибка записи в файл\n", name)); }
-
-// "'<name>'" and the words for a file that cannot be used on its own line
-// in the box, on one line in the log.
-std::string UnusableBox(const char* name) {
-    return Format("'%s'\n%s\n%s", name, FILE_UNUSABLE, FILE_UNUSABLE_WHY);
-}
-std::string UnusableLineBox(const char* name) {
-    return Format("'%s' - %s\n%s\n", name, FILE_UNUSABLE, FILE_UNUSABLE_WHY);
-}
-std::string UnusableLog(const char* name) {
-    return Format("'%s' - %s %s", name, FILE_UNUSABLE, FILE_UNUSABLE_WHY);
-}
-
-// Reports that `name` cannot be used; `box` says it to the user.
-void ReportUnusable(const char* name, const std::string& box) {
-    Report("ОШИБКА", box, UnusableLog(name) + "\n");
-}
-
-namespace {
-
-// Replies of the current receive or send that brought stray bytes.
-unsigned StrayReplies = 0;
-
-// " 0x.. 0x.." for the first of `n` bytes, " ..." when there are more.
-std::string StrayHex(const uint8_t* shown, int32_t n) {
-    std::string text;
-    char b[8];
-    for (int32_t i = 0; i < n && i < static_cast<int32_t>(STRAY_SHOWN); ++i) {
-        std::snprintf(b, sizeof b, " 0x%02X", shown[i]);
-        text += b;
-    }
-    if (n > static_cast<int32_t>(STRAY_SHOWN)) text += " ...";
-    return text;
-}
-
-// `record` is the 1-based record the reply belongs to.
-void LogStrayRecord(int32_t record, const Exchange& ex) {
-    char what[32];
-    std::snprintf(what, sizeof what, "Запись %d", record);
-    if (LogStray(what, ex)) ++StrayReplies;
-}
-
-// The box that closes a flow in which replies brought stray bytes.
-void ReportStrayReplies() {
-    if (StrayReplies == 0) return;
-    ShowMessage("ОШИБКА", "Ответов с лишними байтами: %u\nПодробности - в протоколе\n", StrayReplies);
-    LogAppendf("\n========== ОШИБКА\nОтветов с лишними байтами: %u\n", StrayReplies);
-}
-
-bool Exists(const std::string& name) {
-    return FileExists(name.c_str());
-}
-
-// "<stem>.txt", or "<stem>_2.txt", "<stem>_3.txt" … when it exists.
-std::string FreeName(const std::string& stem) {
-    std::string name = stem + ".txt";
-    for (int k = 2; Exists(name) && k < 1000; ++k) name = stem + "_" + std::to_string(k) + ".txt";
-    return name;
-}
-
-}  // namespace
-
-std::string TimedFileName(const char* prefix) {
-    std::time_t t = std::time(nullptr);
-    std::tm* now = std::localtime(&t);
-    char stem[96];
-    std::snprintf(stem, sizeof stem, "%s_N_%06u_%02d-%02d-%02d", prefix, Identity.serial,
-                  now ? now->tm_hour : 0, now ? now->tm_min : 0, now ? now->tm_sec : 0);
-    return FreeName(stem);
-}
-
-namespace {
-
-// What the window shows of a transfer: the bar moves after each record
-// (the toolkit then redraws and handles events), a missing or damaged reply
-// is told in boxes and ends the transfer, stray bytes go to the log.
-// `done`, when given, marks the positions whose record went through.
-class WindowView : public TransferView {
-public:
-    WindowView(Fl_Progress* bar, uint32_t maximum, uint8_t* done = nullptr) : bar_(bar), done_(done) {
-        bar_->maximum(static_cast<float>(maximum));
-    }
-    void Stray(uint32_t, int32_t record, const Exchange& ex) override { LogStrayRecord(record, ex); }
-    void NoAnswer(uint32_t, int32_t) override { ReportNoAnswer(); }
-    bool Damaged(uint32_t position, int32_t, const Exchange& ex) override {
-        ReportDamaged(position, ex);
-        return false;
-    }
-    void NotARecord(uint32_t, int32_t record, const Exchange& ex) override { ReportNotARecord(record, ex); }
-    void Progress(uint32_t position) override {
-        if (done_) done_[position] = 1;
-        bar_->value(progress_);
-        progress_ += 1;
-        Fl::check();
-    }
-
-private:
-    Fl_Progress* bar_;
-    uint8_t* done_;
-    float progress_ = 0;
-};
-
-// Stores each record read in `into` and, unless it is null, in `out`.
-class TableSink : public RecordSink {
-public:
-    TableSink(CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got)
-        : into_(into), filled_(filled), out_(out), got_(got) {}
-    bool Take(uint32_t position, const CableRecord& r) override {
-        into_[position] = r;
-        if (filled_) filled_[position] = 1;
-        ++*got_;
-        if (!out_ || OutputRecord(out_, r)) return true;
-        ReportWriteError(out_->partial);
-        return false;
-    }
-
-private:
-    CableRecord* into_;
-    uint8_t* filled_;
-    OutputFile* out_;
-    uint32_t* got_;
-};
-
-TransferLine WindowLine() { return TransferLine{Port, SendBuffer, ReceiveBuffer}; }
-
-bool ReadFromRecord1(uint32_t count, CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got,
-                     Fl_Progress* bar) {
-    TableSink sink(into, filled, out, got);
-    WindowView view(bar, count);
-    TransferTally tally;
-    ReadRecords(WindowLine(), 1, count, sink, view, &tally);
-    return tally.end == TransferEnd::Done;
-}
-
-}  // namespace
-
-bool ReadInstrument(uint32_t count, CableRecord* into, OutputFile* out, uint32_t* got, Fl_Progress* bar) {
-    return ReadFromRecord1(count, into, nullptr, out, got, bar);
-}
-
-namespace {
-
 // Receives `count` records into the catalogue and `out`, counting them in
 // `*stored`; each slot received holds data.  Returns true when all arrived
 // and were written.
 bool ReceiveRecords(OutputFile* out, uint32_t count, uint32_t* stored) {
-    return ReadFromRecord1(count, Catalogue.records, Catalogue.filled, out, stored, ReceiveProgress);
+    return ReadInstrument(count, Catalogue.records, Catalogue.filled, out, stored, ReceiveProgress);
 }
 
 // The first slot to be written whose metal text begins no table entry, or
@@ -423,10 +255,6 @@ void ReportRefusedFile(const char* name, FileFault fault) {
            Format("'%s' - %s. Файл не загружен\n", name, why.c_str()));
 }
 
-}  // namespace
-
-namespace {
-
 // Tells the user that a receive ended early: the old file untouched, what
 // arrived kept under the partial name and the only records now in use.
 void ReportReceiveKept(const OutputFile& out) {
@@ -446,15 +274,6 @@ void ReportSaveFailed(const OutputFile& out) {
 
 }  // namespace
 
-bool LogStray(const char* what, const Exchange& ex) {
-    if (!HasStray(ex)) return false;
-    LogAppendf("\n========== ОШИБКА\n%s: байты вне кадра ответа: перед кадром %u%s; после кадра %u%s\n",
-               what, static_cast<unsigned>(ex.stray.before),
-               StrayHex(ex.stray.first_before, ex.stray.before).c_str(),
-               static_cast<unsigned>(ex.stray.after), StrayHex(ex.stray.first_after, ex.stray.after).c_str());
-    return true;
-}
-
 void ReceiveCallback(Fl_Widget*, void*) {
     if (TransferRunning || !PortReady() || !ConfirmDiscardEdits()) return;
     TransferGuard guard;
@@ -469,7 +288,7 @@ void ReceiveCallback(Fl_Widget*, void*) {
     for (uint32_t i = 0; i < Catalogue.count && i < CATALOGUE_SLOTS; ++i) Catalogue.selection[i] = 0;
     uint32_t stored = 0;
     bool complete = false;
-    StrayReplies = 0;
+    ResetStrayReplies();
     try {
         complete = out.ok && ReceiveRecords(&out, count, &stored);
         ReceiveProgress->value(static_cast<float>(stored));
@@ -544,7 +363,7 @@ void SendCallback(Fl_Widget*, void*) {
     if (!SlotsWithData(count, write)) return;
     AskAboutEmptySlots(count, write);
     TransferGuard guard;
-    StrayReplies = 0;
+    ResetStrayReplies();
     // The copy covers records 1 up to the last one written, so that loading
     // it and sending it back puts every record where it was.
     if (CopyBeforeSendCheck->value() && !SaveInstrumentCopy(Span(write, count))) {

@@ -3,83 +3,31 @@
 // How this works: BuildMainWindow creates the widgets top-down in one fixed
 // order; each group (window, tabs, tab page, frame, plain group) collects
 // the widgets made after it until its end().  Every widget gets its looks,
-// initial content and callback right after it is made, and its handle is
-// kept in the globals below for the callbacks.  Geometry is in window
+// initial content and callback right after it is made.  The handles of
+// the widgets other files use are filled in (window.h, widgets.h; they are
+// defined in widgets.cpp); frames, pages and the rest stay local to the
+// builders.  Geometry is in window
 // pixels and is kept as laid out even where a widget reaches past its
 // group (the ranges frame runs below the window, the name field crosses
 // into the parameter side).  The two text displays draw every byte with
 // the one style of StyleTable: black Courier 10 on white.
-#include "gui.h"
+#include "window.h"
 
 #include <FL/Enumerations.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Tabs.H>
 #include <FL/fl_draw.H>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "callbacks.h"
 #include "catalogue/record.h"
+#include "catalogue_state.h"
+#include "session.h"
+#include "settings.h"
+#include "widgets.h"
 #include "worklog.h"
-
-CableCatalogue Catalogue;
-
-Fl_Double_Window* MainWindow = nullptr;
-Fl_Tabs* MainTabs = nullptr;
-Fl_Group* ConnectionTab = nullptr;
-Fl_Group* ConnectionFrame = nullptr;
-Fl_Output* PortField = nullptr;
-Fl_Button* SearchButton = nullptr;
-Fl_Output* IdentityField = nullptr;
-Fl_Button* EndButton = nullptr;
-Fl_Group* CableFrame = nullptr;
-Fl_Group* ListGroup = nullptr;
-Fl_Input* NameField = nullptr;
-Fl_Multi_Browser* CableList = nullptr;
-Fl_Button* RenameButton = nullptr;
-Fl_Group* ParameterGroup = nullptr;
-Fl_Input* DiameterField = nullptr;
-Fl_Input* SectionField = nullptr;
-Fl_Input* KuField = nullptr;
-Fl_Input* RkmField = nullptr;
-Fl_Input* RcuField = nullptr;
-Fl_Input* RalField = nullptr;
-Fl_Input* TwistField = nullptr;
-Fl_Input_Choice* MetalChoice = nullptr;
-Fl_Tabs* TransferTabs = nullptr;
-Fl_Group* ReceivePage = nullptr;
-Fl_Progress* ReceiveProgress = nullptr;
-Fl_Button* ReceiveButton = nullptr;
-Fl_Button* SaveButton = nullptr;
-Fl_Group* SendPage = nullptr;
-Fl_Progress* SendProgress = nullptr;
-Fl_Button* LoadButton = nullptr;
-Fl_Button* SendButton = nullptr;
-Fl_Group* LogTab = nullptr;
-Fl_Group* LogFrame = nullptr;
-LogView* LogDisplay = nullptr;
-Fl_Text_Buffer* LogBuffer = nullptr;
-Fl_Text_Buffer* LogStyleBuffer = nullptr;
-Fl_Group* SettingsTab = nullptr;
-Fl_Group* GeneralFrame = nullptr;
-Fl_Scheme_Choice* LookChoice = nullptr;
-Fl_Input* RecordCountField = nullptr;
-Fl_Input_Choice* PortModeChoice = nullptr;
-Fl_Input* PortNumberField = nullptr;
-Fl_Check_Button* VerifyAfterSendCheck = nullptr;
-Fl_Check_Button* CopyBeforeSendCheck = nullptr;
-Fl_Group* RangesFrame = nullptr;
-Fl_Output* DiameterRange = nullptr;
-Fl_Output* SectionRange = nullptr;
-Fl_Output* KuRange = nullptr;
-Fl_Output* RkmRange = nullptr;
-Fl_Output* RcuRange = nullptr;
-Fl_Output* RalRange = nullptr;
-Fl_Output* TwistRange = nullptr;
-Fl_Group* HelpTab = nullptr;
-Fl_Group* HelpFrame = nullptr;
-Fl_Text_Display* HelpDisplay = nullptr;
-Fl_Text_Buffer* HelpBuffer = nullptr;
-Fl_Text_Buffer* HelpStyleBuffer = nullptr;
 
 namespace {
 
@@ -91,9 +39,6 @@ const char CABLE_FRAME_LABEL[] =
     "Выбор кабеля"
     "                                                                 "
     "Параметры кабеля";
-
-// Shown until an instrument has identified itself.
-const char NO_IDENTITY[] = " зав.№ 000000  версия 0.000";
 
 const Fl_Color DARK = FL_DARK3;   // colour 39 of the colour map
 const Fl_Fontsize LABEL_SIZE = 14;
@@ -199,7 +144,7 @@ Fl_Input* Input(int x, int y, int w, const char* label, Fl_Callback* cb) {
 }
 
 Fl_Output* RangeField(int which) {
-    static const char* const LABELS[] = {
+    static const char* const LABELS[PARAM_COUNT] = {
         "Диаметр (мм): ",   "Сечение (мм2): ",  "КУ: ",
         "Rпогон (Ом/км): ", "Rcu (Ом*мм2/м): ", "Ral (Ом*мм2/м): ",
         "Укрутка (К1*К2): ",
@@ -234,22 +179,22 @@ Display* TextDisplay(Fl_Text_Buffer** text, Fl_Text_Buffer** style) {
 }
 
 void BuildConnectionFrame() {
-    ConnectionFrame = Frame(6, 56, 448, 65, "Соединение с прибором");
-    ConnectionFrame->align(TOP_LEFT);
+    Fl_Group* frame = Frame(6, 56, 448, 65, "Соединение с прибором");
+    frame->align(TOP_LEFT);
     PortField = new Fl_Output(21, 61, 420, 24);
     SearchButton = Button(21, 93, 100, "Поиск...", COM_Search);
     IdentityField = new Fl_Output(131, 93, 201, 20);
     IdentityField->value(NO_IDENTITY);
     EndButton = Button(343, 93, 100, "Конец связи", COM_EndSession);
-    ConnectionFrame->end();
+    frame->end();
 }
 
 void BuildListGroup() {
-    ListGroup = PlainGroup(6, 145, 224, 280);
+    Fl_Group* group = PlainGroup(6, 145, 224, 280);
     NameField = Looks(new Fl_Input(11, 150, 438, 24));
     CableList = new Fl_Multi_Browser(11, 176, 209, 239);
     CableList->callback(ListCallback);
-    ListGroup->end();
+    group->end();
 }
 
 void BuildMetalChoice() {
@@ -262,7 +207,7 @@ void BuildMetalChoice() {
 }
 
 void BuildParameterGroup() {
-    ParameterGroup = PlainGroup(233, 206, 220, 196);
+    Fl_Group* group = PlainGroup(233, 206, 220, 196);
     DiameterField = Input(357, 210, 92, "Диаметр (мм)", DiameterCallback);
     SectionField = Input(357, 234, 92, "Сечение (мм2)", SectionCallback);
     KuField = Input(357, 258, 92, "КУ", KuCallback);
@@ -271,7 +216,7 @@ void BuildParameterGroup() {
     RalField = Input(357, 329, 92, "Ral (Ом*мм2/м)", RalCallback);
     TwistField = Input(357, 353, 92, "Укрутка (К1*К2)", TwistCallback);
     BuildMetalChoice();
-    ParameterGroup->end();
+    group->end();
 }
 
 // The largest label size up to the default at which `label` fits `width`
@@ -287,12 +232,12 @@ Fl_Fontsize FittingLabelSize(const char* label, int width) {
 }
 
 void BuildCableFrame() {
-    CableFrame = DarkFrame(6, 145, 448, 277, CABLE_FRAME_LABEL);
-    CableFrame->labelsize(FittingLabelSize(CABLE_FRAME_LABEL, CableFrame->w()));
+    Fl_Group* frame = DarkFrame(6, 145, 448, 277, CABLE_FRAME_LABEL);
+    frame->labelsize(FittingLabelSize(CABLE_FRAME_LABEL, frame->w()));
     BuildListGroup();
-    RenameButton = Button(230, 175, 219, "Изменить имя кабеля", RenameCallback);
+    Button(230, 175, 219, "Изменить имя кабеля", RenameCallback);
     BuildParameterGroup();
-    CableFrame->end();
+    frame->end();
 }
 
 Fl_Group* TransferPage(const char* label) {
@@ -302,71 +247,69 @@ Fl_Group* TransferPage(const char* label) {
     return g;
 }
 
-void BuildReceivePage() {
-    ReceivePage = TransferPage("Прибор -------> ПК        ");
-    ReceivePage->align(TOP_LEFT);
+Fl_Group* BuildReceivePage() {
+    Fl_Group* page = TransferPage("Прибор -------> ПК        ");
+    page->align(TOP_LEFT);
     ReceiveProgress = Progress();
     ReceiveButton = Button(46, 490, 140, "Принять данные", ReceiveCallback);
     SaveButton = Button(267, 490, 140, "Сохранить в файл", SaveCallback);
-    ReceivePage->end();
+    page->end();
+    return page;
 }
 
 void BuildSendPage() {
-    SendPage = TransferPage("        ПК -------> Прибор");
+    Fl_Group* page = TransferPage("        ПК -------> Прибор");
     SendProgress = Progress();
     LoadButton = Button(46, 490, 140, "Выбрать файл", LoadCallback);
     SendButton = Button(267, 490, 140, "Передать данные", SendCallback);
-    SendPage->end();
+    page->end();
 }
 
 void BuildTransferTabs() {
-    TransferTabs = new Fl_Tabs(6, 429, 448, 88);
-    TransferTabs->box(FL_UP_FRAME);
-    Darken(TransferTabs);
-    BuildReceivePage();
+    Fl_Tabs* tabs = new Fl_Tabs(6, 429, 448, 88);
+    tabs->box(FL_UP_FRAME);
+    Darken(tabs);
+    Fl_Group* receive = BuildReceivePage();
     BuildSendPage();
-    TransferTabs->end();
-    TransferTabs->value(ReceivePage);
+    tabs->end();
+    tabs->value(receive);
 }
 
-void BuildConnectionTab() {
-    ConnectionTab = TabPage("Соединение");
+Fl_Group* BuildConnectionTab() {
+    Fl_Group* tab = TabPage("Соединение");
     BuildConnectionFrame();
     BuildCableFrame();
     BuildTransferTabs();
-    ConnectionTab->end();
+    tab->end();
+    return tab;
 }
 
 void BuildLogTab() {
-    LogTab = TabPage("Протокол");
-    LogFrame = DarkFrame(6, 57, 448, 458, "Протокол обмена Vistemar и ПК");
-    LogFrame->align(TOP_LEFT);
+    Fl_Group* tab = TabPage("Протокол");
+    Fl_Group* frame = DarkFrame(6, 57, 448, 458, "Протокол обмена Vistemar и ПК");
+    frame->align(TOP_LEFT);
     LogDisplay = TextDisplay<LogView>(&LogBuffer, &LogStyleBuffer);
-    LogFrame->end();
-    LogTab->end();
+    frame->end();
+    tab->end();
 }
 
 void BuildRecordCountField() {
     RecordCountField = Input(348, 100, 92, "Количество скачиваемых записей (1-999):",
                              RecordCountCallback);
     RecordCountField->value(CountText(STARTING_RECORD_COUNT).c_str());
-    Catalogue.count = static_cast<uint32_t>(std::atoi(RecordCountField->value()));
-    Catalogue.download = Catalogue.count;
+    StartCatalogue(STARTING_RECORD_COUNT);
 }
 
 void BuildPortSettings() {
     PortModeChoice = Looks(new Fl_Input_Choice(348, 130, 92, 22, "Выбор COM-порта:"));
-    PortModeChoice->value("АВТО");
     PortModeChoice->add("АВТО");
     PortModeChoice->add("РУЧН");
     PortModeChoice->callback(PortModeCallback);
     // The СОМ of this label is written in Cyrillic letters.
     PortNumberField = Input(348, 160, 92, "Номер СОМ-порта (1-256):", PortNumberCallback);
-    PortNumberField->value(CountText(ManualPortNumber).c_str());
-    PortNumberField->deactivate();
 }
 
-// An option that a send reads when it starts; both start off.
+// An option that a send reads when it starts.
 void OptionToggled(Fl_Widget*, void*) {}
 
 Fl_Check_Button* Option(int y, const char* label) {
@@ -377,7 +320,7 @@ Fl_Check_Button* Option(int y, const char* label) {
 }
 
 void BuildGeneralFrame() {
-    GeneralFrame = DarkFrame(4, 60, 452, 190, "Общие");
+    Fl_Group* frame = DarkFrame(4, 60, 452, 190, "Общие");
     // The look chooser brings its own callback and shows the look in use.
     LookChoice = Looks(new Fl_Scheme_Choice(340, 70, 100, 25, "Внешний вид программы:"));
     BuildRecordCountField();
@@ -385,55 +328,53 @@ void BuildGeneralFrame() {
     // The options sit in the frame's free space below the port settings.
     VerifyAfterSendCheck = Option(192, "Проверять после передачи");
     CopyBeforeSendCheck = Option(218, "Сохранять копию прибора перед передачей");
-    GeneralFrame->end();
+    frame->end();
+    // Automatic search, no port number, both options off.
+    ResetSettings();
 }
 
 void BuildRangesFrame() {
-    RangesFrame = DarkFrame(4, 280, 452, 485, "Допустимые значения параметров");
-    DiameterRange = RangeField(0);
-    SectionRange = RangeField(1);
-    KuRange = RangeField(2);
-    RkmRange = RangeField(3);
-    RcuRange = RangeField(4);
-    RalRange = RangeField(5);
-    TwistRange = RangeField(6);
-    RangesFrame->end();
+    Fl_Group* frame = DarkFrame(4, 280, 452, 485, "Допустимые значения параметров");
+    for (int which = 0; which < static_cast<int>(PARAM_COUNT); ++which) RangeField(which);
+    frame->end();
 }
 
 void BuildSettingsTab() {
-    SettingsTab = TabPage("Настройки");
+    Fl_Group* tab = TabPage("Настройки");
     BuildGeneralFrame();
     BuildRangesFrame();
-    SettingsTab->end();
+    tab->end();
 }
 
 // Styles first: the display measures the lines when the text arrives, and
 // an unstyled byte would be measured in the display's larger default font.
-void FillHelp() {
-    HelpStyleBuffer->text(std::string(sizeof HELP_TEXT - 1, 'A').c_str());
-    HelpBuffer->text(HELP_TEXT);
+void FillHelp(Fl_Text_Buffer* text, Fl_Text_Buffer* style) {
+    style->text(std::string(sizeof HELP_TEXT - 1, 'A').c_str());
+    text->text(HELP_TEXT);
 }
 
 void BuildHelpTab() {
-    HelpTab = TabPage("Справка");
-    HelpFrame = DarkFrame(6, 57, 448, 458, "Краткое описание работы с программой");
-    HelpFrame->align(TOP_LEFT);
-    HelpDisplay = TextDisplay(&HelpBuffer, &HelpStyleBuffer);
-    FillHelp();
-    HelpFrame->end();
-    HelpTab->end();
+    Fl_Group* tab = TabPage("Справка");
+    Fl_Group* frame = DarkFrame(6, 57, 448, 458, "Краткое описание работы с программой");
+    frame->align(TOP_LEFT);
+    Fl_Text_Buffer* text = nullptr;
+    Fl_Text_Buffer* style = nullptr;
+    TextDisplay(&text, &style);
+    FillHelp(text, style);
+    frame->end();
+    tab->end();
 }
 
 void BuildMainTabs() {
-    MainTabs = new Fl_Tabs(2, 2, 456, 516);
-    Darken(MainTabs);
-    MainTabs->labelfont(FL_HELVETICA_BOLD);
-    BuildConnectionTab();
+    Fl_Tabs* tabs = new Fl_Tabs(2, 2, 456, 516);
+    Darken(tabs);
+    tabs->labelfont(FL_HELVETICA_BOLD);
+    Fl_Group* connection = BuildConnectionTab();
     BuildLogTab();
     BuildSettingsTab();
     BuildHelpTab();
-    MainTabs->end();
-    MainTabs->value(ConnectionTab);
+    tabs->end();
+    tabs->value(connection);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 
 #include "text/codepage.h"
 #include "text/files.h"
-#include "gui.h"
+#include "fltk_compat.h"
+#include "window.h"
 
 const char WORKLOG_FIRST_LINE[] = "********** Протокол работы программы\n";
 const char LOG_FILE_NAME[] = "LogFile.txt";

@@ -7,13 +7,6 @@ namespace {
 // The reply to the opening frame carries one payload byte, 00.
 constexpr size_t OPEN_REPLY_SIZE = FRAME_ENVELOPE + 1;
 
-// True when the bytes at `at` (of which `avail` are present) could begin a
-// frame: the present ones agree with the signature.
-bool MayBeSignature(const uint8_t* at, size_t avail) {
-    size_t n = avail < sizeof FRAME_SIGNATURE ? avail : sizeof FRAME_SIGNATURE;
-    return std::memcmp(at, FRAME_SIGNATURE, n) == 0;
-}
-
 // Removes the first `n` bytes of the receive buffer.
 void Consume(Instrument* sim, size_t n) {
     std::memmove(sim->rx, sim->rx + n, sim->rx_len - n);

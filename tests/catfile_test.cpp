@@ -39,11 +39,6 @@ struct TempFile {
     ~TempFile() { std::remove(path.c_str()); }
 };
 
-struct SeparatorGuard {
-    char saved = DecimalSeparator;
-    ~SeparatorGuard() { DecimalSeparator = saved; }
-};
-
 TEST(Writer, HeaderIsByteExact) {
     std::string h = Header();
     EXPECT_EQ(h.size(), 726u);
@@ -83,9 +78,8 @@ TEST(Writer, FieldsThatNeedCare) {
 }
 
 TEST(Writer, DecimalCommaBuild) {
-    SeparatorGuard guard;
-    DecimalSeparator = ',';
-    std::string line = Line(TestRecord("a"));
+    static char buf[CATLINE_MAX];
+    std::string line(buf, FormatRecordLine(buf, sizeof buf, TestRecord("a"), ','));
     EXPECT_EQ(line.substr(0, 20), "a\t1,500000\t1,767146\t");
     EXPECT_EQ(line.find('.'), std::string::npos);
 }

@@ -28,8 +28,10 @@ const RoundTripCase TO_CP1251_LOSSY[] = {
 
 // Runs every case; `report` is called with a description of each failure.
 // Returns the number of failures.
-template <typename Utf8ToCp, typename CpToUtf8, typename Report>
-int RunCodepageCases(Utf8ToCp to_cp, CpToUtf8 to_utf8, Report report) {
+// The conversions are taken in their buffer form.
+using BufferConversion = size_t (*)(const char* src, char* dst, size_t size);
+template <typename Report>
+int RunCodepageCases(BufferConversion to_cp, BufferConversion to_utf8, Report report) {
     int failures = 0;
     char buf[64];
     for (const RoundTripCase& c : ROUND_TRIPS) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Tabs.H>
 #include <FL/fl_draw.H>
 #include <dirent.h>
 
@@ -19,8 +21,14 @@
 #include "devlink/serialports_linux.h"
 #include "devlink/trace.h"
 #include "fake_sysfs.h"
-#include "gui/gui.h"
+#include "gui/callbacks.h"
+#include "gui/catalogue_state.h"
 #include "gui/platform.h"
+#include "gui/send_options.h"
+#include "gui/session.h"
+#include "gui/settings.h"
+#include "gui/widgets.h"
+#include "gui/window.h"
 #include "gui/worklog.h"
 #include "sim/instrument.h"
 #include "sim_process.h"
@@ -46,6 +54,22 @@ bool Answer = false;
 bool RecordQuestion(const char* title, const char* text) {
     Messages.push_back({title, text});
     return Answer;
+}
+
+// The widget labelled `label` in `g` or in a group within it, or null.
+// The window keeps no handle to its frames and pages.
+Fl_Widget* Labelled(Fl_Group* g, const char* label) {
+    for (int i = 0; i < g->children(); ++i) {
+        Fl_Widget* w = g->child(i);
+        if (w->label() && std::strcmp(w->label(), label) == 0) return w;
+        Fl_Group* inner = w->as_group();
+        if (Fl_Widget* found = inner ? Labelled(inner, label) : nullptr) return found;
+    }
+    return nullptr;
+}
+Fl_Group* LabelledGroup(const char* label) {
+    Fl_Widget* w = Labelled(MainWindow, label);
+    return w ? w->as_group() : nullptr;
 }
 
 std::string Trimmed(const char* text) {
@@ -78,19 +102,10 @@ protected:
         Answer = false;
         OnMessage = nullptr;
         Messages.clear();
-        Port.Disconnect();
-        std::memset(&Catalogue, 0, sizeof Catalogue);
-        ForgetEdits(CATALOGUE_SLOTS);
-        Catalogue.count = Catalogue.download = 100;
-        CurrentRecord = 0;
-        ManualPortNumber = 0;
-        Identity = {0, 0, 0};
+        ResetSession();
+        StartCatalogue(100);
+        ResetSettings();
         WorkLog = WORKLOG_FIRST_LINE;
-        PortModeChoice->value("АВТО");
-        PortModeCallback(PortModeChoice, nullptr);
-        VerifyAfterSendCheck->value(0);
-        CopyBeforeSendCheck->value(0);
-        CableList->clear();
         unsetenv("VIST_PORTS");
         setenv("VIST_PORTS_FILE", "/nonexistent/vist_ports", 1);
     }
@@ -185,8 +200,10 @@ TEST_F(Gui, RangeTexts) {
     const char* want[] = {"от    0.01 до   25.00", "от  0.0001 до 490.874", "от   1.000 до   6.999",
                           "от 0.00000 до 999.0000", "от 0.00000 до 0.99999", "от 0.00000 до 0.99999",
                           "от   1.000 до   2.000"};
-    Fl_Output* fields[] = {DiameterRange, SectionRange, KuRange, RkmRange, RcuRange, RalRange, TwistRange};
-    for (int i = 0; i < 7; ++i) EXPECT_STREQ(fields[i]->value(), want[i]) << i;
+    Fl_Group* frame = LabelledGroup("Допустимые значения параметров");
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->children(), 7);
+    for (int i = 0; i < 7; ++i) EXPECT_STREQ(static_cast<Fl_Output*>(frame->child(i))->value(), want[i]) << i;
 }
 
 // --- Parameter panel ---------------------------------------------------------------
@@ -373,7 +390,7 @@ TEST_F(Gui, SelectionFlagsAndEditsFollowTheListAndThePanel) {
     EXPECT_EQ(Catalogue.records[4].diameter, 5.0f);
     // Renaming goes to the shown slot too, and the list keeps its selection.
     NameField->value("Новое имя");
-    RenameCallback(RenameButton, nullptr);
+    RenameCallback(nullptr, nullptr);
     EXPECT_EQ(Utf(Catalogue.records[0].name), "Новое имя");
     EXPECT_STREQ(CableList->text(1), "@.Новое имя");
     for (int line = 1; line <= 6; ++line)
@@ -384,7 +401,7 @@ TEST_F(Gui, RenameCutsLongNamesAndListsRecordCountLines) {
     Catalogue.count = 100;
     std::string long_name(120, 'N');
     NameField->value(long_name.c_str());
-    RenameCallback(RenameButton, nullptr);
+    RenameCallback(nullptr, nullptr);
     EXPECT_EQ(std::string(Catalogue.records[0].name), std::string(100, 'N'));
     EXPECT_EQ(std::string(NameField->value()), std::string(100, 'N'));
     EXPECT_EQ(CableList->size(), 100);
@@ -393,7 +410,7 @@ TEST_F(Gui, RenameCutsLongNamesAndListsRecordCountLines) {
     std::string cyr;
     for (int i = 0; i < 110; ++i) cyr += "Ж";
     NameField->value(cyr.c_str());
-    RenameCallback(RenameButton, nullptr);
+    RenameCallback(nullptr, nullptr);
     EXPECT_EQ(std::strlen(Catalogue.records[0].name), 100u);
     EXPECT_EQ(std::strlen(NameField->value()), 200u);
 }
@@ -525,7 +542,10 @@ TEST_F(Gui, FinishedProgressBarsShowAgainstTheirPage) {
 }
 
 TEST_F(Gui, LogTabFollowsNewEntriesUnlessScrolledUp) {
-    MainTabs->value(LogTab);
+    Fl_Group* log_tab = LabelledGroup("Протокол");
+    ASSERT_NE(log_tab, nullptr);
+    Fl_Tabs* tabs = static_cast<Fl_Tabs*>(log_tab->parent());
+    tabs->value(log_tab);
     auto in_view = [](int pos) {
         int x, y;
         Fl::check();
@@ -547,14 +567,16 @@ TEST_F(Gui, LogTabFollowsNewEntriesUnlessScrolledUp) {
     Fl::check();
     LogAppend("\n========== ИНФОРМАЦИЯ\nпоследняя\n");
     EXPECT_TRUE(in_view(LogBuffer->length() - 1));
-    MainTabs->value(ConnectionTab);
+    tabs->value(LabelledGroup("Соединение"));
 }
 
 TEST_F(Gui, HelpNamesThePagesByTheirLabels) {
-    char* help = HelpBuffer->text();
+    Fl_Group* help_frame = LabelledGroup("Краткое описание работы с программой");
+    ASSERT_NE(help_frame, nullptr);
+    char* help = static_cast<Fl_Text_Display*>(help_frame->child(0))->buffer()->text();
     std::string text = help;
     free(help);
-    for (Fl_Group* page : {ReceivePage, SendPage}) {
+    for (Fl_Group* page : {ReceiveProgress->parent(), SendProgress->parent()}) {
         std::string label = Trimmed(page->label());
         label.erase(label.find_last_not_of(' ') + 1);
         EXPECT_NE(text.find("\"" + label + "\""), std::string::npos) << label;
@@ -1378,7 +1400,7 @@ TEST_F(Transfer, AnEditedSlotHoldsDataAndTheOthersAreAskedFor) {
     Enter(RecordCountField, "3");
     EXPECT_EQ(CableList->size(), 0);   // nothing to show yet
     NameField->value("Новый");
-    RenameCallback(RenameButton, nullptr);
+    RenameCallback(nullptr, nullptr);
     EXPECT_EQ(Catalogue.filled[0], 1);
     EXPECT_EQ(CableList->size(), 3);
     CurrentRecord = 2;

@@ -19,9 +19,12 @@
 #include <vector>
 
 #include "catalogue/record.h"
-#include "gui/gui.h"
+#include "gui/catalogue_state.h"
 #include "gui/platform.h"
+#include "gui/settings.h"
 #include "gui/settings_store.h"
+#include "gui/widgets.h"
+#include "gui/window.h"
 
 namespace fs = std::filesystem;
 

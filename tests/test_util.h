@@ -7,17 +7,9 @@
 #include "text/codepage.h"
 
 // CP1251 bytes of a UTF-8 text.
-inline std::string Cp(const std::string& utf8) {
-    char buf[8192];
-    Utf8ToCp1251(utf8.c_str(), buf, sizeof buf);
-    return buf;
-}
+inline std::string Cp(const std::string& utf8) { return Utf8ToCp1251(utf8); }
 // UTF-8 text of CP1251 bytes.
-inline std::string Utf(const std::string& cp1251) {
-    char buf[16384];
-    Cp1251ToUtf8(cp1251.c_str(), buf, sizeof buf);
-    return buf;
-}
+inline std::string Utf(const std::string& cp1251) { return Cp1251ToUtf8(cp1251); }
 // The fields of a catalogue line cut at every tab (empty fields kept).
 inline std::vector<std::string> TabFields(const std::string& line) {
     std::vector<std::string> f(1);

@@ -324,10 +324,10 @@ TEST(TTY, ALyingLengthFieldIsWaitedOnTwicePerSessionAtMost) {
     const std::vector<uint8_t> reply = Lying(Frame(10), 5), late = {0x11, 0x22};
     uint8_t buf[TTY_READ_SIZE];
     for (int session = 0; session < 2; ++session) {
-        ResetLengthTrust();
+        ResetLengthTrust(t);
         for (int k = 0; k < 4; ++k) {
             const bool trusted = k < FRAME_LENGTH_LIES_ALLOWED;
-            ASSERT_EQ(LengthTrusted(), trusted) << k;
+            ASSERT_EQ(LengthTrusted(t), trusted) << k;
             pid_t w = trusted ? Writer(pty.master, {{reply, 0}})
                               : Writer(pty.master, {{reply, 0}, {late, 80000}});
             auto start = std::chrono::steady_clock::now();

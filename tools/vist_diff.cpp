@@ -21,27 +21,20 @@ namespace {
 
 constexpr int EXIT_UNUSABLE = static_cast<int>(CatDiffStatus::Unusable);
 
-// UTF-8 of a CP1251 catalogue text.
-std::string Utf8(const std::string& cp1251) {
-    std::string out(cp1251.size() * 2 + 1, '\0');
-    out.resize(Cp1251ToUtf8(cp1251.c_str(), &out[0], out.size()));
-    return out;
-}
-
 // The title printed for a file column: the header's title, and for an
 // item the header's item number with "метка" or "значение".
 std::string Title(int column) {
-    if (column < CATDIFF_FIRST_ITEM) return Utf8(CatColumnTitle(column));
+    if (column < CATDIFF_FIRST_ITEM) return Cp1251ToUtf8(CatColumnTitle(column));
     int label_column = column - (column - CATDIFF_FIRST_ITEM) % 2;
-    return Utf8(CatColumnTitle(label_column)) +
+    return Cp1251ToUtf8(CatColumnTitle(label_column)) +
            (column == label_column ? " метка" : " значение");
 }
 
 const char NO_RECORD[] = "(нет записи)";
 
 void PrintEntry(const CatDiffEntry& e) {
-    std::string a = e.only_in_b ? NO_RECORD : Utf8(e.a);
-    std::string b = e.only_in_a ? NO_RECORD : Utf8(e.b);
+    std::string a = e.only_in_b ? NO_RECORD : Cp1251ToUtf8(e.a);
+    std::string b = e.only_in_a ? NO_RECORD : Cp1251ToUtf8(e.b);
     ConsolePrintf("%u\t%s\t%s\t%s\n", e.record, Title(e.column).c_str(), a.c_str(), b.c_str());
 }
 
@@ -78,14 +71,15 @@ void ReportUnusable(const CatDiffResult& r, const char* path) {
 // VIST_RUSSIAN_LOCALE (0 or 1) is set by the build.
 int main(int argc, char** argv) {
     argv = Utf8Arguments(argc, argv);
-    ConsoleSetup(VIST_RUSSIAN_LOCALE ? ConsoleLocale::Russian : ConsoleLocale::Default);
+    const ConsoleLocale locale = VIST_RUSSIAN_LOCALE ? ConsoleLocale::Russian : ConsoleLocale::Default;
+    ConsoleSetup(locale);
     if (argc != 3) {
         ConsoleError("Использование: vist_diff ФАЙЛ_A ФАЙЛ_B\n"
                      "Сравнивает два файла каталога кабелей по записям.\n"
                      "Код завершения: 0 - совпадают, 1 - различаются, 2 - файл непригоден\n");
         return EXIT_UNUSABLE;
     }
-    CatDiffResult r = DiffCatalogueFiles(argv[1], argv[2]);
+    CatDiffResult r = DiffCatalogueFiles(argv[1], argv[2], DecimalSeparatorOf(locale));
     if (r.status == CatDiffStatus::Unusable) {
         ReportUnusable(r, argv[1 + r.bad_file]);
         return EXIT_UNUSABLE;

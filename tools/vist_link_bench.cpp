@@ -13,7 +13,10 @@
 #include <string>
 
 #include "catalogue/record.h"
-#include "gui/gui.h"
+#include "gui/callbacks.h"
+#include "gui/session.h"
+#include "gui/widgets.h"
+#include "gui/window.h"
 #include "gui/platform.h"
 #include "gui/worklog.h"
 

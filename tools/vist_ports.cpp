@@ -4,7 +4,6 @@
 // is plugged in but got no port is named too, with the checks that show why.
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "text/codepage.h"
 #include "devlink/discovery.h"
@@ -14,11 +13,10 @@ int main() {
     DiscoverPorts();
     int bridges = 0;
     for (const PortInfo& p : PortList) {
-        std::vector<char> utf8(p.name.size() * 2 + 1);
-        Cp1251ToUtf8(p.name.c_str(), utf8.data(), utf8.size());
+        const std::string utf8 = Cp1251ToUtf8(p.name);
         bool bridge = p.name.find("CP210x") != std::string::npos;
         bridges += bridge;
-        std::printf("COM%d:   <%s>%s\n", p.number, utf8.data(), bridge ? "   (прибор)" : "");
+        std::printf("COM%d:   <%s>%s\n", p.number, utf8.c_str(), bridge ? "   (прибор)" : "");
     }
     std::printf("Последовательных портов: %zu, приборов: %d\n", PortList.size(), bridges);
     for (const std::string& usb : BridgesWithoutPort())

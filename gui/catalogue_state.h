@@ -1,0 +1,37 @@
+// The window's catalogue: what the list shows and a send sends, the
+// current record that edits go to, and the edits not yet saved or sent.
+//
+// How this works: the catalogue (catalogue/record.h) lives for the whole
+// run.  Receive and load replace it and FillCableList then shows it from
+// slot 0; the panel (panel.cpp) edits the current record in place and
+// marks each slot it edits until a save or a send has taken it.
+#pragma once
+
+#include <cstdint>
+
+#include "catalogue/record.h"
+
+extern CableCatalogue Catalogue;
+extern int32_t CurrentRecord;          // slot that edits go to
+
+// The catalogue as at start: empty, `count` records to show and to
+// download, no edits, slot 0 current and the list empty.
+void StartCatalogue(uint32_t count);
+
+void ShowRecord(int32_t slot);
+void FillCableList();
+// Rebuilds the list from slots 0..count-1, keeping the selection flags and
+// the current record (after a rename or a change of the record count).
+void ListCatalogue();
+
+// Edits made in the panel that are neither saved to a file nor sent to the
+// instrument, counted by slot.  Receive and load replace the catalogue
+// (FillCableList forgets them all); a save forgets the slots it wrote, a
+// send the slots it delivered.
+bool HasUnsavedEdits();
+void ForgetSelectedEdits();
+void ForgetEdits(uint32_t count);   // slots 0..count-1
+void ForgetSentEdits(const uint8_t* sent);   // the slots marked in `sent`
+// With unsaved edits, asks whether to go on and throw them away; true to
+// go on (always, without edits).
+bool ConfirmDiscardEdits();

@@ -1,0 +1,136 @@
+// Reading the instrument's records in the window, and the window's view of
+// a transfer.
+#include "readback.h"
+
+#include <FL/Fl.H>
+
+#include <cstdio>
+#include <ctime>
+
+#include "reports.h"
+#include "session.h"
+#include "text/files.h"
+#include "worklog.h"
+
+namespace {
+
+// The box asks the user to repeat the session; the log says it was to be
+// repeated.
+const char REPEAT_BOX[] = "Повторите сеанс Vistemar<-->ПК\n";
+const char REPEAT_LOG[] = "Повторить сеанс 'Vistemar<-->ПК'\n";
+
+void ReportNoAnswer() {
+    const char what[] = "Нет ответа от прибора\n";
+    Report("ОШИБКА", std::string(what) + REPEAT_BOX, std::string(what) + REPEAT_LOG);
+}
+
+void ReportDamaged(unsigned position, const Exchange& ex) {
+    Report("ОШИБКА", Format("Запись %03u - КС НЕ совпадают:\nКСp=0x%02X КСс= 0x%02X\n"
+                            "получено в посылке %u байт\n",
+                            position, ex.check.computed, ex.check.received, static_cast<unsigned>(ex.count)));
+    Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
+}
+
+// A reply to a read that checks out but is no record frame; `record` is
+// 1-based.
+void ReportNotARecord(int32_t record, const Exchange& ex) {
+    Report("ОШИБКА", Format("Запись %d: ответ прибора не является кадром записи\n"
+                            "получено в посылке %u байт вместо %u\n",
+                            record, static_cast<unsigned>(ex.count), static_cast<unsigned>(FRAME_RECORD_SIZE)));
+    Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
+}
+
+// Replies of the current receive or send that brought stray bytes.
+unsigned StrayReplies = 0;
+
+// `record` is the 1-based record the reply belongs to.
+void LogStrayRecord(int32_t record, const Exchange& ex) {
+    char what[32];
+    std::snprintf(what, sizeof what, "Запись %d", record);
+    if (LogStray(what, ex)) ++StrayReplies;
+}
+
+// Stores each record read in `into` and, unless it is null, in `out`.
+class TableSink : public RecordSink {
+public:
+    TableSink(CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got)
+        : into_(into), filled_(filled), out_(out), got_(got) {}
+    bool Take(uint32_t position, const CableRecord& r) override {
+        into_[position] = r;
+        if (filled_) filled_[position] = 1;
+        ++*got_;
+        if (!out_ || OutputRecord(out_, r)) return true;
+        ReportWriteError(out_->partial);
+        return false;
+    }
+
+private:
+    CableRecord* into_;
+    uint8_t* filled_;
+    OutputFile* out_;
+    uint32_t* got_;
+};
+
+bool Exists(const std::string& name) {
+    return FileExists(name.c_str());
+}
+
+// "<stem>.txt", or "<stem>_2.txt", "<stem>_3.txt" … when it exists.
+std::string FreeName(const std::string& stem) {
+    std::string name = stem + ".txt";
+    for (int k = 2; Exists(name) && k < 1000; ++k) name = stem + "_" + std::to_string(k) + ".txt";
+    return name;
+}
+
+}  // namespace
+
+WindowView::WindowView(Fl_Progress* bar, uint32_t maximum, uint8_t* done) : bar_(bar), done_(done) {
+    bar_->maximum(static_cast<float>(maximum));
+}
+
+void WindowView::Stray(uint32_t, int32_t record, const Exchange& ex) { LogStrayRecord(record, ex); }
+
+void WindowView::NoAnswer(uint32_t, int32_t) { ReportNoAnswer(); }
+
+bool WindowView::Damaged(uint32_t position, int32_t, const Exchange& ex) {
+    ReportDamaged(position, ex);
+    return false;
+}
+
+void WindowView::NotARecord(uint32_t, int32_t record, const Exchange& ex) { ReportNotARecord(record, ex); }
+
+void WindowView::Progress(uint32_t position) {
+    if (done_) done_[position] = 1;
+    bar_->value(progress_);
+    progress_ += 1;
+    Fl::check();
+}
+
+TransferLine WindowLine() { return TransferLine{Port, SendBuffer, ReceiveBuffer}; }
+
+bool ReadInstrument(uint32_t count, CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got,
+                    Fl_Progress* bar) {
+    TableSink sink(into, filled, out, got);
+    WindowView view(bar, count);
+    TransferTally tally;
+    ReadRecords(WindowLine(), 1, count, sink, view, &tally);
+    return tally.end == TransferEnd::Done;
+}
+
+void ResetStrayReplies() { StrayReplies = 0; }
+
+// The box that closes a flow in which replies brought stray bytes.
+void ReportStrayReplies() {
+    if (StrayReplies == 0) return;
+    ShowMessage("ОШИБКА", "Ответов с лишними байтами: %u\nПодробности - в протоколе\n", StrayReplies);
+    LogAppendf("\n========== ОШИБКА\nОтветов с лишними байтами: %u\n", StrayReplies);
+}
+
+std::string TimedFileName(const char* prefix) {
+    std::time_t t = std::time(nullptr);
+    std::tm* now = std::localtime(&t);
+    char stem[96];
+    std::snprintf(stem, sizeof stem, "%s_N_%06u_%02d-%02d-%02d", prefix, Identity.serial,
+                  now ? now->tm_hour : 0, now ? now->tm_min : 0, now ? now->tm_sec : 0);
+    return FreeName(stem);
+}

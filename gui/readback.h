@@ -1,0 +1,59 @@
+// Reading the instrument's records in the window, and what the window
+// shows of any transfer.
+//
+// How this works: a receive, the copy before a send and the check after it
+// all read records 1..count through the transfer engine
+// (catalogue/transfer_engine.h) with ReadInstrument, into a table of the caller's.
+// WindowView is the window's side of every transfer, reads and sends
+// alike: the bar moves after each record and the toolkit then redraws and
+// handles events (Fl::check); a missing or damaged reply, or one that is no
+// record frame, is told in boxes and ends the transfer; bytes that belong
+// to no frame are logged for each reply and counted, and one box at the end
+// of the flow (ReportStrayReplies) tells how many replies brought them.
+#pragma once
+
+#include <FL/Fl_Progress.H>
+
+#include <cstdint>
+#include <string>
+
+#include "catalogue/catfile.h"
+#include "catalogue/transfer_engine.h"
+
+// The window's view of one transfer, with its bar going from 0 to
+// `maximum`.  `done`, when given, marks the positions whose record went
+// through.
+class WindowView : public TransferView {
+public:
+    WindowView(Fl_Progress* bar, uint32_t maximum, uint8_t* done = nullptr);
+    void Stray(uint32_t position, int32_t record, const Exchange& ex) override;
+    void NoAnswer(uint32_t position, int32_t record) override;
+    bool Damaged(uint32_t position, int32_t record, const Exchange& ex) override;
+    void NotARecord(uint32_t position, int32_t record, const Exchange& ex) override;
+    void Progress(uint32_t position) override;
+
+private:
+    Fl_Progress* bar_;
+    uint8_t* done_;
+    float progress_ = 0;
+};
+
+// The port and buffers of the session (session.h) as a transfer's line.
+TransferLine WindowLine();
+
+// Reads `count` records from record 1 into `into`, each also written to
+// `out` unless it is null, counting them in `*got` and showing the progress
+// in `bar`; `filled`, unless it is null, marks each slot read.  A missing,
+// damaged or unwritable record, or a reply that is no record frame, is
+// reported and ends the read: returns false.  TTYException passes through.
+bool ReadInstrument(uint32_t count, CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got,
+                    Fl_Progress* bar);
+
+// Starts the count of replies with stray bytes for a new flow; at its end
+// ReportStrayReplies shows the box when there were any.
+void ResetStrayReplies();
+void ReportStrayReplies();
+
+// "<prefix>_N_<serial>_<HH-MM-SS>.txt", with "_2", "_3" … before ".txt"
+// when that file exists.
+std::string TimedFileName(const char* prefix);
