@@ -65,6 +65,14 @@ if [[ $(id -u) -ne 0 ]] || ! command -v umockdev-run >/dev/null || ! command -v 
   echo "skipped (needs root, umockdev-run and unshare)"
   exit 0
 fi
+# The mocked machine's /run is mounted in a private mount namespace.  A
+# chroot whose root is no mount point cannot make one (unshare cannot change
+# the root's propagation there): the step is skipped, never run against the
+# system's own /run.
+if ! unshare -m true 2>/dev/null; then
+  echo "skipped (no private mount namespace here, as in a chroot)"
+  exit 0
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 usb=/sys/devices/pci0000:00/0000:00:14.0/usb1

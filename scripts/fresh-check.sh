@@ -3,8 +3,9 @@
 # Debian 12 machine.  Makes a minimal Debian 12 root with debootstrap
 # (minbase), copies a clean clone of this repository's HEAD into it, and runs
 # scripts/demo.sh and then scripts/test-all.sh there in a chroot, as root,
-# with no display.  /proc, /dev, /dev/pts and /sys are mounted for the run
-# and unmounted afterwards, on failure too.
+# with no display.  The root itself (bound onto itself), /proc, /dev,
+# /dev/pts and /sys are mounted for the run and unmounted afterwards, on
+# failure too.
 #
 #   scripts/fresh-check.sh [WORKDIR]     (default /var/tmp/vist-fresh-root)
 #
@@ -50,7 +51,10 @@ unmount_all() {
 }
 trap unmount_all EXIT INT TERM
 
+# The root is bound onto itself first, so that inside the chroot "/" is a
+# mount point and a test can make a private mount namespace there.
 mount_for_run() {
+  mount --bind "$root" "$root";           mounted+=("$root")
   mount -t proc proc "$root/proc";        mounted+=("$root/proc")
   mount --bind /dev "$root/dev";          mounted+=("$root/dev")
   mount --bind /dev/pts "$root/dev/pts";  mounted+=("$root/dev/pts")
