@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Demo: builds everything, starts the simulated instrument on a
+# Demo: installs what the programs need and builds them (not the tests:
+# scripts/test-all.sh sets those up), starts the simulated instrument on a
 # pseudo-terminal and runs a read and a write with Vist_COM against it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 . scripts/sim-lib.sh
 
-scripts/setup.sh
-scripts/build.sh
+scripts/setup.sh --programs
+scripts/build.sh --programs
 
 demo=$root/demo
 rm -rf "$demo"

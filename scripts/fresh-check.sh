@@ -7,7 +7,10 @@
 # /dev/pts and /sys are mounted for the run and unmounted afterwards, on
 # failure too.
 #
-#   scripts/fresh-check.sh [WORKDIR]     (default /var/tmp/vist-fresh-root)
+#   scripts/fresh-check.sh [--demo-only] [WORKDIR]
+#                                        (default /var/tmp/vist-fresh-root)
+#
+# --demo-only runs the demo alone: how long a newcomer's first demo takes.
 #
 # The archive address is taken from this machine's own apt sources.  Needs
 # root and the package debootstrap (installed here when missing).  Exits 0
@@ -15,6 +18,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
+demo_only=no
+if [[ ${1:-} == --demo-only ]]; then
+  demo_only=yes
+  shift
+fi
 work=${1:-/var/tmp/vist-fresh-root}
 root=$work/root
 
@@ -90,10 +98,12 @@ demo_files=no
 grep -q '^Files are in ' "$work/demo.log" && demo_files=yes
 stamp "demo printed \"Files are in\": $demo_files"
 
-stamp "scripts/test-all.sh"
 test_rc=0
-run_in_root scripts/test-all.sh >"$work/test-all.log" 2>&1 || test_rc=$?
-stamp "test-all exit status $test_rc"
+if [[ $demo_only == no ]]; then
+  stamp "scripts/test-all.sh"
+  run_in_root scripts/test-all.sh >"$work/test-all.log" 2>&1 || test_rc=$?
+  stamp "test-all exit status $test_rc"
+fi
 
 unmount_all
 if ((demo_rc != 0)); then tail -30 "$work/demo.log"; fi

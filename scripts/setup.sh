@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, the demo and the tests need (Debian 12, as root).
+#   scripts/setup.sh              everything: the programs and the tests
+#   scripts/setup.sh --programs   only what building and running the
+#                                 programs and the simulator needs (the demo)
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 #
@@ -20,15 +23,28 @@ export DEBIAN_FRONTEND=noninteractive
 # and its Python bridge (python3-uno), which drives one headless run.
 # The Windows installer is made with NSIS, the icon with rsvg-convert and
 # icotool (read back with wrestool).
-packages=(build-essential cmake googletest libgtest-dev clang libclang-rt-14-dev
-          g++-mingw-w64-x86-64 g++-mingw-w64-i686 file pkg-config
-          libudev-dev udev umockdev libumockdev-dev
-          libfltk1.3-dev fluid libgl-dev libglu1-mesa-dev fonts-dejavu-core fonts-liberation xvfb xauth xdotool x11-xserver-utils imagemagick valgrind
-          dpkg-dev xz-utils patch ca-certificates lintian
-          libx11-dev libxext-dev libxft-dev libfontconfig-dev libxfixes-dev libxrender-dev libsm-dev libice-dev
+#
+# What building and running the programs needs (the demo installs only
+# this): the compiler, CMake, libudev for the port search, FLTK 1.4's build
+# (its source fetch and X11 libraries) or Debian's FLTK 1.3 as the
+# fallback, and the window's fonts.
+program_packages=(build-essential cmake pkg-config libudev-dev
+          libfltk1.3-dev fluid libgl-dev libglu1-mesa-dev fonts-dejavu-core fonts-liberation
+          dpkg-dev xz-utils patch ca-certificates
+          libx11-dev libxext-dev libxft-dev libfontconfig-dev libxfixes-dev libxrender-dev libsm-dev libice-dev)
+# What the tests add: GoogleTest, clang and its sanitizer runtime for the
+# fuzzing, the Windows cross-compilers, Wine, the installer and icon tools,
+# udev and umockdev, the virtual display and xdotool that drive the window,
+# Valgrind, lintian, LibreOffice Calc.
+test_packages=(googletest libgtest-dev clang libclang-rt-14-dev
+          g++-mingw-w64-x86-64 g++-mingw-w64-i686 file
+          udev umockdev libumockdev-dev
+          xvfb xauth xdotool x11-xserver-utils imagemagick valgrind lintian
           wine wine64 unzip
           libreoffice-calc-nogui libreoffice-core-nogui python3-uno
           nsis icoutils librsvg2-bin)
+packages=("${program_packages[@]}")
+[[ ${1:-} == --programs ]] || packages+=("${test_packages[@]}")
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
