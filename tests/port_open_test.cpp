@@ -22,23 +22,11 @@
 
 #include "devlink/portfault.h"
 #include "devlink/tty.h"
+#include "pty.h"
 
 namespace {
 
 constexpr uid_t NOBODY = 65534;
-
-// A pseudo-terminal: the test holds the master; its slave is the port.
-struct Pty {
-    int master = -1;
-    std::string slave;
-    Pty() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(master);
-        unlockpt(master);
-        slave = ptsname(master);
-    }
-    ~Pty() { close(master); }
-};
 
 // Runs `body` in a child process as an ordinary user and returns what it
 // returned.

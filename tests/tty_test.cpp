@@ -18,42 +18,9 @@
 
 #include "devlink/exchange.h"
 #include "devlink/tty.h"
+#include "pty.h"
 
 namespace {
-
-// A pseudo-terminal: the test holds the master, TTY opens the slave.
-struct Pty {
-    int master = -1;
-    std::string slave;
-    Pty() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(master);
-        unlockpt(master);
-        slave = ptsname(master);
-        // Raw from the start, as a serial line is.
-        int s = open(slave.c_str(), O_RDWR | O_NOCTTY);
-        termios t;
-        tcgetattr(s, &t);
-        cfmakeraw(&t);
-        tcsetattr(s, TCSANOW, &t);
-        close(s);
-    }
-    ~Pty() {
-        if (master >= 0) close(master);
-    }
-    std::vector<uint8_t> Drain(size_t want) {
-        std::vector<uint8_t> got;
-        uint8_t buf[256];
-        while (got.size() < want) {
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 1000) <= 0) break;
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            got.insert(got.end(), buf, buf + n);
-        }
-        return got;
-    }
-};
 
 // Writes `bytes` to `fd` from a child process in `chunk`-byte pieces,
 // `gap_us` apart, after `delay_us`.
