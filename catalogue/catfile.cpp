@@ -10,6 +10,7 @@
 
 #include "text/codepage.h"
 #include "text/files.h"
+#include "text/utf8.h"
 #include "replace.h"
 
 
@@ -251,31 +252,6 @@ const char SAVE_AS_TAB_TEXT[] = "сохраните таблицу как «Те
 
 namespace {
 
-// Appends code point `cp` to `out` as UTF-8 (at most 4 bytes).
-size_t PutUtf8(char* out, uint32_t cp) {
-    if (cp == 0) cp = '?';
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 4;
-}
-
 // Reads one UTF-16 LE line into r->raw as UTF-8.  Returns the number of
 // characters, -1 at the end of the file, -2 when it has more than
 // CATLINE_MAX-1 characters.
@@ -303,7 +279,7 @@ long ReadUtf16Line(CatalogueReader* r) {
         high = 0;
         ++chars;
         if (len + 4 < sizeof r->raw)
-            len += PutUtf8(r->raw + len, cp);
+            len += Utf8Encode(cp, r->raw + len);
         else
             overflow = true;
     }
@@ -407,24 +383,6 @@ void SplitLine(CatalogueReader* r) {
     r->field_count = n;
 }
 
-// True when `text` is well-formed UTF-8 with at least one byte above 0x7F.
-bool IsUtf8Text(const char* text) {
-    bool wide = false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        size_t need = (*p & 0xE0) == 0xC0 ? 1 : (*p & 0xF0) == 0xE0 ? 2 : (*p & 0xF8) == 0xF0 ? 3 : 0;
-        if (need == 0 || *p == 0xC0 || *p == 0xC1) return false;
-        for (size_t i = 1; i <= need; ++i)
-            if ((p[i] & 0xC0) != 0x80) return false;
-        p += need + 1;
-        wide = true;
-    }
-    return wide;
-}
-
 // True when field `i` of a split line begins with a number.
 bool FieldIsNumber(const CatalogueReader* r, size_t i) {
     return i < r->field_count && i < CATFILE_FIELDS && StartsWithNumber(r->fields[i]);
@@ -465,7 +423,7 @@ FileFault ReadHeader(CatalogueReader* r) {
     r->line_no = 1;
     if (n == -2) return FileFault::TooLongHeader;
     if (r->encoding == TextEncoding::Cp1251 &&
-        (std::strlen(r->line) != static_cast<size_t>(n) || IsUtf8Text(r->line)))
+        (std::strlen(r->line) != static_cast<size_t>(n) || IsWideUtf8(r->line)))
         return FileFault::UnknownShape;
     if (std::strchr(r->line, '\t'))
         r->separator = '\t';
