@@ -46,7 +46,6 @@ bool JudgeReply(TransferLine line, const Exchange& ex, bool fits, uint32_t posit
 
 void ReadRecords(TransferLine line, int32_t first, uint32_t count, RecordSink& sink,
                  TransferView& view, TransferTally* tally) {
-    CableRecord record;
     *tally = TransferTally{};
     Send(line, BuildReadRequest(line.send, first, static_cast<int32_t>(count)));
     for (uint32_t position = 0; position < count; ++position) {
@@ -58,6 +57,7 @@ void ReadRecords(TransferLine line, int32_t first, uint32_t count, RecordSink& s
         tally->pending = record_no;
         const Exchange ex = ReadRecordReply(line.port, line.reply);
         if (!JudgeReply(line, ex, IsRecordFrame(ex), position, record_no, view, tally)) return;
+        CableRecord record{};   // every byte defined, as a slot's copy compares
         DecodeRecordFrame(line.reply, ex.count, &record);
         if (!sink.Take(position, record)) {
             tally->end = TransferEnd::SinkFailed;

@@ -104,10 +104,11 @@ void ReportStrayRecord(int32_t record, const Exchange& ex) {
     ReportStray(what, ex);
 }
 
-// What to do when the instrument seems to be still in an earlier transfer.
-const char STILL_SENDING[] =
-    "Похоже, прибор еще передает данные прошлого сеанса.\n"
+// What to do when the instrument is, or seems to be, still in an earlier
+// transfer.
+const char WAIT_AND_REPEAT[] =
     "Подождите, пока он закончит (или выключите и включите прибор), и повторите сеанс Vistemar<-->ПК\n";
+const char STILL_SENDING[] = "Похоже, прибор еще передает данные прошлого сеанса.\n";
 
 // The bytes of an earlier session that the handshake threw away.
 void ReportDiscarded(const LineSettle& settle) {
@@ -125,7 +126,7 @@ int Identify(TTY& port) {
     ReportDiscarded(hs.settle);
     if (result == HANDSHAKE_BUSY) {
         ConsolePrintf("\nПрибор еще передает данные: линия не освободилась за %d мс\n%s",
-                      TTY_SETTLE_LIMIT_MS, STILL_SENDING);
+                      TTY_SETTLE_LIMIT_MS, WAIT_AND_REPEAT);
         return EXIT_HANDSHAKE;
     }
     const Exchange* steps = hs.steps;
@@ -143,9 +144,9 @@ int Identify(TTY& port) {
         return EXIT_NO_ANSWER;
     }
     if (failed.result == Reply::Unexpected) {
-        ConsolePrintf("\n%s не тот, что ожидался: получено %u байт\n%s",
+        ConsolePrintf("\n%s не тот, что ожидался: получено %u байт\n%s%s",
                       result == 1 ? "Ответ на открывающий кадр" : "Ответ с номером прибора",
-                      static_cast<unsigned>(failed.count), STILL_SENDING);
+                      static_cast<unsigned>(failed.count), STILL_SENDING, WAIT_AND_REPEAT);
         return EXIT_HANDSHAKE;
     }
     ConsolePrintf("КС НЕ совпадают: КСp=0x%02X КСс= 0x%02X \n", failed.check.computed,
@@ -212,8 +213,8 @@ public:
     void WrongReply(uint32_t, int32_t record, const Exchange& ex, const uint8_t* bytes) override {
         if (!reading_) {
             ConsolePrintf("\nЗапись %d: ответ не является подтверждением записи - получен кадр записи "
-                          "(%u байт). Запись остановлена\n%s",
-                          record, static_cast<unsigned>(ex.count), STILL_SENDING);
+                          "(%u байт). Запись остановлена\n%s%s",
+                          record, static_cast<unsigned>(ex.count), STILL_SENDING, WAIT_AND_REPEAT);
             return;
         }
         ++Bad_KC;

@@ -28,10 +28,11 @@ constexpr int TABLE_SIZE = 20;
 constexpr size_t NAME_SIZE_MAX = 250;
 
 const char HELP_TEXT[] = "Включите прибор\nПерейдите в режим \"Связь с ПЭВМ\"";
-// What to do when the instrument seems to be still in an earlier transfer.
-const char STILL_SENDING[] = "Похоже, прибор еще передает данные прошлого сеанса.\n"
-                             "Подождите, пока он закончит (или выключите и включите прибор),\n"
-                             "и повторите \"Поиск...\"\n";
+// What to do when the instrument is, or seems to be, still in an earlier
+// transfer.
+const char WAIT_AND_REPEAT[] = "Подождите, пока он закончит\n(или выключите и включите прибор),\n"
+                               "и повторите \"Поиск...\"\n";
+const char STILL_SENDING[] = "Похоже, прибор еще передает данные прошлого сеанса.\n";
 
 // What the last handshake met.
 HandshakeSteps LastHandshake;
@@ -41,16 +42,16 @@ HandshakeSteps LastHandshake;
 // code with what it seems to mean.
 void ReportHandshakeFailed(int result) {
     if (result == HANDSHAKE_BUSY) {
-        Report("ОШИБКА", Format("Прибор еще передает данные: линия не освободилась за %d мс\n%s",
-                                TTY_SETTLE_LIMIT_MS, STILL_SENDING));
+        Report("ОШИБКА", Format("Прибор еще передает данные:\nлиния не освободилась за %d мс.\n%s",
+                                TTY_SETTLE_LIMIT_MS, WAIT_AND_REPEAT));
         return;
     }
     const Exchange& failed = LastHandshake.steps[result - 1];
     std::string text = Format("COM_Handeshake(): return (%d)\n", result);
     if (failed.result == Reply::Unexpected)
-        text += Format("%s не тот, что ожидался: получено %u байт\n%s",
+        text += Format("%s не тот, что ожидался:\nполучено %u байт.\n%s%s",
                        result == 1 ? "Ответ на открывающий кадр" : "Ответ с номером прибора",
-                       static_cast<unsigned>(failed.count), STILL_SENDING);
+                       static_cast<unsigned>(failed.count), STILL_SENDING, WAIT_AND_REPEAT);
     Report("ОШИБКА", text);
 }
 
