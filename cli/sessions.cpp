@@ -241,18 +241,18 @@ int ReadSession(TTY& port, const RunParams& p) {
                       static_cast<unsigned>(p.num));
         ReadRecords(Line(port), p.num, count, sink, view, &tally);
     } catch (const TTYException&) {
-        KeepPartial(&out);
+        FinishOutput(&out, false);
         ReportKept(out);
         throw;
     }
     const int status = EarlyStatus(tally);
     if (status >= 0) {
-        KeepPartial(&out);
+        FinishOutput(&out, false);
         ReportKept(out);
         return status;
     }
     ConsolePrintf("\nПрочитано из прибора %u записей\n", count);
-    if (!CommitOutput(&out)) {
+    if (FinishOutput(&out, true) != OutputEnd::InPlace) {
         ConsolePrintf("\n'%s' - ошибка записи в файл\n", out.partial);
         ReportKept(out);
         return EXIT_FILE;
@@ -362,8 +362,11 @@ int RunTool(int argc, const char* const* argv, ConsoleLocale locale) {
         break;
     }
     char mode[2] = {p.mode, 0};
-    ConsolePrintf("СОМ: %s  Режим: %s  С записи: %d  Записей: %d  Файл: %s\n", p.port,
-                  mode, p.num, p.count, p.file);
+    char summary[512];
+    std::snprintf(summary, sizeof summary, "СОМ: %s  Режим: %s  С записи: %d  Записей: %d  Файл: %s",
+                  p.port, mode, p.num, p.count, p.file);
+    ConsolePrintf("%s\n", summary);
+    ConsoleLogHeading(summary);
     if (p.asked_count > p.count)
         ConsolePrintf("Записей с номера %d до последней (%d) только %d: "
                       "количество %d уменьшено до %d\n",

@@ -103,12 +103,12 @@ bool ReadBeforeSend(uint32_t count, bool copy) {
         return false;
     }
     const bool read = out.ok && ReadInto(InstrumentBefore, &out, count, &got);
-    if (read && CommitOutput(&out)) {
+    const OutputEnd end = FinishOutput(&out, read);
+    if (end == OutputEnd::InPlace) {
         LogEntry("ИНФОРМАЦИЯ", Format("Копия прибора: %u записей в файле '%s'\n", count, name.c_str()));
         return true;
     }
-    if (read) ReportWriteError(out.partial);
-    KeepPartial(&out);
+    if (end == OutputEnd::CommitFailed) ReportWriteError(out.partial);
     ReportCopyFailed();
     return false;
 }

@@ -117,6 +117,44 @@ TEST(Reader, SplitAtEveryTab) {
     }
 }
 
+// The quote-aware split of one row, alone: separator, quoting, and the
+// name that keeps its bytes in a tab-separated file our writers wrote.
+TEST(Reader, SplitRowByTheQuotingRules) {
+    struct Case {
+        std::string row;
+        char sep;
+        bool name_as_written;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"a\tb\t\tc", '\t', true, {"a", "b", "", "c"}},
+        {"a;b;;c", ';', false, {"a", "b", "", "c"}},
+        {"a\tb;c", ';', false, {"a\tb", "c"}},                      // a tab is text in a semicolon file
+        {"\"a;b\";c", ';', false, {"a;b", "c"}},                     // the separator inside quotes
+        {"\"a\"\"b\";\"\"", ';', false, {"a\"b", ""}},              // doubled quotes, an empty quoted field
+        {"\"Парк\"\t1", '\t', true, {"\"Парк\"", "1"}},            // our writers' name keeps its quotes
+        {"\"Парк\"\t1", '\t', false, {"Парк", "1"}},                 // a spreadsheet that quotes every text
+        {"\"a\tb\"\t1", '\t', true, {"a\tb", "1"}},                  // a tab inside: the spreadsheet quoted it
+        {"\"a\"\"b\"\t1", '\t', true, {"a\"b", "1"}},
+        {"x\t\"1,5\"\t\"y\"", '\t', true, {"x", "1,5", "y"}},      // other fields are always unquoted
+        {"\"open\t1", '\t', true, {"\"open", "1"}},                  // an unclosed quote is text
+        {"\"a\" b\t1", '\t', false, {"\"a\" b", "1"}},               // text after the closing quote
+        {"", '\t', true, {""}},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> buf(c.row.begin(), c.row.end());
+        buf.push_back(0);
+        char* f[8];
+        size_t n = SplitRow(buf.data(), c.sep, c.name_as_written, f, 8);
+        ASSERT_EQ(n, c.fields.size()) << c.row;
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(f[i], c.fields[i]) << c.row << " field " << i;
+    }
+    // More fields than room: all are counted, only `max` stored.
+    char row[] = "a\tb\tc\td";
+    char* f[2];
+    EXPECT_EQ(SplitRow(row, '\t', true, f, 2), 4u);
+    EXPECT_STREQ(f[1], "b");
+}
+
 TEST(Reader, LinesAreReadWholeOrRefused) {
     std::string long_line(CATLINE_MAX + 10, 'x');
     TempFile t("h\r\nab\n" + long_line + "\r\nlast");
@@ -331,23 +369,6 @@ TEST(Loader, MoreLinesThanSlots) {
 
 // --- Files as a spreadsheet saves them -------------------------------------
 
-// UTF-16 LE bytes of UTF-8 text (the Basic Multilingual Plane).
-std::string Utf16le(const std::string& utf8) {
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        uint32_t cp = c;
-        size_t n = 1;
-        if (c >= 0xE0) cp = c & 0x0F, n = 3;
-        else if (c >= 0xC0) cp = c & 0x1F, n = 2;
-        for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        i += n;
-        out += static_cast<char>(cp & 0xFF);
-        out += static_cast<char>(cp >> 8);
-    }
-    return out;
-}
-
 // Reads `bytes` as a catalogue file: the fault, then each data line as the
 // console's reader takes it.
 struct ReadBack {
@@ -487,6 +508,43 @@ TEST(Reader, WhatASpreadsheetSavesReadsAsOurOwnFile) {
                 for (const ParamSpec& p : PARAMS) EXPECT_EQ(got.record.*p.field, recs[i].*p.field) << i;
                 EXPECT_STREQ(got.record.metal, recs[i].metal) << i;
                 EXPECT_EQ(got.line_no, i + 2);
+            }
+        }
+    }
+}
+
+// The longest line holds CATLINE_MAX-1 characters in the Unicode files
+// too, however many bytes they take: it is read whole, and one character
+// more is refused as too long, never cut (the twist would lose its last
+// digit), by the console's write and by the window's loader alike.
+TEST(Reader, LongestUnicodeLineIsReadWholeAndOneMoreIsRefused) {
+    for (bool utf16 : {false, true}) {
+        for (size_t chars : {CATLINE_MAX - 1, CATLINE_MAX}) {
+            const bool whole = chars < CATLINE_MAX;
+            const std::string bytes = UnicodeFileOf(CyrillicLineOf(chars), utf16);
+            SCOPED_TRACE((utf16 ? "UTF-16 LE, " : "UTF-8, ") + std::to_string(chars) + " characters");
+            ReadBack r = ReadFile(bytes);
+            ASSERT_EQ(r.fault, FileFault::NoFault);
+            ASSERT_EQ(r.lines.size(), 1u);
+            EXPECT_EQ(r.lines[0].line_no, 2u);
+            EXPECT_EQ(r.lines[0].fault, whole ? LineFault::NoFault : LineFault::TooLong);
+            if (whole) {
+                EXPECT_EQ(r.lines[0].record.twist, 1.25f);
+                EXPECT_EQ(Utf(r.lines[0].record.name).substr(0, 4), "ЖЖ");
+            }
+            TempFile t(bytes);
+            auto cat = NewCatalogue();
+            LoadResult l = LoadCatalogueFile(t.path.c_str(), cat.get());
+            EXPECT_EQ(l.fault, FileFault::NoFault);
+            EXPECT_EQ(l.loaded, 1u);   // the line keeps its slot, refused or not
+            EXPECT_EQ(cat->filled[0], whole ? 1 : 0);
+            if (whole) {
+                EXPECT_EQ(cat->records[0].twist, 1.25f);
+                EXPECT_EQ(l.refused, 0u);
+            } else {
+                ASSERT_EQ(l.refused, 1u);
+                EXPECT_EQ(l.refusals[0].line_no, 2u);
+                EXPECT_EQ(l.refusals[0].fault, LineFault::TooLong);
             }
         }
     }
