@@ -144,7 +144,8 @@ TEST(CatDiff, EachColumnDifferingIsReportedAlone) {
         {3, "1,26", "1.250000", "1.260000"},
         {4, "12.099999", "12.100000", "12.099999"},
         {5, "0.0176", "0.017500", "0.017600"},
-        {6, "", "0.028000", "0.000000"},
+        {6, "", "0.028000", Cp("(пусто)")},   // an empty cell is no number
+        {6, Cp("0,028 Ом"), "0.028000", Cp("0,028 Ом (не число)")},
         {CATDIFF_METAL, Cp("медь"), Cp("алюминий"), Cp("медь")},
         {CATDIFF_METAL, "0", Cp("алюминий"), "0"},
         {CATDIFF_METAL, Cp("алюминий "), Cp("алюминий"), Cp("алюминий ")},
@@ -196,12 +197,12 @@ TEST(CatDiff, AnEmptyFieldKeepsItsColumn) {
     r = p.Diff(File(lines), File(b));
     std::vector<int> columns;
     for (const CatDiffEntry& e : r.entries) columns.push_back(e.column);
-    // "#" 2 against 0, then two labels and two values against empty/zero,
-    // then 98 "Free:" labels against empty ones (their zero values match).
-    ASSERT_EQ(columns.size(), 1u + 4u + 98u);
+    // "#" 2 against an empty field, then every item's label and value
+    // against an empty field, which is no number (not even zero).
+    ASSERT_EQ(columns.size(), 1u + 200u);
     EXPECT_EQ(columns[0], CATDIFF_ITEM_COUNT);
     EXPECT_EQ(columns[1], CATDIFF_FIRST_ITEM);
-    EXPECT_EQ(columns.back(), CATDIFF_COLUMNS - 2);
+    EXPECT_EQ(columns.back(), CATDIFF_COLUMNS - 1);
 }
 
 TEST(CatDiff, DifferentRecordCounts) {

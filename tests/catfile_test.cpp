@@ -311,8 +311,6 @@ TEST(Loader, WholeFiles) {
         std::string filled;   // per slot: 1 loaded, 0 refused
         std::vector<std::pair<uint32_t, LineFault>> refused;   // line number, why
     } cases[] = {
-        {Header() + "\r\n", "", {}},
-        {"", "", {}},
         {Header() + "\n" + GOOD + "\nb\t1", "10", {{3, LineFault::TooFewFields}}},   // LF only
         {Header() + "\r\n" + long_line + "\r\n" + GOOD + "\r\n", "01", {{2, LineFault::TooLong}}},
         {Header() + "\r\n" + GOOD + "\r\n\r\n" + GOOD + "\r\n \r\n\r\n", "101", {{3, LineFault::Blank}}},
@@ -416,16 +414,19 @@ TEST(Reader, FirstLineMustBeAHeader) {
         {"Название кабеля\t#\t\r\n" + rec + "\r\n", false, FileFault::NoFault},
         {"h\r\n" + rec + "\r\n", false, FileFault::NoFault},   // any other first line is a header
         {"", false, FileFault::Empty},
+        {Header() + "\r\n", true, FileFault::NoRecords},    // a header alone: no record to send
+        {Header() + "\r\n\r\n\t\t\r\n", true, FileFault::NoRecords},
         // Line 1 is a record line: numbers in the second to ninth fields.
         {rec + "\r\n" + rec + "\r\n", false, FileFault::NoHeader},
         {rec, false, FileFault::NoHeader},
         {"A\t1,5\t1\t1\t1\t0\t0\tалюминий AT\t1", false, FileFault::NoHeader},
         {"\t1\t1\t1\t1\t0\t0\t4\t1", false, FileFault::NoHeader},   // empty name
         {"A;1,5;1;1;1;0;0;медь;1", false, FileFault::NoHeader},
-        {"A\t1\t1\t1\t1\t0\t0\tМедь\t1", false, FileFault::NoFault},   // not a record line
-        {"A\t1\t1\t1\t1\t0\t0\t0", false, FileFault::NoFault},
+        // Any number in a number column makes line 1 a record line.
+        {"A\t1\t1\t1\t1\t0\t0\tМедь\t1", false, FileFault::NoHeader},
+        {"A\t1\t1\t1\t1\t0\t0\t0", false, FileFault::NoHeader},
         // Shapes no rule reads.
-        {"Название кабеля\t#\t\r\n", true, FileFault::UnknownShape},   // UTF-8 without its mark
+        {"Название кабеля\t#\t\r\n" + Cp(rec) + "\r\n", true, FileFault::UnknownShape},   // a UTF-8 header, CP1251 below
         {Utf16le("Название\t#\r\n"), true, FileFault::UnknownShape},   // UTF-16 without its mark
         {"Название кабеля,Диаметр(мм),#\r\n", false, FileFault::UnknownShape},
         {std::string(CATLINE_MAX, 'h') + "\r\n", true, FileFault::TooLongHeader},
@@ -439,7 +440,7 @@ TEST(Reader, FirstLineMustBeAHeader) {
         auto cat = NewCatalogue();
         cat->count = 7;
         LoadResult l = LoadCatalogueFile(t.path.c_str(), cat.get());
-        if (c.fault == FileFault::NoFault || c.fault == FileFault::Empty) {
+        if (c.fault == FileFault::NoFault) {
             EXPECT_EQ(l.fault, FileFault::NoFault) << c.bytes.substr(0, 60);
         } else {
             EXPECT_EQ(l.fault, c.fault) << c.bytes.substr(0, 60);

@@ -700,21 +700,29 @@ TEST(Write, LinesGoToRecordsFromNum) {
     EXPECT_EQ(saved->records[6].twist, 1.25f);
 }
 
+// A file with no record line is a save that went wrong: refused with
+// status 4 and a plain line, never "0 records written" with status 0.
 TEST(Write, WholeFileAndEmptyFiles) {
     struct Case {
         std::string file;
         size_t frames;
+        int status;
         const char* end;
-    } cases[] = {{FileToWrite(4), 4, "Записано в прибор 4 записей"},
-                 {FileToWrite(0), 0, "Записано в прибор 0 записей"},
-                 {"", 0, "Записано в прибор 0 записей"}};
+    } cases[] = {{FileToWrite(4), 4, 0, "Записано в прибор 4 записей"},
+                 {FileToWrite(0), 0, 4,
+                  "Файл 'To_Vistemar.txt': в файле нет ни одной строки записи, только заголовок - ничего не передано\n"},
+                 {FileToWrite(0) + "\r\n\t\t\r\n", 0, 4, "в файле нет ни одной строки записи"},
+                 {"", 0, 4, "Файл 'To_Vistemar.txt': файл пуст - в нем нет ни одной записи - ничего не передано\n"}};
     for (const Case& c : cases) {
         WorkDir dir;
         Spit(dir / "To_Vistemar.txt", c.file);
         Sim sim(dir, {});
         Result r = Exec(dir, {sim.line, "W"});
-        EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(Has(r.out, c.end));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(Has(r.out, c.end)) << r.out;
+        if (c.status) {
+            EXPECT_FALSE(Has(r.out, "Записано в прибор"));
+        }
         std::vector<std::string> frames = sim.Frames(2 + c.frames);
         ASSERT_EQ(frames.size(), 2 + c.frames);
         for (size_t k = 0; k < c.frames; ++k)
