@@ -239,8 +239,8 @@ void ReportLoadProblems(const LoadResult& r) {
         const uint32_t kept = r.refused < LOAD_REFUSALS_KEPT ? r.refused : static_cast<uint32_t>(LOAD_REFUSALS_KEPT);
         for (uint32_t i = 0; i < kept; ++i) {
             const LoadRefusal& f = r.refusals[i];
-            LineFaultText(f.fault, f.column, f.code_point, f.cell, why, sizeof why);
-            ListLine(Format("Строка %u (запись %u): %s\n", f.line_no, f.slot + 1, why), i, &box, &log);
+            const char* text = LineFaultText(f.fault, f.column, f.code_point, f.cell, why, sizeof why);
+            ListLine(Format("Строка %u (запись %u): %s\n", f.line_no, f.slot + 1, text), i, &box, &log);
         }
         if (r.refused > REFUSALS_IN_BOX)
             box += Format("... и еще %u (все - в протоколе)\n", r.refused - REFUSALS_IN_BOX);
@@ -252,8 +252,8 @@ void ReportLoadProblems(const LoadResult& r) {
         const uint32_t kept = r.noted < LOAD_NOTES_KEPT ? r.noted : static_cast<uint32_t>(LOAD_NOTES_KEPT);
         for (uint32_t i = 0; i < kept; ++i) {
             const LoadNote& n = r.notes[i];
-            LineNoteText(n.note, Catalogue.records[n.slot].name, why, sizeof why);
-            ListLine(Format("Строка %u (запись %u): %s\n", n.line_no, n.slot + 1, why), i, &box, &log);
+            const char* text = LineNoteText(n.note, Catalogue.records[n.slot].name, why, sizeof why);
+            ListLine(Format("Строка %u (запись %u): %s\n", n.line_no, n.slot + 1, text), i, &box, &log);
         }
         if (r.noted > REFUSALS_IN_BOX)
             box += Format("... и еще %u (все - в протоколе)\n", r.noted - REFUSALS_IN_BOX);
