@@ -375,8 +375,11 @@ int RunTool(int argc, const char* const* argv, ConsoleLocale locale) {
         break;
     }
     char mode[2] = {p.mode, 0};
-    ConsolePrintf("СОМ: %s  Режим: %s  С записи: %d  Записей: %d  Файл: %s\n", p.port,
-                  mode, p.num, p.count, p.file);
+    char summary[512];
+    std::snprintf(summary, sizeof summary, "СОМ: %s  Режим: %s  С записи: %d  Записей: %d  Файл: %s",
+                  p.port, mode, p.num, p.count, p.file);
+    ConsolePrintf("%s\n", summary);
+    ConsoleLogHeading(summary);
     if (p.asked_count > p.count)
         ConsolePrintf("Записей с номера %d до последней (%d) только %d: "
                       "количество %d уменьшено до %d\n",

@@ -277,6 +277,30 @@ TEST(CatDiff, UnusableFiles) {
     }
 }
 
+// The longest line of a Unicode file is compared whole: the same as the
+// CP1251 file of that line, and not the same as one whose twist lost its
+// last digit.  One character more makes the file unusable, naming the line.
+TEST(CatDiff, LongestUnicodeLineIsComparedWholeAndOneMoreIsRefused) {
+    Pair p;
+    for (bool utf16 : {false, true}) {
+        SCOPED_TRACE(utf16 ? "UTF-16 LE" : "UTF-8");
+        const std::string longest = CyrillicLineOf(CATLINE_MAX - 1);
+        const std::string unicode = UnicodeFileOf(longest, utf16);
+        EXPECT_EQ(p.Diff(unicode, File({Cp(longest)})).status, CatDiffStatus::Same);
+        const std::string cut = Cp(longest.substr(0, longest.size() - 1));
+        CatDiffResult r = p.Diff(unicode, File({cut}));
+        EXPECT_EQ(r.status, CatDiffStatus::Different);
+        ASSERT_EQ(r.entries.size(), 1u);
+        EXPECT_EQ(r.entries[0].column, CATDIFF_TWIST);
+
+        r = p.Diff(UnicodeFileOf(CyrillicLineOf(CATLINE_MAX), utf16), File({cut}));
+        EXPECT_EQ(r.status, CatDiffStatus::Unusable);
+        EXPECT_EQ(r.bad_file, 0);
+        EXPECT_EQ(r.problem, CatFileProblem::LineTooLong);
+        EXPECT_EQ(r.problem_line, 2u);
+    }
+}
+
 // What a send writes is compared; pad blanks and the items, which a send
 // does not carry, are not differences.
 // The table of cells: two files compare equal only when their numbers

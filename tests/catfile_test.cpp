@@ -368,23 +368,6 @@ TEST(Loader, MoreLinesThanSlots) {
 
 // --- Files as a spreadsheet saves them -------------------------------------
 
-// UTF-16 LE bytes of UTF-8 text (the Basic Multilingual Plane).
-std::string Utf16le(const std::string& utf8) {
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        uint32_t cp = c;
-        size_t n = 1;
-        if (c >= 0xE0) cp = c & 0x0F, n = 3;
-        else if (c >= 0xC0) cp = c & 0x1F, n = 2;
-        for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        i += n;
-        out += static_cast<char>(cp & 0xFF);
-        out += static_cast<char>(cp >> 8);
-    }
-    return out;
-}
-
 // Reads `bytes` as a catalogue file: the fault, then each data line as the
 // console's reader takes it.
 struct ReadBack {
@@ -527,6 +510,43 @@ TEST(Reader, WhatASpreadsheetSavesReadsAsOurOwnFile) {
                 for (const ParamSpec& p : PARAMS) EXPECT_EQ(got.record.*p.field, recs[i].*p.field) << i;
                 EXPECT_STREQ(got.record.metal, recs[i].metal) << i;
                 EXPECT_EQ(got.line_no, i + 2);
+            }
+        }
+    }
+}
+
+// The longest line holds CATLINE_MAX-1 characters in the Unicode files
+// too, however many bytes they take: it is read whole, and one character
+// more is refused as too long, never cut (the twist would lose its last
+// digit), by the console's write and by the window's loader alike.
+TEST(Reader, LongestUnicodeLineIsReadWholeAndOneMoreIsRefused) {
+    for (bool utf16 : {false, true}) {
+        for (size_t chars : {CATLINE_MAX - 1, CATLINE_MAX}) {
+            const bool whole = chars < CATLINE_MAX;
+            const std::string bytes = UnicodeFileOf(CyrillicLineOf(chars), utf16);
+            SCOPED_TRACE((utf16 ? "UTF-16 LE, " : "UTF-8, ") + std::to_string(chars) + " characters");
+            ReadBack r = ReadFile(bytes);
+            ASSERT_EQ(r.fault, FileFault::NoFault);
+            ASSERT_EQ(r.lines.size(), 1u);
+            EXPECT_EQ(r.lines[0].line_no, 2u);
+            EXPECT_EQ(r.lines[0].fault, whole ? LineFault::NoFault : LineFault::TooLong);
+            if (whole) {
+                EXPECT_EQ(r.lines[0].record.twist, 1.25f);
+                EXPECT_EQ(Utf(r.lines[0].record.name).substr(0, 4), "ЖЖ");
+            }
+            TempFile t(bytes);
+            auto cat = NewCatalogue();
+            LoadResult l = LoadCatalogueFile(t.path.c_str(), cat.get());
+            EXPECT_EQ(l.fault, FileFault::NoFault);
+            EXPECT_EQ(l.loaded, 1u);   // the line keeps its slot, refused or not
+            EXPECT_EQ(cat->filled[0], whole ? 1 : 0);
+            if (whole) {
+                EXPECT_EQ(cat->records[0].twist, 1.25f);
+                EXPECT_EQ(l.refused, 0u);
+            } else {
+                ASSERT_EQ(l.refused, 1u);
+                EXPECT_EQ(l.refusals[0].line_no, 2u);
+                EXPECT_EQ(l.refusals[0].fault, LineFault::TooLong);
             }
         }
     }

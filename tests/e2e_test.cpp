@@ -227,27 +227,121 @@ int QueuedInput(const std::string& line) {
     return n;
 }
 
-// SIGINT and SIGTERM end a read between frames: the old file is kept, the
-// partial one named, the status 128 + the signal.  The record that was on
-// its way stays queued on the line; the next run empties the queue when it
-// opens the port and identifies the instrument as usual.
+// Starts the console tool as a terminal starts it: in a session of its own
+// whose controlling terminal `tty` is its standard input, output and
+// error; otherwise as StartIn starts it.
+pid_t StartOnTerminal(const WorkDir& dir, std::vector<std::string> args, const std::string& tty) {
+    args.insert(args.begin(), VIST_COM_EXE);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path.c_str()) != 0 || setsid() < 0) _exit(126);
+        const int fd = open(tty.c_str(), O_RDWR);   // a session leader's first terminal is its own
+        if (fd < 0) _exit(126);
+        for (int i = 0; i < 3; ++i) dup2(fd, i);
+        setenv("LC_ALL", "C", 1);
+        setenv("VIST_PORTS_FILE", "/nonexistent/vist_ports", 1);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// A pseudo-terminal for a run; closing it (Close) is closing the terminal
+// window: the tool gets SIGHUP and nothing it prints is seen any more.
+struct Terminal {
+    int master = -1;
+    std::string tty;
+    Terminal() {
+        // Not inherited: the terminal closes only when no process holds it.
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+        tty = ptsname(master);
+    }
+    void Close() {
+        if (master >= 0) close(master);
+        master = -1;
+    }
+    ~Terminal() { Close(); }
+};
+
+// How a stop request reaches the run.
+enum class StopBy { Kill, ClosedTerminal };
+struct StopCase {
+    const char* what;
+    int sig;
+    StopBy by;
+};
+const StopCase STOP_CASES[] = {
+    {"Ctrl-C", SIGINT, StopBy::Kill},
+    {"SIGTERM", SIGTERM, StopBy::Kill},
+    {"Ctrl-\\ (SIGQUIT)", SIGQUIT, StopBy::Kill},
+    {"the terminal closed (SIGHUP)", SIGHUP, StopBy::ClosedTerminal},
+};
+
+// Starts `args` in `dir` for stop case `c`, on a terminal of its own for a
+// terminal to be closed.
+pid_t StartForStop(const StopCase& c, const WorkDir& dir, const std::vector<std::string>& args,
+                   Terminal* term) {
+    if (c.by == StopBy::ClosedTerminal) return StartOnTerminal(dir, args, term->tty);
+    std::vector<std::string> argv = args;
+    argv.insert(argv.begin(), VIST_COM_EXE);
+    return StartIn(dir, argv);
+}
+
+void Stop(const StopCase& c, pid_t pid, Terminal* term) {
+    if (c.by == StopBy::ClosedTerminal)
+        term->Close();
+    else
+        kill(pid, c.sig);
+}
+
+// What the run of stop case `c` told: its console output, or, where the
+// terminal was closed, the log (UTF-8) in CP1251 as the console writes it,
+// with no log left in the other cases.
+std::string StopReport(const StopCase& c, const WorkDir& dir, const Result& r) {
+    const std::string log = Slurp(dir / "Vist_COM.log");
+    if (c.by != StopBy::ClosedTerminal) {
+        EXPECT_EQ(access((dir / "Vist_COM.log").c_str(), F_OK), -1);
+        return r.out;
+    }
+    EXPECT_EQ(log.substr(0, 8), "\xEF\xBB\xBF==== ");   // a new log: UTF-8 for Notepad
+    EXPECT_NE(log.find(" Vist_COM: терминал закрыт (SIGHUP), сеанс прерван\nСОМ: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Время завершения"), std::string::npos) << log;
+    return Cp(log);
+}
+
+// SIGINT, SIGTERM, SIGQUIT and SIGHUP (the terminal closed) end a read
+// between frames: the old file is kept, the partial one named, the status
+// 128 + the signal, the process ending by itself.  Where the terminal is
+// gone, all that is said in the log beside the files.  The record that was
+// on its way stays queued on the line; the next run empties the queue when
+// it opens the port and identifies the instrument as usual.
 TEST(Read, StopSignalsEndTheRunBetweenFrames) {
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (const StopCase& c : STOP_CASES) {
+        SCOPED_TRACE(c.what);
         WorkDir dir;
+        Terminal term;
+        ASSERT_FALSE(term.tty.empty());
         const std::string old = ExpectedFile(50, 3);
         Spit(dir / "From_Vistemar.txt", old);
         Sim sim(dir, {});
-        pid_t pid = StartIn(dir, {VIST_COM_EXE, sim.line, "R"});
+        pid_t pid = StartForStop(c, dir, {sim.line, "R"}, &term);
         EXPECT_GE(sim.Frames(8).size(), 8u);   // five records acknowledged
-        kill(pid, sig);
+        Stop(c, pid, &term);
         Result r = FinishIn(dir, pid);
-        EXPECT_EQ(r.status, 128 + sig);
-        EXPECT_TRUE(Has(r.out, "\nСеанс прерван по запросу (сигнал " + std::to_string(sig) + ")\n"));
+        EXPECT_EQ(r.status, 128 + c.sig);
+        EXPECT_FALSE(r.signalled);
+        const std::string said = StopReport(c, dir, r);
+        EXPECT_TRUE(Has(said, "\nСеанс прерван по запросу (сигнал " + std::to_string(c.sig) + ")\n")) << Utf(said);
         EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
         size_t kept = Lines(Slurp(dir / "From_Vistemar.partial.txt")).size() - 1;
         EXPECT_GE(kept, 5u);
         EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), ExpectedFile(0, static_cast<uint32_t>(kept)));
-        EXPECT_TRUE(Has(r.out, "Принятые записи (" + std::to_string(kept) + ")"));
+        EXPECT_TRUE(Has(said, "Принятые записи (" + std::to_string(kept) + ") сохранены в файле "
+                              "'From_Vistemar.partial.txt'\n")) << Utf(said);
         // Wait for the record that was under way to be queued whole.
         int queued = 0;
         for (int i = 0; i < 300 && queued < static_cast<int>(FRAME_RECORD_SIZE); ++i) {
@@ -259,6 +353,19 @@ TEST(Read, StopSignalsEndTheRunBetweenFrames) {
         EXPECT_EQ(next.status, 0) << next.out;
         EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 2));
     }
+}
+
+// nohup: a SIGHUP the run was started to ignore does not stop it.
+TEST(Read, AnIgnoredHangUpStaysIgnored) {
+    WorkDir dir;
+    Sim sim(dir, {});
+    pid_t pid = StartIn(dir, {"/bin/sh", "-c", "trap '' HUP; exec " + std::string(VIST_COM_EXE) + " " +
+                                                   sim.line + " R:1:30"});
+    EXPECT_GE(sim.Frames(8).size(), 8u);   // five records acknowledged
+    kill(pid, SIGHUP);
+    Result r = FinishIn(dir, pid);
+    EXPECT_EQ(r.status, 0) << Utf(r.out);
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 30));
 }
 
 // Ctrl-C while the tool waits for a key after a damaged frame: the pause
@@ -1004,18 +1111,24 @@ TEST(Write, RecordRange) {
 }
 
 TEST(Write, StopSignalEndsTheRunBetweenFrames) {
-    WorkDir dir;
-    Spit(dir / "To_Vistemar.txt", FileToWrite(999));
-    Sim sim(dir, {});
-    pid_t pid = StartIn(dir, {VIST_COM_EXE, sim.line, "W"});
-    EXPECT_GE(sim.Frames(7).size(), 7u);   // five writes
-    kill(pid, SIGINT);
-    Result r = FinishIn(dir, pid);
-    EXPECT_EQ(r.status, 130);
-    EXPECT_TRUE(Has(r.out, "\nСеанс прерван по запросу (сигнал 2)\n\nПрибор подтвердил записей: "));
-    EXPECT_FALSE(Has(r.out, "ответ не получен"));   // stopped between frames
-    Result next = Exec(dir, {sim.line, "W:1:1"});   // the port was released
-    EXPECT_EQ(next.status, 0);
+    for (const StopCase& c : {STOP_CASES[0], STOP_CASES[3]}) {
+        SCOPED_TRACE(c.what);
+        WorkDir dir;
+        Terminal term;
+        Spit(dir / "To_Vistemar.txt", FileToWrite(999));
+        Sim sim(dir, {});
+        pid_t pid = StartForStop(c, dir, {sim.line, "W"}, &term);
+        EXPECT_GE(sim.Frames(7).size(), 7u);   // five writes
+        Stop(c, pid, &term);
+        Result r = FinishIn(dir, pid);
+        EXPECT_EQ(r.status, 128 + c.sig);
+        const std::string said = StopReport(c, dir, r);
+        EXPECT_TRUE(Has(said, "\nСеанс прерван по запросу (сигнал " + std::to_string(c.sig) +
+                                  ")\n\nПрибор подтвердил записей: ")) << Utf(said);
+        EXPECT_FALSE(Has(said, "ответ не получен"));   // stopped between frames
+        Result next = Exec(dir, {sim.line, "W:1:1"});   // the port was released
+        EXPECT_EQ(next.status, 0);
+    }
 }
 
 // The name field of a record line, without the blanks a write pads it with.
