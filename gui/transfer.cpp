@@ -221,27 +221,59 @@ std::string ChooseFile() {
 // Most refused lines a box lists; the log lists them all.
 constexpr uint32_t REFUSALS_IN_BOX = 12;
 
-// One box that lists what a load left out: refused lines (their slots stay
-// empty and hold no data) and lines beyond the catalogue's 999 slots.
+// Adds `line` to the log, and to the box while it lists fewer than
+// REFUSALS_IN_BOX of its kind.
+void ListLine(const std::string& line, uint32_t i, std::string* box, std::string* log) {
+    if (i < REFUSALS_IN_BOX) *box += line;
+    *log += line;
+}
+
+// One box that lists what a load left out (refused lines, whose slots stay
+// empty and hold no data, and lines beyond the catalogue's 999 slots) and
+// what the line rules changed in the lines it took (values brought to a
+// bound, cut names, look-alikes).
 void ReportLoadProblems(const LoadResult& r) {
-    if (r.left_out == 0 && r.refused == 0) return;
+    if (r.left_out == 0 && r.refused == 0 && r.noted == 0) return;
     std::string box, log;
+    static char why[1024];
     if (r.refused) {
         const std::string head = Format("Строк файла не загружено: %u - их записи пусты, "
                                         "передача их не запишет\n", r.refused);
         box += head;
         log += head;
-        char why[128];
         const uint32_t kept = r.refused < LOAD_REFUSALS_KEPT ? r.refused : static_cast<uint32_t>(LOAD_REFUSALS_KEPT);
-        for (uint32_t i = 0; i < kept; ++i) {
+        uint32_t listed = 0, in_box = 0;   // lines listed; refused lines they name in the box
+        for (uint32_t i = 0, run; i < kept; i += run, ++listed) {
             const LoadRefusal& f = r.refusals[i];
-            const std::string line = Format("Строка %u (запись %u): %s\n", f.line_no, f.slot + 1,
-                                            LineFaultText(f.fault, f.column, why, sizeof why));
-            if (i < REFUSALS_IN_BOX) box += line;
-            log += line;
+            // A run of blank lines is one line of the report.
+            run = 1;
+            while (f.fault == LineFault::Blank && i + run < kept && r.refusals[i + run].fault == LineFault::Blank &&
+                   r.refusals[i + run].line_no == f.line_no + run)
+                ++run;
+            if (listed < REFUSALS_IN_BOX) in_box += run;
+            if (run > 1) {
+                ListLine(Format("Строки %u-%u (записи %u-%u): пустые строки\n", f.line_no, f.line_no + run - 1,
+                                f.slot + 1, f.slot + run),
+                         listed, &box, &log);
+                continue;
+            }
+            const char* text = LineFaultText(f.fault, f.column, f.code_point, f.cell, why, sizeof why);
+            ListLine(Format("Строка %u (запись %u): %s\n", f.line_no, f.slot + 1, text), listed, &box, &log);
         }
-        if (r.refused > REFUSALS_IN_BOX)
-            box += Format("... и еще %u (все - в протоколе)\n", r.refused - REFUSALS_IN_BOX);
+        if (r.refused > in_box) box += Format("... и еще %u (все - в протоколе)\n", r.refused - in_box);
+    }
+    if (r.noted) {
+        const std::string head = Format("Загружено с изменениями: %u\n", r.noted);
+        box += head;
+        log += head;
+        const uint32_t kept = r.noted < LOAD_NOTES_KEPT ? r.noted : static_cast<uint32_t>(LOAD_NOTES_KEPT);
+        for (uint32_t i = 0; i < kept; ++i) {
+            const LoadNote& n = r.notes[i];
+            const char* text = LineNoteText(n.note, Catalogue.records[n.slot].name, why, sizeof why);
+            ListLine(Format("Строка %u (запись %u): %s\n", n.line_no, n.slot + 1, text), i, &box, &log);
+        }
+        if (r.noted > REFUSALS_IN_BOX)
+            box += Format("... и еще %u (все - в протоколе)\n", r.noted - REFUSALS_IN_BOX);
     }
     if (r.left_out) {
         const std::string more = "Загружено " + std::to_string(r.loaded) + " записей; не поместились (больше 999): " +
@@ -249,7 +281,7 @@ void ReportLoadProblems(const LoadResult& r) {
         box += more;
         log += more;
     }
-    Report("ОШИБКА", box, log);
+    Report(r.left_out || r.refused ? "ОШИБКА" : "ИНФОРМАЦИЯ", box, log);
 }
 
 // Tells the user that the file `name` is refused whole: nothing loaded.

@@ -1053,7 +1053,12 @@ TEST_F(Transfer, LoadFiles) {
         const char* box_has;      // a text the box must show, or null
     } cases[] = {
         {FileFor(BuiltinRecords(12)), 12, nullptr, {}, "111111111111", nullptr},
-        {FileFor({}), 0, nullptr, {}, "", nullptr},
+        // A value brought to its bound is loaded and said.
+        {FileFor({}) + Cp("D\t30\t1\t1\t1\t0\t0\tмедь\t1\r\n"), 1, "D", {"ИНФОРМАЦИЯ"}, "1",
+         "Строка 2 (запись 1): Диаметр(мм) (столбец 2): 30 вне диапазона - взято 25\n"},
+        // A cell that is not wholly a number is refused with its column and text.
+        {FileFor({}) + Cp("E\t2,25 мм\t1\t1\t1\t0\t0\tмедь\t1\r\n") + Cp("D\t30\t1\t1\t1\t0\t0\tмедь\t1\r\n"), 2, "",
+         {"ОШИБКА"}, "01", "Строка 2 (запись 1): Диаметр(мм) (столбец 2): не число «2,25 мм»\n"},
         // A comma in the name stays; the numbers take the decimal comma.
         {FileFor({}) + Cp("ВВГнг 3х2,5\t1,5\t1\t1\t1\t0\t0\tмедь\t1\r\n"), 1, "ВВГнг 3х2,5", {}, "1", nullptr},
         // A line that cannot be used keeps its slot, empty and not filled.
@@ -1065,6 +1070,9 @@ TEST_F(Transfer, LoadFiles) {
          {"ОШИБКА"}, "101", "Строка 3 (запись 2): пустая строка\n"},
         {FileFor({}) + Cp("C\t1\t1\t1\t1\t0\t0\tМедь\t1\r\n"), 1, "", {"ОШИБКА"}, "0",
          "Строка 2 (запись 1): металл (столбец 8) не число и не название из списка\n"},
+        // A run of blank lines (a sheet with a note far below) is one line of the box.
+        {FileFor({}) + Cp("B\t1\t1\t1\t1\t0\t0\tмедь A\t1\r\n\r\n\t\t\r\n \r\nB\t1\t1\t1\t1\t0\t0\tмедь A\t1\r\n"), 5,
+         "B", {"ОШИБКА"}, "10001", "Строки 3-5 (записи 2-4): пустые строки\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.substr(0, 60));
@@ -1117,7 +1125,8 @@ TEST_F(Transfer, LoadFiles) {
 }
 
 // A file the loader refuses whole leaves the catalogue as it was and says
-// why in one box: no header line, or a shape the readers cannot split.
+// why in one box: no header line, no record line, or a shape the readers
+// cannot split.
 TEST_F(Transfer, LoadRefusesAFileWithoutHeaderOrInAnUnknownShape) {
     FillSlots(4);
     FillCableList();
@@ -1128,6 +1137,9 @@ TEST_F(Transfer, LoadRefusesAFileWithoutHeaderOrInAnUnknownShape) {
         {Cp("A\t1\t1\t1\t1\t0\t0\tмедь\t1\r\nB\t1\t1\t1\t1\t0\t0\tмедь\t1\r\n"), "нет строки заголовка"},
         {Cp("Название кабеля,Диаметр(мм),#\r\nA,1,1,1,1,0,0,0,1\r\n"),
          "сохраните таблицу как «Текст (разделитель — табуляция)»"},
+        // A file with no record line: a save that went wrong, never an empty list.
+        {FileFor({}), "в файле нет ни одной строки записи, только заголовок"},
+        {"", "файл пуст - в нем нет ни одной записи"},
     };
     for (const Case& c : cases) {
         Messages.clear();
