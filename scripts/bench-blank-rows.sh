@@ -9,6 +9,7 @@
 # Usage: scripts/bench-blank-rows.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/sim-lib.sh
 . scripts/sim-lib.sh
 build=$(cd "${1:-build}" && pwd)
 work=$(mktemp -d)
