@@ -183,6 +183,15 @@ void ReportSkipped(unsigned line_no, int32_t record, const char* why) {
     ConsolePrintf("\nСтрока %u: %s - не передана, запись %d не изменена\n", line_no, why, record);
 }
 
+// Reports what the line rules changed in a line that is sent as record
+// `record`: values brought to a bound, a cut name, look-alikes.
+void ReportNotes(const SendLine& line, int32_t record) {
+    char text[1024];
+    for (uint8_t i = 0; i < line.note_count; ++i)
+        ConsolePrintf("\nСтрока %u (запись %d): %s\n", line.line_no, record,
+                      LineNoteText(line.notes[i], line.record.name, text, sizeof text));
+}
+
 // Reports a file that the write session refuses whole: nothing is sent.
 void ReportRefusedFile(const char* name, FileFault fault) {
     ConsolePrintf("\nФайл '%s': %s - ничего не передано\n", name, FileFaultText(fault));
@@ -298,14 +307,47 @@ int ReadSession(TTY& port, const RunParams& p) {
 
 namespace {
 
+// A run of blank lines in the middle of the file, reported as one.
+struct BlankRun {
+    uint32_t first_line = 0, count = 0;
+    int32_t first_record = 0;
+};
+
+// Reports the run of blank lines `run` (if any) and empties it: one line
+// for a single blank line, one line for a whole run.
+void ReportBlankRun(BlankRun* run) {
+    if (run->count == 1) {
+        ReportSkipped(run->first_line, run->first_record, "пустая строка");
+    } else if (run->count > 1) {
+        const unsigned last = run->first_line + run->count - 1;
+        const int32_t last_record = run->first_record + static_cast<int32_t>(run->count) - 1;
+        ConsolePrintf("\nСтроки %u-%u: пустые строки - не переданы, записи %d-%d не изменены\n", run->first_line,
+                      last, run->first_record, last_record);
+    }
+    run->count = 0;
+}
+
 // Takes the next line of `in` for record `record`: Write when `values` is
 // to be sent, Skip when the line was skipped (reported, counted in
-// `*skipped`), End at the end of the file (blank lines at its end included).
-SourceItem NextLine(CatalogueReader* in, int32_t record, SendLine* values, unsigned* skipped) {
+// `*skipped`; a blank line joins `run`, reported when the run ends), End at
+// the end of the file (blank lines at its end included).
+SourceItem NextLine(CatalogueReader* in, int32_t record, SendLine* values, unsigned* skipped, BlankRun* run) {
     if (!NextRecordLine(in, Bounds::Console, values)) return SourceItem::End;
-    if (values->fault == LineFault::NoFault) return SourceItem::Write;
-    char why[128];
-    ReportSkipped(values->line_no, record, LineFaultText(values->fault, values->column, why, sizeof why));
+    if (values->fault == LineFault::Blank) {
+        if (run->count && values->line_no != run->first_line + run->count) ReportBlankRun(run);
+        if (run->count == 0) *run = BlankRun{values->line_no, 0, record};
+        ++run->count;
+        ++*skipped;
+        return SourceItem::Skip;
+    }
+    ReportBlankRun(run);
+    if (values->fault == LineFault::NoFault) {
+        ReportNotes(*values, record);
+        return SourceItem::Write;
+    }
+    char why[512];
+    ReportSkipped(values->line_no, record,
+                  LineFaultText(values->fault, values->column, values->code_point, values->cell, why, sizeof why));
     ++*skipped;
     return SourceItem::Skip;
 }
@@ -317,16 +359,19 @@ public:
     SourceItem Next(uint32_t position, WriteItem* item) override {
         static SendLine values;
         const int32_t record = num_ + static_cast<int32_t>(position);
-        const SourceItem got = NextLine(in_, record, &values, &skipped_);
+        const SourceItem got = NextLine(in_, record, &values, &skipped_, &blank_);
         if (got == SourceItem::Write) *item = WriteItem{record, &values.record, values.metal_index};
         return got;
     }
     unsigned Skipped() const { return skipped_; }
+    // Reports the blank lines taken last, if any.
+    void EndBlankRun() { ReportBlankRun(&blank_); }
 
 private:
     CatalogueReader* in_;
     int32_t num_;
     unsigned skipped_ = 0;
+    BlankRun blank_;
 };
 
 }  // namespace
@@ -339,8 +384,9 @@ int WriteSession(TTY& port, const RunParams& p) {
         ConsolePause();
         return EXIT_FILE;
     }
-    // An empty file holds no record: nothing to send, as for a header alone.
-    if (fault != FileFault::NoFault && fault != FileFault::Empty) {
+    // An empty file, or a header alone, holds no record: a save that went
+    // wrong, never a write of nothing.
+    if (fault != FileFault::NoFault) {
         ReportRefusedFile(p.file, fault);
         ConsolePause();
         return EXIT_FILE;
@@ -351,14 +397,15 @@ int WriteSession(TTY& port, const RunParams& p) {
     ConsoleView view(false);
     TransferTally tally;
     try {
-        if (fault == FileFault::NoFault)
-            WriteRecords(Line(port), static_cast<uint32_t>(p.count), source, view, &tally);
+        WriteRecords(Line(port), static_cast<uint32_t>(p.count), source, view, &tally);
     } catch (const TTYException&) {
         CloseCatalogue(&in);
+        source.EndBlankRun();
         ReportUnconfirmed(tally.confirmed, tally.pending);
         throw;
     }
     CloseCatalogue(&in);
+    source.EndBlankRun();
     const int status = EarlyStatus(tally);
     if (status >= 0) {
         ReportUnconfirmed(tally.confirmed, tally.pending);

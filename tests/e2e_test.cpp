@@ -23,8 +23,10 @@
 
 #include "catalogue/catfile.h"
 #include "sim/instrument.h"
+#include "cell_cases.h"
 #include "console_files.h"
 #include "sim_process.h"
+#include "test_record.h"
 #include "test_util.h"
 
 namespace {
@@ -847,21 +849,29 @@ TEST(Write, LinesGoToRecordsFromNum) {
     EXPECT_EQ(saved->records[6].twist, 1.25f);
 }
 
+// A file with no record line is a save that went wrong: refused with
+// status 4 and a plain line, never "0 records written" with status 0.
 TEST(Write, WholeFileAndEmptyFiles) {
     struct Case {
         std::string file;
         size_t frames;
+        int status;
         const char* end;
-    } cases[] = {{FileToWrite(4), 4, "Записано в прибор 4 записей"},
-                 {FileToWrite(0), 0, "Записано в прибор 0 записей"},
-                 {"", 0, "Записано в прибор 0 записей"}};
+    } cases[] = {{FileToWrite(4), 4, 0, "Записано в прибор 4 записей"},
+                 {FileToWrite(0), 0, 4,
+                  "Файл 'To_Vistemar.txt': в файле нет ни одной строки записи, только заголовок - ничего не передано\n"},
+                 {FileToWrite(0) + "\r\n\t\t\r\n", 0, 4, "в файле нет ни одной строки записи"},
+                 {"", 0, 4, "Файл 'To_Vistemar.txt': файл пуст - в нем нет ни одной записи - ничего не передано\n"}};
     for (const Case& c : cases) {
         WorkDir dir;
         Spit(dir / "To_Vistemar.txt", c.file);
         Sim sim(dir, {});
         Result r = Exec(dir, {sim.line, "W"});
-        EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(Has(r.out, c.end));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(Has(r.out, c.end)) << r.out;
+        if (c.status) {
+            EXPECT_FALSE(Has(r.out, "Записано в прибор"));
+        }
         std::vector<std::string> frames = sim.Frames(2 + c.frames);
         ASSERT_EQ(frames.size(), 2 + c.frames);
         for (size_t k = 0; k < c.frames; ++k)
@@ -892,6 +902,29 @@ TEST(Write, ShortAndBlankLines) {
     std::vector<std::string> frames = sim.Frames(5);
     ASSERT_EQ(frames.size(), 5u);
     EXPECT_EQ(frames[4].substr(0, 26), "23 23 1B FF 00 85 02 00 03");   // line 5 to record 4
+}
+
+// A run of blank rows in the middle (a sheet with a note far below) is one
+// report, its records keep what they held, and the line after it goes to
+// its own record.
+TEST(Write, ARunOfBlankLinesIsOneReport) {
+    const std::string one = FileToWrite(1).substr(FileToWrite(0).size());
+    std::string file = FileToWrite(2);
+    for (int i = 0; i < 20; ++i) file += "\r\n";
+    file += one + "\r\n\t\t\r\n" + " \r\n" + one;   // one blank line alone, then the last record
+    WorkDir dir;
+    Spit(dir / "To_Vistemar.txt", file);
+    Sim sim(dir, {"--count", "40"});
+    Result r = Exec(dir, {sim.line, "W"});
+    EXPECT_EQ(r.status, 7);
+    EXPECT_TRUE(Has(r.out, "\nСтроки 4-23: пустые строки - не переданы, записи 3-22 не изменены\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nСтроки 25-27: пустые строки - не переданы, записи 24-26 не изменены\n")) << r.out;
+    EXPECT_FALSE(Has(r.out, "Строка 4"));
+    EXPECT_TRUE(Has(r.out, "\nЗаписано в прибор 4 записей\n"));
+    std::vector<std::string> frames = sim.Frames(6);
+    ASSERT_EQ(frames.size(), 6u);
+    EXPECT_EQ(frames[4].substr(0, 26), "23 23 1B FF 00 85 02 00 16");   // line 24 to record 23
+    EXPECT_EQ(frames[5].substr(0, 26), "23 23 1B FF 00 85 02 00 1A");   // line 28 to record 27
 }
 
 // A file the write session cannot take as a whole is refused before any
@@ -998,6 +1031,126 @@ TEST(Write, BadLinesAreReportedAndKeepTheirRecords) {
     const auto builtin = BuiltinCatalogue(20);
     for (int slot : {5, 6, 7, 8, 9})
         EXPECT_STREQ(saved->records[slot].name, builtin->records[slot].name) << slot;
+}
+
+// The table of cells in the diameter column, one line each: a number is
+// sent (brought into range and said), anything else is refused naming its
+// line, the column's title and the text; the refused records keep what
+// they held and nothing after them moves.
+TEST(Write, EveryCellIsSentAsANumberOrRefused) {
+    std::string file = FileToWrite(0);
+    const size_t n = sizeof CELL_CASES / sizeof CELL_CASES[0];
+    for (const CellCase& c : CELL_CASES) file += Cp(std::string("Кабель\t") + c.text + "\t1\t2\t3\t0.5\t0.5\t0\t1.5\r\n");
+    WorkDir dir;
+    Spit(dir / "To_Vistemar.txt", file);
+    Sim sim(dir, {"--count", "40"});
+    Result r = Exec(dir, {sim.line, "W:1:" + std::to_string(n)});
+    EXPECT_EQ(r.status, 7);
+    std::vector<std::string> want = {OPENING, CONTINUE};
+    unsigned sent = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const CellCase& c = CELL_CASES[k];
+        const std::string line = std::to_string(k + 2), record = std::to_string(k + 1);
+        SCOPED_TRACE(c.text);
+        if (!c.number) {
+            EXPECT_TRUE(Has(r.out, "\nСтрока " + line + ": Диаметр(мм) (столбец 2): не число «" + c.text +
+                                       "» - не передана, запись " + record + " не изменена\n"));
+            continue;
+        }
+        CableRecord rec{};
+        std::strcpy(rec.name, Cp("Кабель").c_str());
+        rec.diameter = c.value > 25 ? 25.0f : static_cast<float>(c.value);
+        rec.section = 1;
+        rec.ku = 2;
+        rec.r_per_km = 3;
+        rec.rcu = 0.5f;
+        rec.ral = 0.5f;
+        rec.twist = 1.5f;
+        uint8_t frame[FRAME_WRITE_SIZE];
+        BuildWriteFrame(frame, static_cast<uint16_t>(k), rec, 0);
+        want.push_back(Hex(std::vector<uint8_t>(frame, frame + sizeof frame)));
+        ++sent;
+        if (c.value > 25) {
+            EXPECT_TRUE(Has(r.out, "\nСтрока " + line + " (запись " + record + "): Диаметр(мм) (столбец 2): " + c.text +
+                                       " вне диапазона - взято 25\n"));
+        }
+    }
+    EXPECT_EQ(sim.Frames(want.size()), want);
+    EXPECT_TRUE(Has(r.out, "\nЗаписано в прибор " + std::to_string(sent) + " записей\n"));
+}
+
+// What a spreadsheet saves and a person types, written as the instrument
+// must hold it: a file without its header is refused whole; a name typed on
+// two lines is one refused row and no record moves; UTF-8 without a mark
+// is read as UTF-8; a character CP1251 lacks takes its look-alike (said)
+// or refuses its line; a cut name is said.
+TEST(Write, WhatASpreadsheetSavesIsSentAsWrittenOrRefused) {
+    const std::string rec = "Первый\t1.5\t1\t2\t3\t0.25\t0.5\t0\t1.5\r\n";
+    {
+        WorkDir dir;   // no header; the first record has an empty cell
+        Spit(dir / "To_Vistemar.txt", Cp("Нулевой\t\t1\t2\t3\t0.25\t0.5\tмедь\t1.5\r\n" + rec));
+        Sim sim(dir, {});
+        Result r = Exec(dir, {sim.line, "W"});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_TRUE(Has(r.out, "нет строки заголовка (строка 1 - запись кабеля) - ничего не передано")) << r.out;
+        EXPECT_EQ(sim.Frames(3).size(), 2u);
+    }
+    WorkDir dir;
+    const std::string file = "Cable name\tDiameter\t#\r\n"           // a translated header, UTF-8 below
+                             "ВВГ 3×1,5 мм²\t1.5\t1\t2\t3\t0.25\t0.5\t0\t1.5\r\n"
+                             "\"ВВГ\n3x1,5\"\t1.5\t1\t2\t3\t0.25\t0.5\t0\t1.5\r\n"
+                             "Ø 5\t1.5\t1\t2\t3\t0.25\t0.5\t0\t1.5\r\n"
+                             "Третий\t1.5\t1\t2\t3\t0.25\t0.5\t0\t1.5\r\n" +
+                             std::string(110, 'L') + "\t1.5\t1\t2\t3\t0.25\t0.5\t0\t1.5\r\n";
+    Spit(dir / "To_Vistemar.txt", file);
+    Sim sim(dir, {"--count", "10"});
+    Result r = Exec(dir, {sim.line, "W"});
+    EXPECT_EQ(r.status, 7);
+    EXPECT_TRUE(Has(r.out, "\nСтрока 2 (запись 1): символ «×» (U+00D7), которого нет в кодировке Windows-1251, "
+                           "заменен на «x»\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nСтрока 3: в названии перевод строки (ячейка из нескольких строк) - не передана, "
+                           "запись 2 не изменена\n"));
+    EXPECT_TRUE(Has(r.out, "\nСтрока 5: символ «Ø» (U+00D8) не входит в кодировку Windows-1251 - не передана, "
+                           "запись 3 не изменена\n"));
+    EXPECT_TRUE(Has(r.out, "\nСтрока 7 (запись 5): название длиннее 100 символов - взяты первые 100: «" +
+                           std::string(100, 'L') + "»\n"));
+    EXPECT_TRUE(Has(r.out, "\nЗаписано в прибор 3 записей\n"));
+    const auto saved = LoadSaved(sim);
+    const auto builtin = BuiltinCatalogue(10);
+    auto name = [&](int slot) {
+        std::string n = saved->records[slot].name;
+        return Utf(n.substr(0, n.find_last_not_of(' ') + 1));
+    };
+    EXPECT_EQ(name(0), "ВВГ 3x1,5 мм2");
+    EXPECT_STREQ(saved->records[1].name, builtin->records[1].name);   // refused: as it was
+    EXPECT_STREQ(saved->records[2].name, builtin->records[2].name);
+    EXPECT_EQ(name(3), "Третий");                                    // line 6 to record 4: nothing moved
+    EXPECT_EQ(name(4), std::string(100, 'L'));
+}
+
+// A name the instrument holds with a tab in it is written quoted, so that
+// reading, writing back and reading again gives the same file byte for byte.
+TEST(RoundTrip, ANameWithATabComesBackAsItWas) {
+    WorkDir dir;
+    // Names padded to 100 characters, as the instrument gives them back.
+    std::vector<CableRecord> held;
+    for (const char* name : {"a\tb", "\"q\"\tz", "plain"}) {
+        held.push_back(TestRecord(name));
+        std::string padded = std::string(name) + std::string(100 - std::strlen(name), ' ');
+        std::strcpy(held.back().name, padded.c_str());
+    }
+    Spit(dir / "records.txt", ExpectedRecords(held.data(), 3));
+    Sim sim(dir, {"--records", dir / "records.txt"});
+    Result r = Exec(dir, {sim.line, "R:1:3"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string first = Slurp(dir / "From_Vistemar.txt");
+    EXPECT_NE(first.find("\r\n\"a\tb"), std::string::npos);
+    Spit(dir / "To_Vistemar.txt", first);
+    r = Exec(dir, {sim.line, "W:1:3"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = Exec(dir, {sim.line, "R:1:3"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), first);
 }
 
 // Record indexes never wrap and never pass record 999.
