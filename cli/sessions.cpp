@@ -241,18 +241,18 @@ int ReadSession(TTY& port, const RunParams& p) {
                       static_cast<unsigned>(p.num));
         ReadRecords(Line(port), p.num, count, sink, view, &tally);
     } catch (const TTYException&) {
-        KeepPartial(&out);
+        FinishOutput(&out, false);
         ReportKept(out);
         throw;
     }
     const int status = EarlyStatus(tally);
     if (status >= 0) {
-        KeepPartial(&out);
+        FinishOutput(&out, false);
         ReportKept(out);
         return status;
     }
     ConsolePrintf("\nПрочитано из прибора %u записей\n", count);
-    if (!CommitOutput(&out)) {
+    if (FinishOutput(&out, true) != OutputEnd::InPlace) {
         ConsolePrintf("\n'%s' - ошибка записи в файл\n", out.partial);
         ReportKept(out);
         return EXIT_FILE;

@@ -92,12 +92,12 @@ bool SaveInstrumentCopy(uint32_t count) {
     }
     uint32_t got = 0;
     const bool read = out.ok && ReadInto(&out, count, &got);
-    if (read && CommitOutput(&out)) {
+    const OutputEnd end = FinishOutput(&out, read);
+    if (end == OutputEnd::InPlace) {
         LogEntry("ИНФОРМАЦИЯ", Format("Копия прибора: %u записей в файле '%s'\n", count, name.c_str()));
         return true;
     }
-    if (read) ReportWriteError(out.partial);
-    KeepPartial(&out);
+    if (end == OutputEnd::CommitFailed) ReportWriteError(out.partial);
     ReportCopyFailed();
     return false;
 }

@@ -297,11 +297,11 @@ void ReceiveCallback(Fl_Widget*, void*) {
         ReportPortFailure(e.reason);
     }
     Catalogue.count = stored;
-    if (complete && CommitOutput(&out)) {
+    const OutputEnd end = FinishOutput(&out, complete);
+    if (end == OutputEnd::InPlace) {
         Report("ИНФОРМАЦИЯ", Format("Прочитано из прибора %u записей\n", count));
     } else {
-        if (complete) ReportWriteError(out.partial);
-        KeepPartial(&out);
+        if (end == OutputEnd::CommitFailed) ReportWriteError(out.partial);
         ReportReceiveKept(out);
     }
     ReportStrayReplies();
@@ -322,8 +322,7 @@ void SaveCallback(Fl_Widget*, void*) {
         if (!OutputRecord(&out, Catalogue.records[i])) break;
         ++written;
     }
-    if (!CommitOutput(&out)) {
-        KeepPartial(&out);
+    if (FinishOutput(&out, true) != OutputEnd::InPlace) {
         ReportSaveFailed(out);
         return;
     }

@@ -26,6 +26,7 @@
 #include "catalogue_state.h"
 #include "session.h"
 #include "settings.h"
+#include "toolkit_texts.h"
 #include "widgets.h"
 #include "worklog.h"
 
@@ -380,6 +381,7 @@ void BuildMainTabs() {
 }  // namespace
 
 void BuildMainWindow() {
+    UseRussianToolkitTexts();
     FillStyleTable();
     MainWindow = new Fl_Double_Window(460, 520, WINDOW_TITLE);
     BuildMainTabs();

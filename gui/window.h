@@ -32,7 +32,8 @@ public:
 constexpr Fl_Font FIELD_FONT = 13;
 constexpr Fl_Fontsize FIELD_SIZE = 14;
 
-// Creates the main window and every widget in it.
+// Creates the main window and every widget in it, after giving the
+// toolkit its Russian texts (toolkit_texts.h).
 void BuildMainWindow();
 
 extern Fl_Double_Window* MainWindow;

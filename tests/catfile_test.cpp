@@ -117,6 +117,44 @@ TEST(Reader, SplitAtEveryTab) {
     }
 }
 
+// The quote-aware split of one row, alone: separator, quoting, and the
+// name that keeps its bytes in a tab-separated file our writers wrote.
+TEST(Reader, SplitRowByTheQuotingRules) {
+    struct Case {
+        std::string row;
+        char sep;
+        bool name_as_written;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"a\tb\t\tc", '\t', true, {"a", "b", "", "c"}},
+        {"a;b;;c", ';', false, {"a", "b", "", "c"}},
+        {"a\tb;c", ';', false, {"a\tb", "c"}},                      // a tab is text in a semicolon file
+        {"\"a;b\";c", ';', false, {"a;b", "c"}},                     // the separator inside quotes
+        {"\"a\"\"b\";\"\"", ';', false, {"a\"b", ""}},              // doubled quotes, an empty quoted field
+        {"\"Парк\"\t1", '\t', true, {"\"Парк\"", "1"}},            // our writers' name keeps its quotes
+        {"\"Парк\"\t1", '\t', false, {"Парк", "1"}},                 // a spreadsheet that quotes every text
+        {"\"a\tb\"\t1", '\t', true, {"a\tb", "1"}},                  // a tab inside: the spreadsheet quoted it
+        {"\"a\"\"b\"\t1", '\t', true, {"a\"b", "1"}},
+        {"x\t\"1,5\"\t\"y\"", '\t', true, {"x", "1,5", "y"}},      // other fields are always unquoted
+        {"\"open\t1", '\t', true, {"\"open", "1"}},                  // an unclosed quote is text
+        {"\"a\" b\t1", '\t', false, {"\"a\" b", "1"}},               // text after the closing quote
+        {"", '\t', true, {""}},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> buf(c.row.begin(), c.row.end());
+        buf.push_back(0);
+        char* f[8];
+        size_t n = SplitRow(buf.data(), c.sep, c.name_as_written, f, 8);
+        ASSERT_EQ(n, c.fields.size()) << c.row;
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(f[i], c.fields[i]) << c.row << " field " << i;
+    }
+    // More fields than room: all are counted, only `max` stored.
+    char row[] = "a\tb\tc\td";
+    char* f[2];
+    EXPECT_EQ(SplitRow(row, '\t', true, f, 2), 4u);
+    EXPECT_STREQ(f[1], "b");
+}
+
 TEST(Reader, LinesAreReadWholeOrRefused) {
     std::string long_line(CATLINE_MAX + 10, 'x');
     TempFile t("h\r\nab\n" + long_line + "\r\nlast");

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Tabs.H>
+#include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <dirent.h>
 
@@ -532,6 +535,66 @@ TEST_F(Gui, LongBoxTextsAreWrappedToTheWindow) {
         EXPECT_EQ(words, original);
     }
     EXPECT_EQ(WrapToWidth("Прочитано из прибора 5 записей\n", max), "Прочитано из прибора 5 записей\n");
+}
+
+// The labels of the buttons in the shown window `w` and in groups within it.
+void ButtonLabels(Fl_Group* g, Strings* out) {
+    for (int i = 0; i < g->children(); ++i) {
+        Fl_Widget* c = g->child(i);
+        if (dynamic_cast<Fl_Button*>(c) && c->visible() && c->label()) out->push_back(c->label());
+        if (Fl_Group* inner = c->as_group()) ButtonLabels(inner, out);
+    }
+}
+
+// Each box that comes up records its buttons, then is closed as the user
+// would close it; the main window is not a box.
+Strings BoxButtons;
+void CloseBoxWithItsButtons(void*) {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+        if (w == MainWindow || !w->modal()) continue;
+        ButtonLabels(w, &BoxButtons);
+        w->hide();
+        return;
+    }
+    Fl::repeat_timeout(0.05, CloseBoxWithItsButtons);
+}
+
+// The boxes the user sees (the real ones, not the tests' stand-ins) speak
+// Russian: no toolkit English on their buttons.
+TEST_F(Gui, BoxesAndTheFileChooserSpeakRussian) {
+    MessageHook = nullptr;
+    QuestionHook = nullptr;
+    struct Case {
+        const char* what;
+        void (*show)();
+        Strings buttons;
+    } const cases[] = {
+        {"information", [] { Report("ИНФОРМАЦИЯ", "Прочитано из прибора 5 записей\n"); }, {"Закрыть"}},
+        {"error", [] { Report("ОШИБКА", "Нет ответа от прибора\n"); }, {"Закрыть"}},
+        {"question", [] { AskQuestion("Записать?"); }, {"Нет", "Да"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxButtons.clear();
+        Fl::add_timeout(0.05, CloseBoxWithItsButtons);
+        c.show();
+        Fl::remove_timeout(CloseBoxWithItsButtons);
+        Strings got = BoxButtons;
+        Strings want = c.buttons;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
+    // The toolkit's own texts, for the boxes and the file chooser the
+    // system's chooser may fall back on.
+    EXPECT_STREQ(fl_close, "Закрыть");
+    EXPECT_STREQ(fl_ok, "ОК");
+    EXPECT_STREQ(fl_cancel, "Отмена");
+    for (const char* label : {Fl_File_Chooser::filename_label, Fl_File_Chooser::show_label,
+                              Fl_File_Chooser::all_files_label, Fl_File_Chooser::favorites_label,
+                              Fl_File_Chooser::preview_label, Fl_File_Chooser::hidden_label})
+        EXPECT_FALSE(std::any_of(label, label + std::strlen(label), [](char ch) { return ch >= 'A' && ch <= 'z'; }))
+            << label;
 }
 
 TEST_F(Gui, FinishedProgressBarsShowAgainstTheirPage) {

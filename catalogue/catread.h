@@ -1,0 +1,122 @@
+// Reading the catalogue file: its encoding, its lines and rows, the header
+// check, separators and quoting.
+//
+// How this works: one reader serves the window's loader, the console's
+// write session and vist_diff.  It tells the file's encoding and separator
+// from its start (so it also takes what a spreadsheet saves), checks that
+// line 1 is a header, hands over each line in CP1251 cut into fields (an
+// empty field, such as an empty name, keeps its column) and takes the name
+// and eight values from the first nine fields by the line rules of
+// catline.h.  A line that cannot be taken as meant is refused with its
+// number, never loaded or sent with made-up values; lines are read whole up
+// to CATLINE_MAX-1 characters, a longer one is refused, never split into
+// extra records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "catline.h"
+
+// Reads one line (without its line end, CR LF or LF) into `buf` of `size`
+// bytes.  Returns the line's length, or -1 at end of file, or -2 when the
+// line does not fit (the rest of the line is then skipped).  A line of
+// size-1 characters fits, whether it ends in CR LF, LF or the file's end.
+long ReadLine(FILE* f, char* buf, size_t size);
+
+// Splits `row` in place at `separator` into fields, by the quoting rules
+// below, and stores up to `max` field pointers.  Returns the number of
+// fields found (may exceed `max`).  A field in double quotes (inner quotes
+// doubled) is one field even when it holds the separator and is unquoted;
+// when `name_as_written`, the first field keeps its bytes unless its
+// inside holds a doubled quote or the separator (a name our writers wrote
+// as it stands).  A pure function of its text.
+size_t SplitRow(char* row, char separator, bool name_as_written, char** fields, size_t max);
+
+// --- Reading a catalogue file ----------------------------------------------
+//
+// Both programs and vist_diff read a catalogue file through one reader,
+// which takes what our writers write and what a spreadsheet saves:
+//   - the encoding is told by a byte-order mark: UTF-8 (EF BB BF) or
+//     UTF-16 LE (FF FE); without one the file is CP1251.  Lines are handed
+//     over in CP1251 whatever the file's encoding (a character CP1251 lacks
+//     becomes "?");
+//   - the separator is the one the header line uses: a tab, or, in a header
+//     without tabs, a semicolon (CSV as a spreadsheet in a Russian locale
+//     saves it);
+//   - a field in double quotes whose inner quotes are doubled ("Кабель
+//     ""Парк""", the shape spreadsheets write) is unquoted.  In a
+//     tab-separated file the name keeps its bytes when it merely starts and
+//     ends with a quote: there it is unquoted only when its inside holds a
+//     doubled quote or a tab, or when the header's titles are quoted too
+//     (a spreadsheet told to quote every text).  Our writers never quote, so
+//     every file they wrote reads as before, except a name whose own text is
+//     in quotes with doubled quotes inside ("a""b"), which reads as a
+//     spreadsheet means it (a"b);
+//   - a line may be up to CATLINE_MAX-1 characters (in CP1251), its line
+//     end not counted.
+// Line 1 is the header.  A file whose line 1 reads as a record line (its
+// second to ninth fields are numbers, the metal a number or a table name)
+// lacks the header and is refused whole, as is a file whose shape no rule
+// above reads (no byte-order mark but NUL bytes or UTF-8 text in its
+// header, or a header whose titles are cut by commas, with neither a tab
+// nor a semicolon): nothing of such a file is used.  An empty file is
+// Empty; each program decides what that means (no record to send or load;
+// no header for vist_diff).
+
+enum class TextEncoding { Cp1251, Utf8, Utf16LE };
+
+// Why a file is refused whole.
+enum class FileFault {
+    NoFault,
+    CannotOpen,     // missing, no permission
+    ReadError,      // opened, but reading failed (a directory, an I/O error)
+    Empty,          // no line at all
+    TooLongHeader,  // line 1 longer than CATLINE_MAX-1 characters
+    NoHeader,       // line 1 reads as a record line
+    UnknownShape,   // UTF-8/UTF-16 without a byte-order mark, or comma-separated
+};
+
+struct CatalogueReader {
+    FILE* f;
+    bool own_file;             // opened by OpenCatalogue (closed by CloseCatalogue)
+    TextEncoding encoding;
+    char separator;            // '\t' or ';'
+    bool quoted_titles;        // the header's titles are in quotes
+    uint32_t line_no;          // 1-based number of the line last read
+    char line[CATLINE_MAX];    // that line, CP1251, split in place
+    char* fields[CATFILE_FIELDS];
+    size_t field_count;        // fields found (may exceed CATFILE_FIELDS)
+    char raw[4 * CATLINE_MAX]; // a line as the file holds it (UTF-8 or UTF-16)
+};
+
+// Opens `path` and reads its header.  On a fault nothing is left open.
+FileFault OpenCatalogue(CatalogueReader* r, const char* path);
+// The same for a file already open for reading in binary mode; the file is
+// not closed by the reader.
+FileFault OpenCatalogueStream(CatalogueReader* r, FILE* f);
+void CloseCatalogue(CatalogueReader* r);
+
+enum class LineRead {
+    Line,     // r->fields hold the line's fields
+    TooLong,  // longer than CATLINE_MAX-1 characters: nothing of it kept
+    End       // no more lines
+};
+// Reads the next line and splits it into fields by the file's rules.
+LineRead NextCatalogueLine(CatalogueReader* r);
+// True when the rest of the file holds only blank lines.
+bool OnlyBlankLinesFollow(CatalogueReader* r);
+
+// The text telling the user how to save a spreadsheet so that the readers
+// take it (UTF-8), for a file refused as UnknownShape.
+extern const char SAVE_AS_TAB_TEXT[];
+
+
+// Reads the next data line of `r` with `bounds`.  Returns false at the end
+// of the file (blank lines at its end included); otherwise `out` holds the
+// line's values, or its fault.
+bool NextRecordLine(CatalogueReader* r, Bounds bounds, SendLine* out);
+
+// The words for a file refused whole (UTF-8), e.g. "нет строки заголовка".
+const char* FileFaultText(FileFault fault);
