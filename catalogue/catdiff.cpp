@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "catfile.h"
+#include "text/codepage.h"
 
 namespace {
 
@@ -53,6 +54,11 @@ FileLines ReadCatalogueLines(const char* path) {
     const FileFault fault = OpenCatalogue(&in, path);
     out.problem = ProblemOf(fault);
     if (fault == FileFault::TooLongHeader) out.problem_line = 1;
+    if (fault == FileFault::NoRecords) {   // a header alone holds no record
+        out.problem = CatFileProblem::None;
+        CloseCatalogue(&in);
+        return out;
+    }
     if (fault != FileFault::NoFault) return out;
     for (LineRead got; (got = NextCatalogueLine(&in)) != LineRead::End;) {
         if (got == LineRead::TooLong) {
@@ -83,22 +89,34 @@ std::string WithoutTrailingBlanks(const char* text) {
     return std::string(text, n);
 }
 
-// A value as the file prints it: narrowed to a 32-bit float, "%f".
+// A cell that is not a number, as compared and shown: never equal to a
+// number (an empty cell, a missing column included).
+std::string NotANumber(const char* text) {
+    return *text ? std::string(text) + Utf8ToCp1251(std::string(" (не число)")) : Utf8ToCp1251(std::string("(пусто)"));
+}
+
+// A value as the file prints it: narrowed to a 32-bit float, "%f"; a cell
+// that is not wholly a number (catnumber.h) as its text.
 std::string PrintedNumber(const char* text, char separator) {
+    double v = 0;
+    if (!ReadNumberCell(text, &v)) return NotANumber(text);
     char buf[64];
-    FormatNumber(buf, sizeof buf, static_cast<float>(ParseNumber(text)), separator);
+    FormatNumber(buf, sizeof buf, static_cast<float>(v), separator);
     return buf;
 }
 
 std::string PrintedInteger(const char* text) {
-    return std::to_string(ParseInt(text));
+    int32_t v = 0;
+    if (!ReadIntegerCell(text, &v)) return NotANumber(text);
+    return std::to_string(v);
 }
 
 // The metal as compared: a number stands for the table text of the index
 // that the console's write session sends for that field, found by letting
 // that session's reader parse a line with the field in the metal column.
 std::string ComparedMetal(const char* text) {
-    if (!StartsWithNumber(text)) return text;
+    int32_t index = 0;
+    if (!ReadIntegerCell(text, &index)) return text;
     std::string line = std::string("-\t0\t0\t0\t0\t0\t0\t") + text + "\t0";
     SendLine sent;
     if (!ParseSendLine(&line[0], &sent)) return text;

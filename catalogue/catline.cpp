@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "catnumber.h"
+#include "text/codepage.h"
+#include "text/utf8.h"
 
 const char* const COLUMN_TITLES[10] = {
     "Название кабеля", "Диаметр(мм)", "Сечение(мм2)", "КУ", "R погон(Ом/км)",
@@ -14,16 +16,47 @@ namespace {
 
 constexpr size_t FIELDS_USED = CATLINE_FIELDS_USED;
 
-// Forces parameter `p` of `r`, read from field `p.column`, into the bounds
-// `lo`..`hi`.  Returns false when the rule refuses the value.
-bool ReadParam(char** f, size_t nf, const ParamSpec& p, const ParamBound& lo,
-               const ParamBound& hi, CableRecord* r) {
-    float v = static_cast<float>(ParseNumber(p.column < nf ? f[p.column] : ""));
-    if (ForceIntoRange(&v, lo, hi) == Forced::Refused) return false;
-    r->*p.field = v;
+// Reads parameter `p` of `out->record` from field `p.column` and forces it
+// into the bounds `lo`..`hi`, noting a value brought to a bound.  Returns
+// false (the fault set) when the cell is not a number or the rule refuses
+// the value.
+bool ReadParam(char** f, const ParamSpec& p, const ParamBound& lo, const ParamBound& hi, SendLine* out) {
+    const char* cell = f[p.column];
+    double d = 0;
+    if (!ReadNumberCell(cell, &d)) {
+        out->fault = LineFault::NotANumber;
+        out->column = p.column;
+        CopyText(out->cell, sizeof out->cell, cell);
+        return false;
+    }
+    float v = static_cast<float>(d);
+    const Forced verdict = ForceIntoRange(&v, lo, hi);
+    if (verdict == Forced::Refused) {
+        out->fault = LineFault::NotFinite;
+        out->column = p.column;
+        return false;
+    }
+    if (verdict == Forced::ToBound) {
+        LineNote note{NoteKind::Forced, static_cast<uint8_t>(p.column), 0, v, {}};
+        CopyText(note.text, sizeof note.text, cell);
+        AddNote(out, note);
+    }
+    out->record.*p.field = v;
     return true;
 }
 
+// The metal index of field `text`: a whole number (its low 8 bits as a
+// signed value, brought to 0..6) or a table name; -1 when it is neither.
+int MetalOf(const char* text) {
+    int32_t n = 0;
+    if (ReadIntegerCell(text, &n)) {
+        const int m = static_cast<int8_t>(static_cast<uint8_t>(n));
+        return m > 6 ? 6 : m < 0 ? 0 : m;
+    }
+    for (size_t i = 0; i < METAL_COUNT; ++i)
+        if (std::strcmp(MetalTable[i], text) == 0) return static_cast<int>(i);
+    return -1;
+}
 
 }  // namespace
 
@@ -44,6 +77,10 @@ bool IsBlankLine(const char* line) {
     return true;
 }
 
+void AddNote(SendLine* out, const LineNote& note) {
+    if (out->note_count < LINE_NOTES_MAX) out->notes[out->note_count++] = note;
+}
+
 bool ParseRecordFields(char** f, size_t nf, Bounds bounds, SendLine* out) {
     std::memset(out, 0, sizeof *out);
     if (nf < FIELDS_USED) {
@@ -51,23 +88,15 @@ bool ParseRecordFields(char** f, size_t nf, Bounds bounds, SendLine* out) {
         return false;
     }
     CableRecord& r = out->record;
-    CopyText(r.name, NAME_SIZE, f[0]);
+    if (std::strpbrk(f[0], "\r\n")) {
+        out->fault = LineFault::NameLineBreak;
+        return false;
+    }
+    if (CopyText(r.name, NAME_SIZE, f[0]) < std::strlen(f[0])) AddNote(out, {NoteKind::NameCut, 0, 0, 0, {}});
     const bool console = bounds == Bounds::Console;
-    for (const ParamSpec& p : PARAMS) {
-        if (!ReadParam(f, FIELDS_USED, p, console ? p.cli_lo : p.lo, console ? p.cli_hi : p.hi, &r)) {
-            out->fault = LineFault::NotFinite;
-            out->column = p.column;
-            return false;
-        }
-    }
-    int metal = -1;
-    if (StartsWithNumber(f[7])) {
-        int m = static_cast<int8_t>(static_cast<uint8_t>(ParseInt(f[7])));
-        metal = m > 6 ? 6 : m < 0 ? 0 : m;
-    } else {
-        for (size_t i = 0; i < METAL_COUNT && metal < 0; ++i)
-            if (std::strcmp(MetalTable[i], f[7]) == 0) metal = static_cast<int>(i);
-    }
+    for (const ParamSpec& p : PARAMS)
+        if (!ReadParam(f, p, console ? p.cli_lo : p.lo, console ? p.cli_hi : p.hi, out)) return false;
+    const int metal = MetalOf(f[7]);
     if (metal < 0) {
         out->fault = LineFault::UnknownMetal;
         out->column = 7;
@@ -95,6 +124,67 @@ LineFault ParseLoadLine(char* line, CableRecord* r) {
     return LineFault::NoFault;
 }
 
+const char* ColumnLabel(size_t column, char* buf, size_t size) {
+    if (column < 10)
+        std::snprintf(buf, size, "%s (столбец %zu)", COLUMN_TITLES[column], column + 1);
+    else
+        std::snprintf(buf, size, "столбец %zu", column + 1);
+    return buf;
+}
+
+namespace {
+
+// `cp1251` in UTF-8, for a report.
+void ShownText(const char* cp1251, char* buf, size_t size) { Cp1251ToUtf8(cp1251, buf, size); }
+
+// The character `code_point` in UTF-8.
+void CharacterText(uint32_t code_point, char* buf) { buf[Utf8Encode(code_point, buf)] = 0; }
+
+}  // namespace
+
+const char* LineFaultText(LineFault fault, size_t column, uint32_t code_point, const char* cell, char* buf,
+                          size_t size) {
+    char label[96], shown[3 * CELL_SHOWN], ch[8];
+    switch (fault) {
+    case LineFault::NotANumber:
+        ShownText(cell ? cell : "", shown, sizeof shown);
+        std::snprintf(buf, size, "%s: не число «%s»", ColumnLabel(column, label, sizeof label), shown);
+        return buf;
+    case LineFault::NameLineBreak:
+        return "в названии перевод строки (ячейка из нескольких строк)";
+    case LineFault::LacksCharacter:
+        CharacterText(code_point, ch);
+        std::snprintf(buf, size, "символ «%s» (U+%04X) не входит в кодировку Windows-1251", ch,
+                      static_cast<unsigned>(code_point));
+        return buf;
+    default:
+        return LineFaultText(fault, column, buf, size);
+    }
+}
+
+const char* LineNoteText(const LineNote& note, const char* name, char* buf, size_t size) {
+    char label[96], shown[3 * NAME_SIZE], ch[8], with[3 * CELL_SHOWN];
+    switch (note.kind) {
+    case NoteKind::Forced:
+        ShownText(note.text, shown, sizeof shown);
+        std::snprintf(buf, size, "%s: %s вне диапазона - взято %.7g", ColumnLabel(note.column, label, sizeof label),
+                      shown, static_cast<double>(note.bound));
+        return buf;
+    case NoteKind::NameCut:
+        ShownText(name ? name : "", shown, sizeof shown);
+        std::snprintf(buf, size, "название длиннее %zu символов - взяты первые %zu: «%s»", NAME_CHARS, NAME_CHARS,
+                      shown);
+        return buf;
+    case NoteKind::LookAlike:
+        CharacterText(note.code_point, ch);
+        ShownText(note.text, with, sizeof with);
+        std::snprintf(buf, size, "символ «%s» (U+%04X), которого нет в кодировке Windows-1251, заменен на «%s»", ch,
+                      static_cast<unsigned>(note.code_point), with);
+        return buf;
+    }
+    return "";
+}
+
 const char* LineFaultText(LineFault fault, size_t column, char* buf, size_t size) {
     switch (fault) {
     case LineFault::UnknownMetal:
@@ -110,6 +200,10 @@ const char* LineFaultText(LineFault fault, size_t column, char* buf, size_t size
         return buf;
     case LineFault::TooFewFields:
         return "меньше девяти полей";
+    case LineFault::NotANumber:
+    case LineFault::NameLineBreak:
+    case LineFault::LacksCharacter:
+        return LineFaultText(fault, column, 0, "", buf, size);
     case LineFault::NoFault:
         break;
     }

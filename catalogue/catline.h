@@ -3,16 +3,21 @@
 //
 // How this works: both programs take a data line by the same rules and
 // differ only in the bounds they force the numbers into (PARAMS: the
-// window's lo/hi, the console's cli_lo/cli_hi).  A line is refused, with
-// its line number, when it cannot be taken as the user meant it: fewer than
-// nine fields, blank (blank lines at the file's end pass silently), a metal
-// that is neither a table name nor an index 0-6 (higher indexes give 6, as
-// the console always took them), a number that is not finite where its
-// column has no bound, or longer than CATLINE_MAX-1 characters.  Numbers
-// take a decimal point or comma, in the numeric fields only; the name keeps
-// its bytes.  Columns, counted from 0: 0 the name, 1..6 the six
-// parameters, 7 the metal, 8 the twist, 9 the item count ("#"), then each
-// item's label and value.
+// window's lo/hi, the console's cli_lo/cli_hi).  What a person typed is
+// taken as written or the line is refused, with its line number, never
+// changed without a word: fewer than nine fields; blank (blank lines at the
+// file's end pass silently); a number cell that is not wholly a number
+// (catnumber.h: ReadNumberCell); a metal that is neither a table name nor
+// a whole number (an index 0-6; higher indexes give 6, as the console
+// always took them); a number that is not finite where its column has no
+// bound; a name with a line break in it; a character the file's encoding
+// has and CP1251 lacks, with no look-alike; longer than CATLINE_MAX-1
+// characters.  What the rules change is said, line by line, in notes: a
+// value brought to a bound of its column, a name cut to 100 characters, a
+// character replaced by its look-alike.  The name keeps its bytes.
+// Columns, counted from 0: 0 the name, 1..6 the six parameters, 7 the
+// metal, 8 the twist, 9 the item count ("#"), then each item's label and
+// value.
 #pragma once
 
 #include <cstddef>
@@ -41,18 +46,46 @@ enum class LineFault {
     UnknownMetal,   // the metal column is neither a number nor a table name
     NotFinite,      // NaN or an infinity where the column has no bound for it
     Blank,          // a blank line with data lines after it
-    TooLong         // longer than CATLINE_MAX-1 characters
+    TooLong,        // longer than CATLINE_MAX-1 characters
+    NotANumber,     // a number column's cell is not wholly a number
+    NameLineBreak,  // the name holds a line break (a cell of several lines)
+    LacksCharacter  // a character CP1251 lacks, with no look-alike
 };
 enum class Bounds { Window, Console };
+
+// Characters of a cell shown in a report (CP1251), with its zero byte.
+constexpr size_t CELL_SHOWN = 41;
+
+// What the line rules changed in a line that is taken.
+enum class NoteKind : uint8_t {
+    Forced,     // a value brought to a bound: `column`, `text` the cell, `bound`
+    NameCut,    // the name cut to its first 100 characters
+    LookAlike   // `code_point` replaced by `text`
+};
+struct LineNote {
+    NoteKind kind;
+    uint8_t column;
+    uint32_t code_point;
+    float bound;
+    char text[CELL_SHOWN];
+};
+// Most notes one line can have: the seven values, the name, four look-alikes.
+constexpr size_t LINE_NOTES_MAX = PARAM_COUNT + 1 + 4;
 
 // The values of one data line.
 struct SendLine {
     CableRecord record;   // items untouched
     uint8_t metal_index;  // 0..6
     LineFault fault;      // why the line was refused
-    size_t column;        // the column at fault (UnknownMetal, NotFinite)
-    uint32_t line_no;     // the line's number in the file (NextRecordLine)
+    size_t column;        // the column at fault (UnknownMetal, NotFinite, NotANumber)
+    uint32_t line_no;     // the line's number in the file (NextRecordLine); a row's first line
+    uint32_t code_point;  // the character at fault (LacksCharacter)
+    char cell[CELL_SHOWN];  // the cell at fault (NotANumber), CP1251, cut
+    LineNote notes[LINE_NOTES_MAX];
+    uint8_t note_count;
 };
+// Adds a note to `out` (dropped when there is no room).
+void AddNote(SendLine* out, const LineNote& note);
 // Takes the name and eight values from split fields.  Returns false when
 // the line is refused; `out->fault` says why.
 bool ParseRecordFields(char** fields, size_t count, Bounds bounds, SendLine* out);
@@ -72,3 +105,12 @@ bool IsBlankLine(const char* line);
 // The words for a refused line (UTF-8), e.g. "меньше девяти полей".
 // `buf` holds texts that name a column.
 const char* LineFaultText(LineFault fault, size_t column, char* buf, size_t size);
+// The same, with the character (LacksCharacter) or the cell (NotANumber,
+// CP1251) at fault.
+const char* LineFaultText(LineFault fault, size_t column, uint32_t code_point, const char* cell, char* buf,
+                          size_t size);
+// The words for a note (UTF-8), e.g. "Диаметр(мм) (столбец 2): 30 вне
+// диапазона - взято 25"; `name` is the name as stored (NameCut, CP1251).
+const char* LineNoteText(const LineNote& note, const char* name, char* buf, size_t size);
+// The title of column 0..9 (UTF-8) with its number: "Диаметр(мм) (столбец 2)".
+const char* ColumnLabel(size_t column, char* buf, size_t size);

@@ -9,13 +9,12 @@ LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into) {
     static CatalogueReader in;
     const FileFault fault = OpenCatalogue(&in, path);
     res.opened = fault != FileFault::CannotOpen;
-    // An empty file loads as a header alone: no record.
-    if (fault != FileFault::NoFault && fault != FileFault::Empty) {
+    if (fault != FileFault::NoFault) {
         res.fault = fault;
         return res;
     }
     static SendLine v;
-    while (fault == FileFault::NoFault && NextRecordLine(&in, Bounds::Window, &v)) {
+    while (NextRecordLine(&in, Bounds::Window, &v)) {
         ++res.lines;
         if (res.loaded == CATALOGUE_SLOTS) {
             ++res.left_out;
@@ -27,12 +26,17 @@ LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into) {
             r = v.record;
             ResetItems(&r);
             into->filled[slot] = 1;
+            for (uint8_t i = 0; i < v.note_count; ++i, ++res.noted)
+                if (res.noted < LOAD_NOTES_KEPT) res.notes[res.noted] = {v.line_no, slot, v.notes[i]};
             continue;
         }
         std::memset(&r, 0, sizeof r);
         into->filled[slot] = 0;
-        if (res.refused < LOAD_REFUSALS_KEPT)
-            res.refusals[res.refused] = {v.line_no, slot, v.fault, v.column};
+        if (res.refused < LOAD_REFUSALS_KEPT) {
+            LoadRefusal& f = res.refusals[res.refused];
+            f = {v.line_no, slot, v.fault, v.column, v.code_point, {}};
+            CopyText(f.cell, sizeof f.cell, v.cell);
+        }
         ++res.refused;
     }
     if (in.f && std::ferror(in.f)) res.fault = FileFault::ReadError;

@@ -18,8 +18,19 @@ struct LoadRefusal {
     uint32_t slot;
     LineFault fault;
     size_t column;
+    uint32_t code_point;     // LacksCharacter
+    char cell[CELL_SHOWN];   // NotANumber
 };
 constexpr size_t LOAD_REFUSALS_KEPT = 999;
+
+// What the line rules changed in a loaded line (a value brought to a
+// bound, a name cut, a look-alike): its line, its slot and the note.
+struct LoadNote {
+    uint32_t line_no;
+    uint32_t slot;
+    LineNote note;
+};
+constexpr size_t LOAD_NOTES_KEPT = 999;
 
 struct LoadResult {
     FileFault fault;      // NoFault: the file was read (opened)
@@ -29,9 +40,12 @@ struct LoadResult {
     uint32_t left_out;    // data lines beyond slot 998
     uint32_t refused;     // lines refused (their slots hold no data)
     LoadRefusal refusals[LOAD_REFUSALS_KEPT];   // the first of them
+    uint32_t noted;       // notes on loaded lines
+    LoadNote notes[LOAD_NOTES_KEPT];             // the first of them
 };
 // Loads `path` into the slots of `*into` from 0 upward: each data line
 // into its own slot (a refused line leaves its slot empty and not filled),
-// sets `filled`, count and download.  A file refused whole changes nothing.
+// sets `filled`, count and download.  A file refused whole (an empty one
+// and one with no record line included) changes nothing.
 LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into);
 

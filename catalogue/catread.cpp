@@ -1,6 +1,7 @@
 // Reading the catalogue file.
 #include "catread.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "catnumber.h"
@@ -48,8 +49,8 @@ size_t SplitRow(char* row, char sep, bool name_as_written, char** fields, size_t
                     }
                     doubled = true;
                     ++q;
-                } else if (*q == sep) {
-                    holds_sep = true;
+                } else if (*q == sep || *q == '\r' || *q == '\n') {
+                    holds_sep = true;   // a spreadsheet (or our writer) quoted it
                 }
             }
             if (closed && (q[1] == sep || q[1] == 0)) {
@@ -108,9 +109,9 @@ long ReadUtf16Line(CatalogueReader* r) {
         }
         uint32_t cp = unit;
         if (unit >= 0xDC00 && unit < 0xE000)
-            cp = high ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : '?';
+            cp = high ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD;
         else if (high)
-            cp = '?';   // a lone high half stands for nothing
+            cp = 0xFFFD;   // a lone half stands for nothing
         high = 0;
         ++chars;
         if (len + 4 < sizeof r->raw)
@@ -139,13 +140,117 @@ long ReadUtf8Line(CatalogueReader* r) {
     return chars > CATLINE_MAX - 1 ? -2 : static_cast<long>(chars);
 }
 
-// Reads the next line into r->line, in CP1251, unsplit.  Returns its
-// length, -1 at the end, -2 when it is too long.
-long ReadDecodedLine(CatalogueReader* r) {
+// --- Characters CP1251 lacks -------------------------------------------------
+
+// The look-alikes used for characters CP1251 lacks (CP1251 text).  Each use
+// is reported; any other such character refuses its line.
+struct LookAlike {
+    uint32_t code_point;
+    const char* text;
+};
+const LookAlike LOOK_ALIKES[] = {
+    {0x00D7, "x"},     // multiplication sign: 3×1,5
+    {0x00B2, "2"},     // superscript two: мм²
+    {0x00B3, "3"},     // superscript three
+    {0x00B9, "1"},     // superscript one
+    {0x2212, "-"},     // minus sign
+    {0x2264, "<="},    // less-than or equal to
+    {0x2265, ">="},    // greater-than or equal to
+    {0x2009, " "},     // thin space
+    {0x202F, "\xA0"},  // narrow no-break space: a no-break space (thousands)
+};
+
+// The code point of the UTF-8 character at *p, moving *p past it; a broken
+// sequence gives U+FFFD and moves one byte.
+uint32_t NextCodePoint(const unsigned char** p) {
+    const unsigned char* s = *p;
+    const size_t need = (*s & 0xE0) == 0xC0 ? 1 : (*s & 0xF0) == 0xE0 ? 2 : (*s & 0xF8) == 0xF0 ? 3 : 0;
+    uint32_t cp = need == 1 ? (*s & 0x1Fu) : need == 2 ? (*s & 0x0Fu) : (*s & 0x07u);
+    for (size_t i = 1; i <= need; ++i) {
+        if ((s[i] & 0xC0) != 0x80) {
+            *p = s + 1;
+            return 0xFFFD;
+        }
+        cp = cp << 6 | (s[i] & 0x3Fu);
+    }
+    if (need == 0) {
+        *p = s + 1;
+        return 0xFFFD;
+    }
+    *p = s + need + 1;
+    return cp;
+}
+
+// Appends `text` at dst[*len]; false when it does not fit.
+bool Put(char* dst, size_t size, size_t* len, const char* text) {
+    const size_t n = std::strlen(text);
+    if (*len + n + 1 > size) return false;
+    std::memcpy(dst + *len, text, n + 1);
+    *len += n;
+    return true;
+}
+
+// Notes a look-alike used in the row being read (each character once).
+void NoteLookAlike(CatalogueReader* r, uint32_t cp, const char* text) {
+    for (uint8_t i = 0; i < r->look_count; ++i)
+        if (r->looks[i].code_point == cp) return;
+    if (r->look_count < CATREAD_LOOKS_KEPT) r->looks[r->look_count++] = {cp, text};
+}
+
+// Converts UTF-8 `src` to CP1251 into `dst`, character by character: a
+// character CP1251 lacks takes its look-alike, or is written as "<U+XXXX>"
+// and noted in r->lacking.  Returns the length, -2 when it does not fit.
+long DecodeSlowly(CatalogueReader* r, const char* src, char* dst, size_t size) {
+    size_t len = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(src); *p;) {
+        if (*p < 0x80) {
+            const char one[2] = {static_cast<char>(*p++), 0};
+            if (!Put(dst, size, &len, one)) return -2;
+            continue;
+        }
+        const uint32_t cp = NextCodePoint(&p);
+        char utf8[8], cp1251[8];
+        utf8[Utf8Encode(cp, utf8)] = 0;
+        if (cp != 0xFFFD && Utf8ToCp1251(utf8, cp1251, sizeof cp1251) == 1 && cp1251[0] != '?') {
+            if (!Put(dst, size, &len, cp1251)) return -2;
+            continue;
+        }
+        const char* look = nullptr;
+        for (const LookAlike& l : LOOK_ALIKES)
+            if (l.code_point == cp) look = l.text;
+        char marker[16];
+        if (look) {
+            NoteLookAlike(r, cp, look);
+        } else {
+            if (!r->lacking) r->lacking = cp;
+            std::snprintf(marker, sizeof marker, "<U+%04X>", static_cast<unsigned>(cp));
+            look = marker;
+        }
+        if (!Put(dst, size, &len, look)) return -2;
+    }
+    return static_cast<long>(len);
+}
+
+// Converts UTF-8 `src` of `chars` characters to CP1251 into `dst`: at once
+// when every character converts, else character by character.
+long Decode(CatalogueReader* r, const char* src, size_t chars, char* dst, size_t size) {
+    const size_t n = Utf8ToCp1251(src, dst, size);
+    size_t asked = 0, got = 0;
+    for (const char* p = src; *p; ++p) asked += *p == '?';
+    for (size_t i = 0; i < n; ++i) got += dst[i] == '?';
+    if (n == chars && asked == got) return static_cast<long>(n);
+    return DecodeSlowly(r, src, dst, size);
+}
+
+// --- Lines and rows ------------------------------------------------------------
+
+// Reads the next line of the file into `dst`, in CP1251, unsplit.  Returns
+// its length, -1 at the end, -2 when it is too long.
+long ReadDecodedLine(CatalogueReader* r, char* dst, size_t size) {
     long n;
     switch (r->encoding) {
     case TextEncoding::Cp1251:
-        return ReadLine(r->f, r->line, sizeof r->line);
+        return ReadLine(r->f, dst, size);
     case TextEncoding::Utf8:
         n = ReadUtf8Line(r);
         break;
@@ -154,10 +259,86 @@ long ReadDecodedLine(CatalogueReader* r) {
         break;
     }
     if (n < 0) {
-        r->line[0] = 0;
+        dst[0] = 0;
         return n;
     }
-    return static_cast<long>(Utf8ToCp1251(r->raw, r->line, sizeof r->line));
+    return Decode(r, r->raw, static_cast<size_t>(n), dst, size);
+}
+
+// True when `row` ends inside a quoted field: a field that starts with a
+// quote whose closing quote (one not doubled) has not come.
+bool EndsInsideQuotes(const char* row, char sep) {
+    const char* p = row;
+    for (;;) {
+        if (*p == '"') {
+            for (++p;; ++p) {
+                if (!*p) return true;
+                if (*p == '"') {
+                    if (p[1] != '"') break;
+                    ++p;
+                }
+            }
+            ++p;
+        }
+        while (*p && *p != sep) ++p;
+        if (!*p) return false;
+        ++p;
+    }
+}
+
+// Fields of `row` cut at every separator, quotes not looked at.
+size_t PlainFieldCount(const char* row, char sep) {
+    size_t n = 1;
+    for (; *row; ++row) n += *row == sep;
+    return n;
+}
+
+// Reads the lines that continue the row of `len` characters in r->line: a
+// quoted cell may hold line breaks, so a line that ends inside quotes and
+// is too short to be a record alone (fewer than nine fields) goes on with
+// the next lines, joined by LF, until the quotes close.  When they never
+// close (the file's end, or a row too long), the line stands alone as it
+// was.  Returns the row's length.
+long JoinRow(CatalogueReader* r, long len) {
+    if (!EndsInsideQuotes(r->line, r->separator) ||
+        PlainFieldCount(r->line, r->separator) >= CATLINE_FIELDS_USED)
+        return len;
+    const long at = std::ftell(r->f);
+    if (at < 0) return len;
+    const uint32_t next_line = r->next_line;
+    const uint8_t looks = r->look_count;
+    const uint32_t lacking = r->lacking;
+    size_t joined = static_cast<size_t>(len);
+    while (joined + 2 < sizeof r->line) {
+        r->line[joined] = '\n';
+        const long n = ReadDecodedLine(r, r->line + joined + 1, sizeof r->line - joined - 1);
+        if (n < 0) break;
+        ++r->next_line;
+        joined += 1 + static_cast<size_t>(n);
+        if (!EndsInsideQuotes(r->line, r->separator)) return static_cast<long>(joined);
+    }
+    std::clearerr(r->f);
+    std::fseek(r->f, at, SEEK_SET);
+    r->line[len] = 0;
+    r->next_line = next_line;
+    r->look_count = looks;
+    r->lacking = lacking;
+    return len;
+}
+
+// Reads the next row into r->line, unsplit, and numbers it.  Returns its
+// length, -1 at the end, -2 when a line is too long.
+long ReadRow(CatalogueReader* r) {
+    r->look_count = 0;
+    r->lacking = 0;
+    const long n = ReadDecodedLine(r, r->line, sizeof r->line);
+    if (n == -1) return -1;
+    r->line_no = r->next_line++;
+    if (n == -2) {
+        r->line[0] = 0;
+        return -2;
+    }
+    return JoinRow(r, n);
 }
 
 // Splits r->line into r->fields by the file's rules.
@@ -166,22 +347,76 @@ void SplitLine(CatalogueReader* r) {
     r->field_count = SplitRow(r->line, r->separator, name_as_written, r->fields, CATFILE_FIELDS);
 }
 
-// True when field `i` of a split line begins with a number.
-bool FieldIsNumber(const CatalogueReader* r, size_t i) {
-    return i < r->field_count && i < CATFILE_FIELDS && StartsWithNumber(r->fields[i]);
+// True when every field of the split row is blank.
+bool IsBlankFields(const CatalogueReader* r) {
+    for (size_t i = 0; i < r->field_count && i < CATFILE_FIELDS; ++i)
+        if (!IsBlankLine(r->fields[i])) return false;
+    return true;
 }
 
-// True when the split line reads as a record line: the six values and the
-// twist are numbers, the metal a number or a table name.
+// The first line of the next row that is not blank, or 0 when only blank
+// rows follow; the reader stays where it was.
+uint32_t NextNonBlankRow(CatalogueReader* r) {
+    const long at = std::ftell(r->f);
+    if (at < 0) return 0;
+    const uint32_t line_no = r->line_no, next_line = r->next_line;
+    uint32_t found = 0;
+    for (long n; !found && (n = ReadRow(r)) != -1;) {
+        if (n == -2) {
+            found = r->line_no;
+            break;
+        }
+        SplitLine(r);   // a spreadsheet's empty row is separators only
+        if (!IsBlankFields(r)) found = r->line_no;
+    }
+    std::clearerr(r->f);
+    std::fseek(r->f, at, SEEK_SET);
+    r->line_no = line_no;
+    r->next_line = next_line;
+    r->line[0] = 0;
+    r->field_count = 0;
+    r->look_count = 0;
+    r->lacking = 0;
+    return found;
+}
+
+// True when the split line reads as a record line: any of the seven
+// number columns holds a number, whatever else the line holds.
 bool ReadsAsRecordLine(const CatalogueReader* r) {
-    if (r->field_count < CATLINE_FIELDS_USED) return false;
-    for (const ParamSpec& p : PARAMS)
-        if (!FieldIsNumber(r, p.column)) return false;
-    const char* metal = r->fields[7];
-    if (StartsWithNumber(metal)) return true;
-    for (const char* m : MetalTable)
-        if (std::strcmp(m, metal) == 0) return true;
+    for (const ParamSpec& p : PARAMS) {
+        double v;
+        if (p.column < r->field_count && p.column < CATFILE_FIELDS && ReadNumberCell(r->fields[p.column], &v))
+            return true;
+    }
     return false;
+}
+
+// Tells whether the file from its start on (the reader's position) is
+// valid UTF-8 holding at least one character above 0x7F; the reader is
+// put back where it was.
+bool WholeFileIsWideUtf8(FILE* f) {
+    const long at = std::ftell(f);
+    if (at < 0) return false;
+    static unsigned char chunk[1 << 16];
+    int need = 0;   // continuation bytes still due
+    bool wide = false, valid = true;
+    for (size_t got; valid && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+        for (size_t i = 0; i < got && valid; ++i) {
+            const unsigned char c = chunk[i];
+            if (need > 0) {
+                valid = (c & 0xC0) == 0x80;
+                --need;
+            } else if (c >= 0x80) {
+                wide = true;
+                need = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+                valid = need > 0 && c != 0xC0 && c != 0xC1 && c < 0xF5;
+            }
+        }
+    }
+    valid = valid && need == 0 && !std::ferror(f);
+    std::clearerr(f);
+    std::fseek(f, at, SEEK_SET);
+    return valid && wide;
 }
 
 // Reads and checks the header line of an opened reader.
@@ -200,10 +435,12 @@ FileFault ReadHeader(CatalogueReader* r) {
     if (std::ferror(r->f)) return FileFault::ReadError;
     std::clearerr(r->f);
     if (std::fseek(r->f, skip, SEEK_SET) != 0) return FileFault::ReadError;
-    long n = ReadDecodedLine(r);
+    if (skip == 0 && WholeFileIsWideUtf8(r->f)) r->encoding = TextEncoding::Utf8;
+    long n = ReadDecodedLine(r, r->line, sizeof r->line);
     if (std::ferror(r->f)) return FileFault::ReadError;
     if (n == -1) return FileFault::Empty;
     r->line_no = 1;
+    r->next_line = 2;
     if (n == -2) return FileFault::TooLongHeader;
     if (r->encoding == TextEncoding::Cp1251 &&
         (std::strlen(r->line) != static_cast<size_t>(n) || IsWideUtf8(r->line)))
@@ -217,8 +454,10 @@ FileFault ReadHeader(CatalogueReader* r) {
     else
         r->separator = '\t';
     r->quoted_titles = r->line[0] == '"';
+    JoinRow(r, n);
     SplitLine(r);
     if (ReadsAsRecordLine(r)) return FileFault::NoHeader;
+    if (NextNonBlankRow(r) == 0) return FileFault::NoRecords;
     return FileFault::NoFault;
 }
 
@@ -231,8 +470,13 @@ FileFault OpenCatalogueStream(CatalogueReader* r, FILE* f) {
     r->separator = '\t';
     r->quoted_titles = false;
     r->line_no = 0;
+    r->next_line = 1;
     r->line[0] = 0;
     r->field_count = 0;
+    r->look_count = 0;
+    r->lacking = 0;
+    r->blank_run_end = 0;
+    r->at_end = false;
     return ReadHeader(r);
 }
 
@@ -254,9 +498,8 @@ void CloseCatalogue(CatalogueReader* r) {
 }
 
 LineRead NextCatalogueLine(CatalogueReader* r) {
-    long n = ReadDecodedLine(r);
+    const long n = ReadRow(r);
     if (n == -1) return LineRead::End;
-    ++r->line_no;
     if (n == -2) {
         r->field_count = 0;
         return LineRead::TooLong;
@@ -265,36 +508,10 @@ LineRead NextCatalogueLine(CatalogueReader* r) {
     return LineRead::Line;
 }
 
-namespace {
-
-// True when every field of the split line is blank.
-bool IsBlankFields(const CatalogueReader* r) {
-    for (size_t i = 0; i < r->field_count && i < CATFILE_FIELDS; ++i)
-        if (!IsBlankLine(r->fields[i])) return false;
-    return true;
-}
-
-}  // namespace
-
-bool OnlyBlankLinesFollow(CatalogueReader* r) {
-    long at = std::ftell(r->f);
-    if (at < 0) return false;
-    bool blank = true;
-    for (long n; blank && (n = ReadDecodedLine(r)) != -1;) {
-        blank = n != -2;
-        if (!blank) break;
-        SplitLine(r);   // a spreadsheet's empty row is separators only
-        blank = IsBlankFields(r);
-    }
-    std::clearerr(r->f);
-    std::fseek(r->f, at, SEEK_SET);
-    r->line[0] = 0;
-    r->field_count = 0;
-    return blank;
-}
-
+bool OnlyBlankLinesFollow(CatalogueReader* r) { return NextNonBlankRow(r) == 0; }
 
 bool NextRecordLine(CatalogueReader* r, Bounds bounds, SendLine* out) {
+    if (r->at_end) return false;
     const LineRead got = NextCatalogueLine(r);
     if (got == LineRead::End) return false;
     const uint32_t line_no = r->line_no;
@@ -302,17 +519,32 @@ bool NextRecordLine(CatalogueReader* r, Bounds bounds, SendLine* out) {
         std::memset(out, 0, sizeof *out);
         out->fault = LineFault::TooLong;
     } else if (IsBlankFields(r)) {
-        if (OnlyBlankLinesFollow(r)) return false;
+        // One look ahead per run of blank rows, not one per row.
+        if (line_no >= r->blank_run_end) {
+            r->blank_run_end = NextNonBlankRow(r);
+            if (r->blank_run_end == 0) {
+                r->at_end = true;
+                return false;
+            }
+        }
         std::memset(out, 0, sizeof *out);
         out->fault = LineFault::Blank;
+    } else if (r->lacking) {
+        std::memset(out, 0, sizeof *out);
+        out->fault = LineFault::LacksCharacter;
+        out->code_point = r->lacking;
     } else {
         const size_t nf = r->field_count < CATFILE_FIELDS ? r->field_count : CATFILE_FIELDS;
-        ParseRecordFields(r->fields, nf, bounds, out);
+        if (ParseRecordFields(r->fields, nf, bounds, out))
+            for (uint8_t i = 0; i < r->look_count; ++i) {
+                LineNote note{NoteKind::LookAlike, 0, r->looks[i].code_point, 0, {}};
+                CopyText(note.text, sizeof note.text, r->looks[i].text);
+                AddNote(out, note);
+            }
     }
     out->line_no = line_no;
     return true;
 }
-
 
 const char* FileFaultText(FileFault fault) {
     switch (fault) {
@@ -321,7 +553,9 @@ const char* FileFaultText(FileFault fault) {
     case FileFault::ReadError:
         return "файл не читается";
     case FileFault::Empty:
-        return "нет строки заголовка";
+        return "файл пуст - в нем нет ни одной записи";
+    case FileFault::NoRecords:
+        return "в файле нет ни одной строки записи, только заголовок";
     case FileFault::NoHeader:
         return "нет строки заголовка (строка 1 - запись кабеля)";
     case FileFault::TooLongHeader:
@@ -333,4 +567,3 @@ const char* FileFaultText(FileFault fault) {
     }
     return "";
 }
-

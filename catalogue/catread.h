@@ -39,9 +39,14 @@ size_t SplitRow(char* row, char separator, bool name_as_written, char** fields, 
 // Both programs and vist_diff read a catalogue file through one reader,
 // which takes what our writers write and what a spreadsheet saves:
 //   - the encoding is told by a byte-order mark: UTF-8 (EF BB BF) or
-//     UTF-16 LE (FF FE); without one the file is CP1251.  Lines are handed
-//     over in CP1251 whatever the file's encoding (a character CP1251 lacks
-//     becomes "?");
+//     UTF-16 LE (FF FE).  Without one, a file that is valid UTF-8 as a
+//     whole and holds bytes above 0x7F is UTF-8 (CP1251 text with letters
+//     practically never is); any other file is CP1251.  Lines are handed
+//     over in CP1251 whatever the file's encoding.  A character CP1251
+//     lacks takes its look-alike where the table in catread.cpp has one
+//     ("×" gives "x", "²" gives "2"; each use is noted); any other such
+//     character refuses its line and stands as "<U+XXXX>" in the text
+//     handed over, so that it never compares equal to a "?";
 //   - the separator is the one the header line uses: a tab, or, in a header
 //     without tabs, a semicolon (CSV as a spreadsheet in a Russian locale
 //     saves it);
@@ -49,21 +54,28 @@ size_t SplitRow(char* row, char separator, bool name_as_written, char** fields, 
 //     ""Парк""", the shape spreadsheets write) is unquoted.  In a
 //     tab-separated file the name keeps its bytes when it merely starts and
 //     ends with a quote: there it is unquoted only when its inside holds a
-//     doubled quote or a tab, or when the header's titles are quoted too
-//     (a spreadsheet told to quote every text).  Our writers never quote, so
-//     every file they wrote reads as before, except a name whose own text is
-//     in quotes with doubled quotes inside ("a""b"), which reads as a
+//     doubled quote, a tab, a CR or an LF, or when the header's titles are
+//     quoted too (a spreadsheet told to quote every text).  Our writers
+//     quote only a name holding a tab, CR or LF, so every file they wrote
+//     reads back to the same names, except a name whose own text is in
+//     quotes with doubled quotes inside ("a""b"), which reads as a
 //     spreadsheet means it (a"b);
-//   - a line may be up to CATLINE_MAX-1 characters (in CP1251), its line
-//     end not counted.
-// Line 1 is the header.  A file whose line 1 reads as a record line (its
-// second to ninth fields are numbers, the metal a number or a table name)
+//   - a row is a line, or, where a quoted cell holds line breaks (a
+//     spreadsheet cell typed on several lines), the lines up to the one
+//     that closes the quotes, joined by LF.  A line is taken as the start
+//     of such a row only when it ends inside quotes and has fewer than nine
+//     fields alone; when the quotes never close, it stands alone;
+//   - a row may be up to CATLINE_MAX-1 characters (in CP1251), its line
+//     ends not counted.
+// Line 1 is the header.  A file whose line 1 reads as a record line (any
+// of its seven number columns holds a number, whatever else it holds)
 // lacks the header and is refused whole, as is a file whose shape no rule
-// above reads (no byte-order mark but NUL bytes or UTF-8 text in its
-// header, or a header whose titles are cut by commas, with neither a tab
-// nor a semicolon): nothing of such a file is used.  An empty file is
-// Empty; each program decides what that means (no record to send or load;
-// no header for vist_diff).
+// above reads (no byte-order mark but NUL bytes, or UTF-8 text in its
+// header in a file that is not UTF-8 as a whole, or a header whose titles
+// are cut by commas, with neither a tab nor a semicolon): nothing of such a
+// file is used.  An empty file is Empty and a header with no record row
+// after it NoRecords: nothing to send or load (vist_diff compares the
+// latter as no records).
 
 enum class TextEncoding { Cp1251, Utf8, Utf16LE };
 
@@ -75,8 +87,16 @@ enum class FileFault {
     Empty,          // no line at all
     TooLongHeader,  // line 1 longer than CATLINE_MAX-1 characters
     NoHeader,       // line 1 reads as a record line
+    NoRecords,      // a header and no record line after it (blank rows only)
     UnknownShape,   // UTF-8/UTF-16 without a byte-order mark, or comma-separated
 };
+
+// A look-alike used in the row last read.
+struct LookAlikeUse {
+    uint32_t code_point;
+    const char* text;   // CP1251
+};
+constexpr size_t CATREAD_LOOKS_KEPT = 4;
 
 struct CatalogueReader {
     FILE* f;
@@ -84,11 +104,17 @@ struct CatalogueReader {
     TextEncoding encoding;
     char separator;            // '\t' or ';'
     bool quoted_titles;        // the header's titles are in quotes
-    uint32_t line_no;          // 1-based number of the line last read
+    uint32_t line_no;          // 1-based number of the first line of the row last read
+    uint32_t next_line;        // the number of the next line to read
     char line[CATLINE_MAX];    // that line, CP1251, split in place
     char* fields[CATFILE_FIELDS];
     size_t field_count;        // fields found (may exceed CATFILE_FIELDS)
     char raw[4 * CATLINE_MAX]; // a line as the file holds it (UTF-8 or UTF-16)
+    LookAlikeUse looks[CATREAD_LOOKS_KEPT];  // look-alikes the row last read took
+    uint8_t look_count;
+    uint32_t lacking;          // the first character of that row CP1251 lacks with no look-alike (0: none)
+    uint32_t blank_run_end;    // the row that ends the run of blank rows being read (0: none known)
+    bool at_end;               // only blank rows were left
 };
 
 // Opens `path` and reads its header.  On a fault nothing is left open.

@@ -25,6 +25,19 @@ bool AppendNumber(char* buf, size_t size, size_t* len, double v, char separator)
     return FormatNumber(num, sizeof num, v, separator) > 0 && Append(buf, size, len, num);
 }
 
+// Appends the name: as it stands, or, when it holds a tab, CR or LF (which
+// would split the line), in double quotes with its inner quotes doubled, as
+// the readers unquote it.
+bool AppendName(char* buf, size_t size, size_t* len, const char* name) {
+    if (!std::strpbrk(name, "\t\r\n")) return Append(buf, size, len, name);
+    bool ok = Append(buf, size, len, "\"");
+    for (const char* p = name; ok && *p; ++p) {
+        const char one[3] = {*p, *p == '"' ? '"' : '\0', '\0'};
+        ok = Append(buf, size, len, one);
+    }
+    return ok && Append(buf, size, len, "\"");
+}
+
 }  // namespace
 
 size_t FormatHeader(char* buf, size_t size) {
@@ -51,7 +64,7 @@ size_t FormatRecordLine(char* buf, size_t size, const CableRecord& r, char separ
     CopyText(name, sizeof name, r.name);
     CopyText(metal, sizeof metal, r.metal);
     const float before_metal[6] = {r.diameter, r.section, r.ku, r.r_per_km, r.rcu, r.ral};
-    bool ok = Append(buf, size, &len, name);
+    bool ok = AppendName(buf, size, &len, name);
     for (float v : before_metal)
         ok = ok && Append(buf, size, &len, "\t") && AppendNumber(buf, size, &len, v, separator);
     char count[8];

@@ -5,6 +5,9 @@
 // hundred item column pairs) and, per record, the name, six parameters,
 // metal text, twist, item count and the hundred label/value pairs.  Numbers
 // are written as "%f" with the build's decimal separator (catnumber.h).  A
+// name is written as it stands, unless it holds a tab, CR or LF: then it is
+// written in double quotes with its inner quotes doubled, so that it reads
+// back as the same one name.  A
 // file that takes the place of another (OutputFile) is written beside it
 // under its partial name and renamed over it only when the run that wrote
 // it did its job; otherwise the old file stays as it was and what was

@@ -126,6 +126,14 @@ void ParseWriteFrame(const uint8_t* frame, CableRecord* r) {
     r->twist = GetFloatBE(frame + WR_TWIST);
 }
 
+CableRecord AsWritten(const CableRecord& r, uint8_t metal_index) {
+    uint8_t frame[FRAME_WRITE_SIZE];
+    BuildWriteFrame(frame, 0, r, metal_index);
+    CableRecord stored = r;
+    ParseWriteFrame(frame, &stored);
+    return stored;
+}
+
 size_t BuildWriteReply(uint8_t* frame, uint16_t index) {
     frame[FRAME_PAYLOAD_AT] = CMD_WRITE_RECORD;
     PutU16BE(frame + FRAME_PAYLOAD_AT + 1, index);

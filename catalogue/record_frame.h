@@ -90,6 +90,13 @@ uint16_t WriteFrameIndex(const uint8_t* frame);
 // metal named by its byte and the twist factor.  Other fields stay.
 void ParseWriteFrame(const uint8_t* frame, CableRecord* r);
 
+// What the instrument stores of a write of `r` with metal byte
+// `metal_index`: the main fields as ParseWriteFrame takes them from the
+// frame BuildWriteFrame makes (the name padded and cut as sent, the six
+// values and the twist as the floats sent, the metal as the table text of
+// the byte sent).  The other fields are those of `r`.
+CableRecord AsWritten(const CableRecord& r, uint8_t metal_index);
+
 // The reply to a write: CMD_WRITE_RECORD and the index.
 constexpr size_t FRAME_WRITE_REPLY_SIZE = 10;
 // Builds the reply to a write of `index`.  Returns FRAME_WRITE_REPLY_SIZE.

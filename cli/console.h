@@ -12,16 +12,58 @@
 // returns at once.
 //
 // ConsoleCatchSignals makes the stop requests of the user or the system
-// (SIGINT and SIGTERM; on Windows Ctrl-C and Ctrl-Break, through the
-// console control handler) end nothing by
-// themselves: they are noted, and the sessions stop at the next frame
-// boundary, keep the files as a failed run does and exit with status 128 +
-// the signal's number.  A standard output that has gone away (a closed
-// pipe) ends nothing either: its output errors are ignored.  A stop request
-// also ends a pause, with the terminal restored.
+// end nothing by themselves: they are noted, and the sessions stop at the
+// next frame boundary, keep the files as a failed run does and exit with
+// status 128 + the request's number (ConsoleStopOf).  The requests: on
+// POSIX systems SIGINT, SIGTERM, SIGQUIT and SIGHUP (the terminal closed;
+// a SIGHUP that was ignored when the tool started, as under nohup, stays
+// ignored); on Windows, through the console control handler, Ctrl-C,
+// Ctrl-Break, the console window closed, the user logging off and the
+// system shutting down.  Windows ends the process as soon as the handler
+// returns from the last three, so there the handler waits, a few seconds
+// at most, for the run to finish its files and exit by itself.  A standard
+// output that has gone away (a closed pipe, a closed terminal) ends
+// nothing either: its output errors are ignored.  A stop request also ends
+// a pause, with the terminal restored.
+//
+// Where the request says the console itself is gone (the terminal or the
+// window closed, the user logged off, the system shutting down), no one
+// can read what the tool prints from then on: every text printed after
+// the request is also appended to CONSOLE_LOG_FILE, in the current folder
+// beside the session's files, as UTF-8 with a byte-order mark when the
+// file is new, after a line with the date, the time and why, and the
+// run's summary line (ConsoleLogHeading).
 #pragma once
 
 #include <cstdarg>
+
+// The numbers of the stop requests, the POSIX signal numbers on every
+// platform; a stopped run's exit status is 128 + the number.
+constexpr int STOP_HANGUP = 1;      // the terminal or the console window closed, a log-off
+constexpr int STOP_INTERRUPT = 2;   // Ctrl-C
+constexpr int STOP_QUIT = 3;        // Ctrl-\ on a POSIX terminal
+constexpr int STOP_TERMINATE = 15;  // SIGTERM, Ctrl-Break, a shutdown
+
+// What a stop request does.
+struct ConsoleStop {
+    int number;          // the STOP_ number noted for it; 0: not a stop request
+    bool console_gone;   // no console is left: what follows goes to the log
+    bool waits;          // the handler waits (bounded) for the run to finish
+    const char* why;     // the log's words for it (UTF-8), or "" when not logged
+};
+// What the platform's stop request `request` does: a signal number on
+// POSIX systems, a console control event (CTRL_C_EVENT...) on Windows.
+ConsoleStop ConsoleStopOf(unsigned long request);
+// Handles `request` as the platform's handler does: notes it (the first
+// request's number is kept) and, where ConsoleStopOf says so, waits for the
+// thread that called ConsoleCatchSignals to end, at most STOP_WAIT_MS.
+// Returns whether it was a stop request.
+bool ConsoleStopRequest(unsigned long request);
+// The longest wait of ConsoleStopRequest: below the 5 s Windows gives a
+// handler at a closed window, a log-off or a shutdown.
+constexpr int STOP_WAIT_MS = 4000;
+// The file that takes the texts printed once the console is gone.
+extern const char CONSOLE_LOG_FILE[];
 
 // How a build of the tool speaks: the default, or as the 32-bit build that
 // runs under the Russian locale.
@@ -42,10 +84,14 @@ void ConsolePrintf(const char* fmt, ...)
     ;
 // Waits for a key.
 void ConsolePause();
-// Catches the stop signals and ignores a broken standard output.
+// Catches the stop requests and ignores a broken standard output.
 void ConsoleCatchSignals();
-// The number of the stop signal that arrived (2 for SIGINT and Ctrl-C, 15
-// for SIGTERM and Ctrl-Break), or 0.
+// The number of the first stop request that arrived (STOP_INTERRUPT for
+// SIGINT and Ctrl-C, STOP_TERMINATE for SIGTERM and Ctrl-Break...), or 0.
 int ConsoleStopSignal();
+// True once a stop request said that the console is gone.
+bool ConsoleGone();
+// The line (UTF-8, without its newline) that names the run in the log.
+void ConsoleLogHeading(const char* utf8);
 // Writes `text` (UTF-8) converted as ConsolePrintf would, to standard error.
 void ConsoleError(const char* text);

@@ -6,7 +6,9 @@
 // otherwise (the encoding the tool speaks everywhere).  The pause prints a
 // prompt and waits for one key on the terminal, with the terminal set to
 // non-canonical mode for the wait; without a terminal on standard input it
-// returns at once.
+// returns at once.  The stop requests are signals: their handler only
+// notes them (ConsoleStopRequest); a terminal that hung up takes no more
+// output, and what follows goes to the log as well (console_log.h).
 #include <errno.h>
 #include <langinfo.h>
 #include <signal.h>
@@ -20,14 +22,22 @@
 
 #include "catalogue/catfile.h"
 #include "console.h"
+#include "console_log.h"
 #include "text/codepage.h"
 
 namespace {
 
+static_assert(SIGHUP == STOP_HANGUP && SIGINT == STOP_INTERRUPT && SIGQUIT == STOP_QUIT &&
+                  SIGTERM == STOP_TERMINATE,
+              "the stop numbers are the signal numbers");
+
+const int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+
 bool utf8_console = false;
 volatile sig_atomic_t stop_signal = 0;
+volatile sig_atomic_t gone_signal = 0;   // the request that said the console is gone
 
-void NoteStop(int signo) { stop_signal = signo; }
+void NoteStop(int signo) { ConsoleStopRequest(static_cast<unsigned long>(signo)); }
 
 void Emit(FILE* out, const char* utf8) {
     if (utf8_console) {
@@ -38,9 +48,32 @@ void Emit(FILE* out, const char* utf8) {
         std::fputs(cp, out);
     }
     std::fflush(out);
+    if (ConsoleGone()) ConsoleLogText(utf8, ConsoleStopOf(static_cast<unsigned long>(gone_signal)).why);
 }
 
 }  // namespace
+
+ConsoleStop ConsoleStopOf(unsigned long request) {
+    switch (request) {
+    case SIGINT: return {STOP_INTERRUPT, false, false, ""};
+    case SIGTERM: return {STOP_TERMINATE, false, false, ""};
+    case SIGQUIT: return {STOP_QUIT, false, false, ""};
+    case SIGHUP: return {STOP_HANGUP, true, false, "терминал закрыт (SIGHUP), сеанс прерван"};
+    default: return {0, false, false, ""};
+    }
+}
+
+// Runs in the signal handler: stores to sig_atomic_t only, with the other
+// stop signals blocked meanwhile.
+bool ConsoleStopRequest(unsigned long request) {
+    const ConsoleStop stop = ConsoleStopOf(request);
+    if (stop.number == 0) return false;
+    if (stop_signal == 0) stop_signal = stop.number;
+    if (stop.console_gone && gone_signal == 0) gone_signal = static_cast<sig_atomic_t>(request);
+    return true;
+}
+
+bool ConsoleGone() { return gone_signal != 0; }
 
 void ConsoleSetup(ConsoleLocale) {
     // Only the character set is taken from the environment; numbers keep
@@ -55,8 +88,13 @@ void ConsoleCatchSignals() {
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = NoteStop;   // no SA_RESTART: a waiting pause wakes up
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    for (int s : STOP_SIGNALS) sigaddset(&sa.sa_mask, s);
+    for (int s : STOP_SIGNALS) {
+        struct sigaction was;
+        // nohup: the user asked the run to outlive its terminal.
+        if (s == SIGHUP && sigaction(s, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        sigaction(s, &sa, nullptr);
+    }
     signal(SIGPIPE, SIG_IGN);
 }
 

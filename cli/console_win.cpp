@@ -8,9 +8,17 @@
 // is too long, converted to CP1251 and written at once.  The pause runs
 // "PAUSE" only when standard input is a console; from a file, a pipe or
 // NUL it returns at once, so a .bat with "< nul" never waits.
+//
+// The stop requests are console control events.  The system calls the
+// handler on a thread of its own; it notes the event (ConsoleStopRequest)
+// and returns at once for Ctrl-C and Ctrl-Break.  After a closed window, a
+// log-off or a shutdown the system ends the process as soon as the handler
+// returns, so the handler waits for the run's thread, which stops at the
+// next frame boundary, handles its files and ends the process itself with
+// its status; the wait is bounded by the time the system gives a handler.
+// What is printed from then on goes to the log as well (console_log.h).
 #include <windows.h>
 
-#include <csignal>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -18,6 +26,7 @@
 
 #include "catalogue/catfile.h"
 #include "cli/console.h"
+#include "cli/console_log.h"
 #include "text/codepage.h"
 #include "text/utf8.h"
 
@@ -37,23 +46,45 @@ void WriteConverted(const char* text, FILE* out) {
 }
 
 volatile LONG stop_signal = 0;
+// The event that said the console is gone; 0 for none (CTRL_C_EVENT, the
+// only event numbered 0, never says so).
+volatile LONG gone_event = 0;
+// The thread that runs the transfer (it called ConsoleCatchSignals).
+HANDLE run_thread = nullptr;
 
-// The console control handler: notes the request and keeps the process
-// running, so that the session stops at a frame boundary.
-BOOL WINAPI NoteStop(DWORD event) {
-    switch (event) {
-    case CTRL_C_EVENT:
-        InterlockedExchange(&stop_signal, SIGINT);
-        return TRUE;
-    case CTRL_BREAK_EVENT:
-        InterlockedExchange(&stop_signal, SIGTERM);
-        return TRUE;
-    default:
-        return FALSE;
-    }
+// The console control handler.
+BOOL WINAPI NoteStop(DWORD event) { return ConsoleStopRequest(event) ? TRUE : FALSE; }
+
+// Writes `text` to `out` and, once the console is gone, to the log.
+void Emit(const char* text, FILE* out) {
+    WriteConverted(text, out);
+    const LONG gone = InterlockedCompareExchange(&gone_event, 0, 0);
+    if (gone != 0) ConsoleLogText(text, ConsoleStopOf(static_cast<unsigned long>(gone)).why);
 }
 
 }  // namespace
+
+ConsoleStop ConsoleStopOf(unsigned long request) {
+    switch (request) {
+    case CTRL_C_EVENT: return {STOP_INTERRUPT, false, false, ""};
+    case CTRL_BREAK_EVENT: return {STOP_TERMINATE, false, false, ""};
+    case CTRL_CLOSE_EVENT: return {STOP_HANGUP, true, true, "окно консоли закрыто, сеанс прерван"};
+    case CTRL_LOGOFF_EVENT: return {STOP_HANGUP, true, true, "пользователь выходит из системы, сеанс прерван"};
+    case CTRL_SHUTDOWN_EVENT: return {STOP_TERMINATE, true, true, "Windows завершает работу, сеанс прерван"};
+    default: return {0, false, false, ""};
+    }
+}
+
+bool ConsoleStopRequest(unsigned long request) {
+    const ConsoleStop stop = ConsoleStopOf(request);
+    if (stop.number == 0) return false;
+    InterlockedCompareExchange(&stop_signal, stop.number, 0);
+    if (stop.console_gone) InterlockedCompareExchange(&gone_event, static_cast<LONG>(request), 0);
+    if (stop.waits && run_thread) WaitForSingleObject(run_thread, STOP_WAIT_MS);
+    return true;
+}
+
+bool ConsoleGone() { return InterlockedCompareExchange(&gone_event, 0, 0) != 0; }
 
 void ConsoleSetup(ConsoleLocale locale) {
     if (locale == ConsoleLocale::Russian) {
@@ -64,6 +95,9 @@ void ConsoleSetup(ConsoleLocale locale) {
 }
 
 void ConsoleCatchSignals() {
+    if (!run_thread)
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &run_thread,
+                        SYNCHRONIZE, FALSE, 0);
     SetConsoleCtrlHandler(NoteStop, TRUE);
 }
 
@@ -78,7 +112,7 @@ void ConsolePrintf(const char* fmt, ...) {
     if (n < 0) return;
     if (static_cast<size_t>(n) >= sizeof text)
         text[Utf8WholePrefix(text, sizeof text - 1)] = '\0';
-    WriteConverted(text, stdout);
+    Emit(text, stdout);
 }
 
 // Standard input is a console that a key can be pressed on: not a file, a
@@ -100,5 +134,5 @@ void ConsolePause() {
 void ConsoleError(const char* text) {
     if (text == nullptr) return;
     std::fflush(stdout);
-    WriteConverted(text, stderr);
+    Emit(text, stderr);
 }

@@ -158,6 +158,15 @@ void ReportSkipped(unsigned line_no, int32_t record, const char* why) {
     ConsolePrintf("\nСтрока %u: %s - не передана, запись %d не изменена\n", line_no, why, record);
 }
 
+// Reports what the line rules changed in a line that is sent as record
+// `record`: values brought to a bound, a cut name, look-alikes.
+void ReportNotes(const SendLine& line, int32_t record) {
+    char text[1024];
+    for (uint8_t i = 0; i < line.note_count; ++i)
+        ConsolePrintf("\nСтрока %u (запись %d): %s\n", line.line_no, record,
+                      LineNoteText(line.notes[i], line.record.name, text, sizeof text));
+}
+
 // Reports a file that the write session refuses whole: nothing is sent.
 void ReportRefusedFile(const char* name, FileFault fault) {
     ConsolePrintf("\nФайл '%s': %s - ничего не передано\n", name, FileFaultText(fault));
@@ -268,9 +277,13 @@ namespace {
 // `*skipped`), -1 at the end of the file (blank lines at its end included).
 int NextLine(CatalogueReader* in, int32_t record, SendLine* values, unsigned* skipped) {
     if (!NextRecordLine(in, Bounds::Console, values)) return -1;
-    if (values->fault == LineFault::NoFault) return 1;
-    char why[128];
-    ReportSkipped(values->line_no, record, LineFaultText(values->fault, values->column, why, sizeof why));
+    if (values->fault == LineFault::NoFault) {
+        ReportNotes(*values, record);
+        return 1;
+    }
+    char why[512];
+    ReportSkipped(values->line_no, record,
+                  LineFaultText(values->fault, values->column, values->code_point, values->cell, why, sizeof why));
     ++*skipped;
     return 0;
 }
@@ -304,8 +317,9 @@ int WriteSession(TTY& port, const RunParams& p) {
         ConsolePause();
         return EXIT_FILE;
     }
-    // An empty file holds no record: nothing to send, as for a header alone.
-    if (fault != FileFault::NoFault && fault != FileFault::Empty) {
+    // An empty file, or a header alone, holds no record: a save that went
+    // wrong, never a write of nothing.
+    if (fault != FileFault::NoFault) {
         ReportRefusedFile(p.file, fault);
         ConsolePause();
         return EXIT_FILE;
@@ -316,8 +330,7 @@ int WriteSession(TTY& port, const RunParams& p) {
     ConsoleView view;
     TransferTally tally;
     try {
-        if (fault == FileFault::NoFault)
-            WriteRecords(Line(port), static_cast<uint32_t>(p.count), source, view, &tally);
+        WriteRecords(Line(port), static_cast<uint32_t>(p.count), source, view, &tally);
     } catch (const TTYException&) {
         CloseCatalogue(&in);
         ReportUnconfirmed(tally.confirmed, tally.pending);
@@ -362,8 +375,11 @@ int RunTool(int argc, const char* const* argv, ConsoleLocale locale) {
         break;
     }
     char mode[2] = {p.mode, 0};
-    ConsolePrintf("СОМ: %s  Режим: %s  С записи: %d  Записей: %d  Файл: %s\n", p.port,
-                  mode, p.num, p.count, p.file);
+    char summary[512];
+    std::snprintf(summary, sizeof summary, "СОМ: %s  Режим: %s  С записи: %d  Записей: %d  Файл: %s",
+                  p.port, mode, p.num, p.count, p.file);
+    ConsolePrintf("%s\n", summary);
+    ConsoleLogHeading(summary);
     if (p.asked_count > p.count)
         ConsolePrintf("Записей с номера %d до последней (%d) только %d: "
                       "количество %d уменьшено до %d\n",

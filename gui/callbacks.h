@@ -25,6 +25,9 @@ void ReceiveCallback(Fl_Widget*, void*);
 void SaveCallback(Fl_Widget*, void*);
 void LoadCallback(Fl_Widget*, void*);
 void SendCallback(Fl_Widget*, void*);
+// "Вернуть как было": the records the last send overwrote, put back
+// (undo.h).
+void UndoCallback(Fl_Widget*, void*);
 
 // Cable list and parameter panel (panel.cpp).
 void ListCallback(Fl_Widget*, void*);

@@ -1,15 +1,18 @@
-// The send's two options: a copy of the instrument's records before they
-// are overwritten, and a check of what the instrument holds afterwards.
+// The send's options: the read before a send (its copy, and the records the
+// preview compares), and a check of what the instrument holds afterwards.
 //
 // How this works: both read records 1..count with ReadInstrument
-// (readback.h), the way a receive does, into a table of their own (the
-// catalogue being sent stays as it is).  The copy goes to a catalogue file written beside its name and
-// put in place when complete; a copy that fails leaves its partial file and
-// stops the send before anything is written.  The check compares, slot by
-// slot, what a send writes (name without its pad blanks, the six values,
-// metal, twist; the items are not sent) with what came back, by the rules
-// of the catalogue comparison (catdiff.h), and reports every difference in
-// the log and the records that differ in a box.
+// (readback.h), the way a receive does, into tables of their own (the
+// catalogue being sent stays as it is).  One read before a send serves the
+// copy and the preview alike.  The copy goes to a catalogue file written
+// beside its name and put in place when complete; a read or copy that
+// fails leaves its partial file and stops the send before anything is
+// written.  The check compares, slot by slot, what a send writes as the
+// instrument stores it (AsWritten, record_frame.h: the name padded as
+// sent, the six values, metal, twist; the items are not sent) with what
+// came back, by the rules of the catalogue comparison (catdiff.h), and
+// reports every difference in the log and the records that differ in a
+// box.
 #include "send_options.h"
 
 #include <cstdio>
@@ -17,16 +20,20 @@
 #include <vector>
 
 #include "catalogue/catdiff.h"
-#include "catalogue_state.h"
+#include "catalogue/record_frame.h"
 #include "readback.h"
 #include "reports.h"
 #include "widgets.h"
 #include "worklog.h"
 
+CableRecord InstrumentBefore[CATALOGUE_SLOTS];
+
 namespace {
 
 // The records read back; the catalogue itself is not touched.
 CableRecord Held[CATALOGUE_SLOTS];
+
+std::string CopyName;
 
 // Records named in the box; the log names them all.
 constexpr size_t NAMED_IN_BOX = 12;
@@ -36,21 +43,20 @@ void ReportCopyFailed() {
            "Копия прибора не сохранена. Записи в прибор не переданы\n");
 }
 
-// Reads into `out`; a port failure is reported and ends the read.
-bool ReadInto(OutputFile* out, uint32_t count, uint32_t* got) {
+void ReportReadFailed() {
+    Report("ОШИБКА", "Записи прибора не прочитаны\nЗаписи в прибор не переданы\n",
+           "Записи прибора перед передачей не прочитаны. Записи в прибор не переданы\n");
+}
+
+// Reads into `into` and `out`; a port failure is reported and ends the
+// read.
+bool ReadInto(CableRecord* into, OutputFile* out, uint32_t count, uint32_t* got) {
     try {
-        return ReadInstrument(count, Held, nullptr, out, got, SendProgress);
+        return ReadInstrument(count, into, nullptr, out, got, SendProgress);
     } catch (const TTYException& e) {
         ReportPortFailure(e.reason);
         return false;
     }
-}
-
-// What a send of `r` writes: its metal as the table text of the byte sent.
-CableRecord AsSent(const CableRecord& r) {
-    CableRecord s = r;
-    CopyText(s.metal, sizeof s.metal, MetalText(static_cast<int8_t>(MetalIndexPrefix(r.metal))));
-    return s;
 }
 
 // One log line for a difference, texts converted for the window.
@@ -81,8 +87,14 @@ void ReportDifferences(const std::vector<CatDiffEntry>& diffs, const std::vector
 
 }  // namespace
 
-bool SaveInstrumentCopy(uint32_t count) {
-    static std::string name;
+bool ReadBeforeSend(uint32_t count, bool copy) {
+    uint32_t got = 0;
+    if (!copy) {
+        if (ReadInto(InstrumentBefore, nullptr, count, &got)) return true;
+        ReportReadFailed();
+        return false;
+    }
+    std::string& name = CopyName;
     name = TimedFileName(COPY_FILE_PREFIX);
     static OutputFile out;
     if (!OpenOutput(&out, name.c_str())) {
@@ -90,8 +102,7 @@ bool SaveInstrumentCopy(uint32_t count) {
         ReportCopyFailed();
         return false;
     }
-    uint32_t got = 0;
-    const bool read = out.ok && ReadInto(&out, count, &got);
+    const bool read = out.ok && ReadInto(InstrumentBefore, &out, count, &got);
     const OutputEnd end = FinishOutput(&out, read);
     if (end == OutputEnd::InPlace) {
         LogEntry("ИНФОРМАЦИЯ", Format("Копия прибора: %u записей в файле '%s'\n", count, name.c_str()));
@@ -102,9 +113,11 @@ bool SaveInstrumentCopy(uint32_t count) {
     return false;
 }
 
-int32_t VerifySent(const uint8_t* sent, uint32_t span) {
+const std::string& CopyFileName() { return CopyName; }
+
+int32_t VerifySent(const CableRecord* table, const uint8_t* marks, uint32_t span) {
     uint32_t got = 0;
-    if (!ReadInto(nullptr, span, &got)) {
+    if (!ReadInto(Held, nullptr, span, &got)) {
         Report("ОШИБКА", "Проверка не выполнена: записи из прибора не прочитаны\n");
         return -1;
     }
@@ -112,10 +125,11 @@ int32_t VerifySent(const uint8_t* sent, uint32_t span) {
     std::vector<uint32_t> records;
     uint32_t checked = 0;
     for (uint32_t i = 0; i < span; ++i) {
-        if (!sent[i]) continue;
+        if (!marks[i]) continue;
         ++checked;
         const size_t before = diffs.size();
-        DiffWrittenFields(i + 1, AsSent(Catalogue.records[i]), Held[i], &diffs);
+        const CableRecord& r = table[i];
+        DiffWrittenFields(i + 1, AsWritten(r, static_cast<uint8_t>(MetalIndexPrefix(r.metal))), Held[i], &diffs);
         if (diffs.size() != before) records.push_back(i);
     }
     if (records.empty()) {

@@ -85,4 +85,5 @@ void ResetSettings() {
     PortModeCallback(PortModeChoice, nullptr);
     VerifyAfterSendCheck->value(0);
     CopyBeforeSendCheck->value(0);
+    PreviewBeforeSendCheck->value(1);
 }

@@ -12,6 +12,6 @@ extern uint32_t ManualPortNumber;      // 0 until the user enters one
 std::string RangeText(int which);
 
 // The settings as at start: automatic port search, no manual port number,
-// both send options off.  The record count is the catalogue's
+// the copy and the check off, the preview of a send's changes on.  The record count is the catalogue's
 // (catalogue_state.h).
 void ResetSettings();

@@ -91,10 +91,11 @@ void RestorePortSettings(Store& store) {
     Enter(PortModeChoice, known ? mode.c_str() : start.c_str());
 }
 
-// An option is stored as "1" (on) or "0" (off); anything else leaves it off.
+// An option is stored as "1" (on) or "0" (off); anything else leaves it
+// at its start value.
 void RestoreOption(Store& store, const char* key, Fl_Check_Button* option) {
     const long n = PlainNumber(Stored(store, key));
-    option->value(n == 1 ? 1 : 0);
+    if (n == 0 || n == 1) option->value(static_cast<int>(n));
 }
 
 void SaveOption(Store& store, const char* key, const Fl_Check_Button* option) {
@@ -103,6 +104,7 @@ void SaveOption(Store& store, const char* key, const Fl_Check_Button* option) {
 
 void SaveVerify(Store& store) { SaveOption(store, KEY_VERIFY_AFTER_SEND, VerifyAfterSendCheck); }
 void SaveCopy(Store& store) { SaveOption(store, KEY_COPY_BEFORE_SEND, CopyBeforeSendCheck); }
+void SavePreview(Store& store) { SaveOption(store, KEY_PREVIEW_BEFORE_SEND, PreviewBeforeSendCheck); }
 
 void SaveLook(Store& store) {
     const char* look = Fl::scheme();
@@ -128,7 +130,7 @@ struct Remembered {
     Fl_Callback* own;
     void* own_data;
 };
-Remembered RememberedSettings[6];
+Remembered RememberedSettings[7];
 
 void RunAndSave(Fl_Widget* w, void* data) {
     const Remembered* r = static_cast<const Remembered*>(data);
@@ -153,6 +155,7 @@ void RestoreSettings() {
         RestorePortSettings(store);
         RestoreOption(store, KEY_VERIFY_AFTER_SEND, VerifyAfterSendCheck);
         RestoreOption(store, KEY_COPY_BEFORE_SEND, CopyBeforeSendCheck);
+        RestoreOption(store, KEY_PREVIEW_BEFORE_SEND, PreviewBeforeSendCheck);
     }
     Remember(RememberedSettings[0], LookChoice, SaveLook);
     Remember(RememberedSettings[1], RecordCountField, SaveRecordCount);
@@ -160,4 +163,5 @@ void RestoreSettings() {
     Remember(RememberedSettings[3], PortNumberField, SavePortNumber);
     Remember(RememberedSettings[4], VerifyAfterSendCheck, SaveVerify);
     Remember(RememberedSettings[5], CopyBeforeSendCheck, SaveCopy);
+    Remember(RememberedSettings[6], PreviewBeforeSendCheck, SavePreview);
 }

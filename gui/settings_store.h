@@ -1,5 +1,5 @@
 // Remembered settings: the look, the record count, the port mode, the
-// manual port number and the two send options kept from one run of the
+// manual port number and the three send options kept from one run of the
 // window program to the next.
 //
 // How this works: the values live in the toolkit's preferences store for
@@ -16,7 +16,7 @@
 // it as stored; a value that is missing, not a plain number, out of its
 // range (the callback forced it) or not one of the widget's choices puts
 // the widget back to its start value, each setting on its own (an option
-// is kept only as "0" or "1").  Then it wraps the callbacks of the six widgets so that each, after doing its
+// is kept only as "0" or "1").  Then it wraps the callbacks of the seven widgets so that each, after doing its
 // work, writes its one setting to the store at once: a change is saved when
 // it is made, and a run that ends abnormally loses none.  A value that
 // another flow writes into a widget without its callback (a loaded file's
@@ -34,6 +34,7 @@ inline constexpr char KEY_PORT_MODE[] = "port_mode";
 inline constexpr char KEY_PORT_NUMBER[] = "port_number";
 inline constexpr char KEY_VERIFY_AFTER_SEND[] = "verify_after_send";
 inline constexpr char KEY_COPY_BEFORE_SEND[] = "copy_before_send";
+inline constexpr char KEY_PREVIEW_BEFORE_SEND[] = "preview_before_send";
 
 // Gives the widgets the stored values and saves every later change.  Call
 // once, after BuildMainWindow.

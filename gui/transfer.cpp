@@ -34,10 +34,12 @@
 #include "catalogue/catfile.h"
 #include "catalogue/transfer_engine.h"
 #include "catalogue_state.h"
+#include "preview.h"
 #include "readback.h"
 #include "reports.h"
 #include "send_options.h"
 #include "session.h"
+#include "undo.h"
 #include "widgets.h"
 #include "worklog.h"
 
@@ -61,8 +63,8 @@ public:
     TransferGuard& operator=(const TransferGuard&) = delete;
 
 private:
-    static std::array<Fl_Widget*, 6> Buttons() {
-        return {SearchButton, EndButton, ReceiveButton, SaveButton, LoadButton, SendButton};
+    static std::array<Fl_Widget*, 7> Buttons() {
+        return {SearchButton, EndButton, ReceiveButton, SaveButton, LoadButton, SendButton, UndoButton};
     }
 };
 
@@ -96,29 +98,32 @@ int32_t SlotWithUnknownMetal(uint32_t count, const uint8_t* write) {
     return -1;
 }
 
-// The slots marked in `write`, from slot 0 up to the count; each is padded
-// in the slot itself and written to the record of its number.
+// The slots of `table` marked in `write`, from slot 0 up to the count;
+// each is padded in the slot itself and written to the record of its
+// number.
 class SlotSource : public RecordSource {
 public:
-    SlotSource(uint32_t count, const uint8_t* write) : count_(count), write_(write) {}
+    SlotSource(CableRecord* table, uint32_t count, const uint8_t* write)
+        : table_(table), count_(count), write_(write) {}
     int Next(uint32_t slot, WriteItem* item) override {
         if (slot >= count_) return -1;
         if (!write_[slot]) return 0;
-        CableRecord& r = Catalogue.records[slot];
+        CableRecord& r = table_[slot];
         PadName(r.name);
         *item = WriteItem{static_cast<int32_t>(slot) + 1, &r, static_cast<uint8_t>(MetalIndexPrefix(r.metal))};
         return 1;
     }
 
 private:
+    CableRecord* table_;
     uint32_t count_;
     const uint8_t* write_;
 };
 
-// Sends the slots marked in `write` among 0..count-1, marking in `sent`
-// those whose reply passed and counting them in `*confirmed`.
-void SendRecords(uint32_t count, const uint8_t* write, uint8_t* sent, unsigned* confirmed) {
-    SlotSource source(count, write);
+// Sends the slots of `table` marked in `write` among 0..count-1, marking
+// in `sent` those whose reply passed and counting them in `*confirmed`.
+void SendRecords(CableRecord* table, uint32_t count, const uint8_t* write, uint8_t* sent, unsigned* confirmed) {
+    SlotSource source(table, count, write);
     WindowView view(SendProgress, count, sent);
     TransferTally tally;
     try {
@@ -216,27 +221,47 @@ std::string ChooseFile() {
 // Most refused lines a box lists; the log lists them all.
 constexpr uint32_t REFUSALS_IN_BOX = 12;
 
-// One box that lists what a load left out: refused lines (their slots stay
-// empty and hold no data) and lines beyond the catalogue's 999 slots.
+// Adds `line` to the log, and to the box while it lists fewer than
+// REFUSALS_IN_BOX of its kind.
+void ListLine(const std::string& line, uint32_t i, std::string* box, std::string* log) {
+    if (i < REFUSALS_IN_BOX) *box += line;
+    *log += line;
+}
+
+// One box that lists what a load left out (refused lines, whose slots stay
+// empty and hold no data, and lines beyond the catalogue's 999 slots) and
+// what the line rules changed in the lines it took (values brought to a
+// bound, cut names, look-alikes).
 void ReportLoadProblems(const LoadResult& r) {
-    if (r.left_out == 0 && r.refused == 0) return;
+    if (r.left_out == 0 && r.refused == 0 && r.noted == 0) return;
     std::string box, log;
+    static char why[1024];
     if (r.refused) {
         const std::string head = Format("Строк файла не загружено: %u - их записи пусты, "
                                         "передача их не запишет\n", r.refused);
         box += head;
         log += head;
-        char why[128];
         const uint32_t kept = r.refused < LOAD_REFUSALS_KEPT ? r.refused : static_cast<uint32_t>(LOAD_REFUSALS_KEPT);
         for (uint32_t i = 0; i < kept; ++i) {
             const LoadRefusal& f = r.refusals[i];
-            const std::string line = Format("Строка %u (запись %u): %s\n", f.line_no, f.slot + 1,
-                                            LineFaultText(f.fault, f.column, why, sizeof why));
-            if (i < REFUSALS_IN_BOX) box += line;
-            log += line;
+            const char* text = LineFaultText(f.fault, f.column, f.code_point, f.cell, why, sizeof why);
+            ListLine(Format("Строка %u (запись %u): %s\n", f.line_no, f.slot + 1, text), i, &box, &log);
         }
         if (r.refused > REFUSALS_IN_BOX)
             box += Format("... и еще %u (все - в протоколе)\n", r.refused - REFUSALS_IN_BOX);
+    }
+    if (r.noted) {
+        const std::string head = Format("Загружено с изменениями: %u\n", r.noted);
+        box += head;
+        log += head;
+        const uint32_t kept = r.noted < LOAD_NOTES_KEPT ? r.noted : static_cast<uint32_t>(LOAD_NOTES_KEPT);
+        for (uint32_t i = 0; i < kept; ++i) {
+            const LoadNote& n = r.notes[i];
+            const char* text = LineNoteText(n.note, Catalogue.records[n.slot].name, why, sizeof why);
+            ListLine(Format("Строка %u (запись %u): %s\n", n.line_no, n.slot + 1, text), i, &box, &log);
+        }
+        if (r.noted > REFUSALS_IN_BOX)
+            box += Format("... и еще %u (все - в протоколе)\n", r.noted - REFUSALS_IN_BOX);
     }
     if (r.left_out) {
         const std::string more = "Загружено " + std::to_string(r.loaded) + " записей; не поместились (больше 999): " +
@@ -244,7 +269,7 @@ void ReportLoadProblems(const LoadResult& r) {
         box += more;
         log += more;
     }
-    Report("ОШИБКА", box, log);
+    Report(r.left_out || r.refused ? "ОШИБКА" : "ИНФОРМАЦИЯ", box, log);
 }
 
 // Tells the user that the file `name` is refused whole: nothing loaded.
@@ -270,6 +295,81 @@ void ReportSaveFailed(const OutputFile& out) {
     const std::string written =
         Format("Записано до ошибки: %u записей, в файле '%s'", out.records, out.partial);
     Report("ОШИБКА", UnusableBox(out.name) + "\n" + written, UnusableLog(out.name) + ". " + written + "\n");
+}
+
+// One write to the instrument: the slots of `table` marked in `write`
+// among 0..count-1, each to the record of its number.
+struct WriteJob {
+    CableRecord* table;
+    uint8_t* write;
+    uint32_t count;
+    bool from_catalogue;   // the window's catalogue: the edits it delivers are forgotten
+    bool preview = false;  // show the changes first, write only those
+    bool copy = false;     // save a copy of the records it overwrites
+    bool verify = false;   // read the records back afterwards
+};
+
+// The slots a write may have changed: those confirmed, and the one it
+// stopped at (its reply missing or damaged).
+void MarkTouched(const uint8_t* write, const uint8_t* sent, uint32_t count, uint8_t* touched) {
+    bool stop_found = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        touched[i] = sent[i];
+        if (write[i] && !sent[i] && !stop_found) {
+            touched[i] = 1;
+            stop_found = true;
+        }
+    }
+}
+
+// Runs `job`: the read before it (for the copy and the preview), the
+// preview, the write, its summary and the check; then the undo point.
+void RunWrite(const WriteJob& job) {
+    const uint32_t span = Span(job.write, job.count);
+    static uint8_t same[CATALOGUE_SLOTS];
+    std::memset(same, 0, sizeof same);
+    uint32_t unchanged = 0;
+    // The copy and the preview read records 1 up to the last one written,
+    // so that loading the copy and sending it back puts every record where
+    // it was.
+    if ((job.copy || job.preview) && !ReadBeforeSend(span, job.copy)) {
+        ReportStrayReplies();
+        return;
+    }
+    if (job.preview) {
+        const uint32_t changed = KeepChanges(job.table, job.write, span, InstrumentBefore, same, &unchanged);
+        if (changed == 0) ReportNoChanges(unchanged);
+        if (changed == 0 || !ConfirmChanges(job.table, job.write, span, InstrumentBefore, unchanged)) {
+            ReportStrayReplies();
+            return;
+        }
+    }
+    static uint8_t sent_slots[CATALOGUE_SLOTS];
+    std::memset(sent_slots, 0, sizeof sent_slots);
+    unsigned sent = 0;
+    try {
+        SendRecords(job.table, job.count, job.write, sent_slots, &sent);
+    } catch (const TTYException& e) {
+        ReportPortFailure(e.reason);
+    }
+    if (job.from_catalogue) {
+        ForgetSentEdits(sent_slots);
+        ForgetSentEdits(same);
+    }
+    ReportStrayReplies();
+    SendProgress->value(static_cast<float>(sent));
+    Fl::check();
+    std::string summary = Format("Записано в прибор %u записей\n", sent);
+    if (job.preview) summary += Format("Уже были такими же и не записаны: %u\n", unchanged);
+    Report("ИНФОРМАЦИЯ", summary);
+    // The check covers every record of the range: those written and those
+    // found the same.
+    static uint8_t checked[CATALOGUE_SLOTS];
+    for (uint32_t i = 0; i < CATALOGUE_SLOTS; ++i) checked[i] = sent_slots[i] || same[i];
+    if (job.verify && sent > 0 && Port.IsOpen()) VerifySent(job.table, checked, Span(checked, job.count));
+    static uint8_t touched[CATALOGUE_SLOTS];
+    MarkTouched(job.write, sent_slots, job.count, touched);
+    AfterWrite(touched, job.count, job.copy);
 }
 
 }  // namespace
@@ -363,24 +463,20 @@ void SendCallback(Fl_Widget*, void*) {
     AskAboutEmptySlots(count, write);
     TransferGuard guard;
     ResetStrayReplies();
-    // The copy covers records 1 up to the last one written, so that loading
-    // it and sending it back puts every record where it was.
-    if (CopyBeforeSendCheck->value() && !SaveInstrumentCopy(Span(write, count))) {
-        ReportStrayReplies();
-        return;
-    }
-    static uint8_t sent_slots[CATALOGUE_SLOTS];
-    std::memset(sent_slots, 0, sizeof sent_slots);
-    unsigned sent = 0;
-    try {
-        SendRecords(count, write, sent_slots, &sent);
-    } catch (const TTYException& e) {
-        ReportPortFailure(e.reason);
-    }
-    ForgetSentEdits(sent_slots);
-    ReportStrayReplies();
-    SendProgress->value(static_cast<float>(sent));
-    Fl::check();
-    Report("ИНФОРМАЦИЯ", Format("Записано в прибор %u записей\n", sent));
-    if (VerifyAfterSendCheck->value() && sent > 0 && Port.IsOpen()) VerifySent(sent_slots, Span(sent_slots, count));
+    WriteJob job{Catalogue.records, write, count, true};
+    job.preview = PreviewBeforeSendCheck->value() != 0;
+    job.copy = CopyBeforeSendCheck->value() != 0;
+    job.verify = VerifyAfterSendCheck->value() != 0;
+    RunWrite(job);
+}
+
+void UndoCallback(Fl_Widget*, void*) {
+    if (TransferRunning || !PortReady()) return;
+    static UndoPlan plan;
+    if (!PlanUndo(&plan)) return;
+    TransferGuard guard;
+    ResetStrayReplies();
+    LogEntry("ИНФОРМАЦИЯ", Format("Возврат записей прибора из копии '%s'\n", plan.file.c_str()));
+    // The undo always shows what it changes and checks what it wrote.
+    RunWrite(WriteJob{plan.records, plan.marks, plan.span, false, true, false, true});
 }

@@ -42,6 +42,7 @@ extern Fl_Button* SaveButton;
 extern Fl_Progress* SendProgress;
 extern Fl_Button* LoadButton;
 extern Fl_Button* SendButton;
+extern Fl_Button* UndoButton;   // "Вернуть как было"
 
 // "Настройки".
 extern Fl_Scheme_Choice* LookChoice;
@@ -50,3 +51,4 @@ extern Fl_Input_Choice* PortModeChoice;
 extern Fl_Input* PortNumberField;
 extern Fl_Check_Button* VerifyAfterSendCheck;   // "Проверять после передачи"
 extern Fl_Check_Button* CopyBeforeSendCheck;    // "Сохранять копию прибора перед передачей"
+extern Fl_Check_Button* PreviewBeforeSendCheck; // "Показывать изменения перед передачей"

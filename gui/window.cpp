@@ -261,8 +261,9 @@ Fl_Group* BuildReceivePage() {
 void BuildSendPage() {
     Fl_Group* page = TransferPage("        ПК -------> Прибор");
     SendProgress = Progress();
-    LoadButton = Button(46, 490, 140, "Выбрать файл", LoadCallback);
-    SendButton = Button(267, 490, 140, "Передать данные", SendCallback);
+    LoadButton = Button(14, 490, 130, "Выбрать файл", LoadCallback);
+    SendButton = Button(158, 490, 140, "Передать данные", SendCallback);
+    UndoButton = Button(312, 490, 134, "Вернуть как было", UndoCallback);
     page->end();
 }
 
@@ -321,16 +322,17 @@ Fl_Check_Button* Option(int y, const char* label) {
 }
 
 void BuildGeneralFrame() {
-    Fl_Group* frame = DarkFrame(4, 60, 452, 190, "Общие");
+    Fl_Group* frame = DarkFrame(4, 60, 452, 196, "Общие");
     // The look chooser brings its own callback and shows the look in use.
     LookChoice = Looks(new Fl_Scheme_Choice(340, 70, 100, 25, "Внешний вид программы:"));
     BuildRecordCountField();
     BuildPortSettings();
     // The options sit in the frame's free space below the port settings.
-    VerifyAfterSendCheck = Option(192, "Проверять после передачи");
-    CopyBeforeSendCheck = Option(218, "Сохранять копию прибора перед передачей");
+    PreviewBeforeSendCheck = Option(186, "Показывать изменения перед передачей");
+    VerifyAfterSendCheck = Option(208, "Проверять после передачи");
+    CopyBeforeSendCheck = Option(230, "Сохранять копию прибора перед передачей");
     frame->end();
-    // Automatic search, no port number, both options off.
+    // Automatic search, no port number, the preview on, the other options off.
     ResetSettings();
 }
 

@@ -66,6 +66,8 @@ grep -q 'Vist_Link.exe' "$unpacked/README_RU.txt" || {
 
 echo "== code-page conversion (Windows)"
 wine build-win64/codepage_win_test.exe
+echo "== the console's stop requests (Windows): a closed window, a log-off, a shutdown"
+wine build-win64/console_win_test.exe
 echo "== port discovery (Windows)"
 wine build-win64/discovery_win_test.exe
 echo "== file names in UTF-8 (Windows), under the Cyrillic profile folder"

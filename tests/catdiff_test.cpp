@@ -11,6 +11,7 @@
 
 #include "catalogue/catdiff.h"
 #include "catalogue/catfile.h"
+#include "cell_cases.h"
 #include "test_record.h"
 #include "test_util.h"
 
@@ -144,7 +145,8 @@ TEST(CatDiff, EachColumnDifferingIsReportedAlone) {
         {3, "1,26", "1.250000", "1.260000"},
         {4, "12.099999", "12.100000", "12.099999"},
         {5, "0.0176", "0.017500", "0.017600"},
-        {6, "", "0.028000", "0.000000"},
+        {6, "", "0.028000", Cp("(пусто)")},   // an empty cell is no number
+        {6, Cp("0,028 Ом"), "0.028000", Cp("0,028 Ом (не число)")},
         {CATDIFF_METAL, Cp("медь"), Cp("алюминий"), Cp("медь")},
         {CATDIFF_METAL, "0", Cp("алюминий"), "0"},
         {CATDIFF_METAL, Cp("алюминий "), Cp("алюминий"), Cp("алюминий ")},
@@ -196,12 +198,12 @@ TEST(CatDiff, AnEmptyFieldKeepsItsColumn) {
     r = p.Diff(File(lines), File(b));
     std::vector<int> columns;
     for (const CatDiffEntry& e : r.entries) columns.push_back(e.column);
-    // "#" 2 against 0, then two labels and two values against empty/zero,
-    // then 98 "Free:" labels against empty ones (their zero values match).
-    ASSERT_EQ(columns.size(), 1u + 4u + 98u);
+    // "#" 2 against an empty field, then every item's label and value
+    // against an empty field, which is no number (not even zero).
+    ASSERT_EQ(columns.size(), 1u + 200u);
     EXPECT_EQ(columns[0], CATDIFF_ITEM_COUNT);
     EXPECT_EQ(columns[1], CATDIFF_FIRST_ITEM);
-    EXPECT_EQ(columns.back(), CATDIFF_COLUMNS - 2);
+    EXPECT_EQ(columns.back(), CATDIFF_COLUMNS - 1);
 }
 
 TEST(CatDiff, DifferentRecordCounts) {
@@ -275,8 +277,94 @@ TEST(CatDiff, UnusableFiles) {
     }
 }
 
+// The longest line of a Unicode file is compared whole: the same as the
+// CP1251 file of that line, and not the same as one whose twist lost its
+// last digit.  One character more makes the file unusable, naming the line.
+TEST(CatDiff, LongestUnicodeLineIsComparedWholeAndOneMoreIsRefused) {
+    Pair p;
+    for (bool utf16 : {false, true}) {
+        SCOPED_TRACE(utf16 ? "UTF-16 LE" : "UTF-8");
+        const std::string longest = CyrillicLineOf(CATLINE_MAX - 1);
+        const std::string unicode = UnicodeFileOf(longest, utf16);
+        EXPECT_EQ(p.Diff(unicode, File({Cp(longest)})).status, CatDiffStatus::Same);
+        const std::string cut = Cp(longest.substr(0, longest.size() - 1));
+        CatDiffResult r = p.Diff(unicode, File({cut}));
+        EXPECT_EQ(r.status, CatDiffStatus::Different);
+        ASSERT_EQ(r.entries.size(), 1u);
+        EXPECT_EQ(r.entries[0].column, CATDIFF_TWIST);
+
+        r = p.Diff(UnicodeFileOf(CyrillicLineOf(CATLINE_MAX), utf16), File({cut}));
+        EXPECT_EQ(r.status, CatDiffStatus::Unusable);
+        EXPECT_EQ(r.bad_file, 0);
+        EXPECT_EQ(r.problem, CatFileProblem::LineTooLong);
+        EXPECT_EQ(r.problem_line, 2u);
+    }
+}
+
 // What a send writes is compared; pad blanks and the items, which a send
 // does not carry, are not differences.
+// The table of cells: two files compare equal only when their numbers
+// are; a cell that is not wholly a number equals no number, not even the
+// one it starts with.
+TEST(CatDiff, NumbersCompareByTheReadersRule) {
+    Pair p;
+    const std::vector<std::string> lines = SampleLines(2);
+    for (const CellCase& c : CELL_CASES) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> a = lines, b = lines;
+        a[0] = WithField(a[0], 1, Cp(c.text));
+        char num[64];
+        if (c.number) {
+            FormatNumber(num, sizeof num, static_cast<float>(c.value));
+            b[0] = WithField(b[0], 1, num);
+            EXPECT_EQ(p.Diff(File(a), File(b)).status, CatDiffStatus::Same) << num;
+        }
+        // What the text starts with, as the readers used to take it.
+        const double start = ParseNumber(Cp(c.text).c_str());
+        if (c.number && start == c.value) continue;
+        FormatNumber(num, sizeof num, static_cast<float>(start));
+        b[0] = WithField(b[0], 1, num);
+        CatDiffResult r = p.Diff(File(a), File(b));
+        EXPECT_EQ(r.status, CatDiffStatus::Different) << num;
+        ASSERT_EQ(r.entries.size(), 1u);
+        EXPECT_EQ(r.entries[0].column, 1);
+    }
+}
+
+// vist_diff compares what a send would write: a look-alike as it would be
+// sent, a character CP1251 lacks never equal to the "?" it used to become,
+// UTF-8 without a mark read as UTF-8, a row over two lines as one record.
+TEST(CatDiff, ComparesWhatASendWouldWrite) {
+    Pair p;
+    const std::string tail = "\t1.500000\t1.000000\t1.000000\t1.000000\t0.000000\t0.000000\t" + Cp("медь") +
+                             "\t1.000000\t0\r\n";
+    const std::string header = Header() + "\r\n";
+    const std::string utf8_tail = Utf(tail);
+    struct Case {
+        const char* what;
+        std::string a, b;
+        CatDiffStatus status;
+    } cases[] = {
+        {"a look-alike", "\xEF\xBB\xBF" + Utf(header) + "ВВГ 3×1,5 мм²" + utf8_tail, header + Cp("ВВГ 3x1,5 мм2") + tail,
+         CatDiffStatus::Same},
+        {"a character CP1251 lacks", "\xEF\xBB\xBF" + Utf(header) + "Ø 5" + utf8_tail, header + "? 5" + tail,
+         CatDiffStatus::Different},
+        {"UTF-8 without a mark", Utf(header) + "Кабель" + utf8_tail, header + Cp("Кабель") + tail, CatDiffStatus::Same},
+        {"a row over two lines", header + "\"a\nb\"" + tail + "c" + tail, header + "\"a\nb\"" + tail + "c" + tail,
+         CatDiffStatus::Same},
+        {"a row over two lines against two records", header + "\"a\nb\"" + tail + "c" + tail,
+         header + "a" + tail + "b" + tail + "c" + tail, CatDiffStatus::Different},
+        {"headers alone", header, header, CatDiffStatus::Same},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CatDiffResult r = p.Diff(c.a, c.b);
+        EXPECT_EQ(r.status, c.status);
+    }
+    CatDiffResult r = p.Diff(cases[3].a, cases[3].b);
+    EXPECT_EQ(r.records_a, 2u);
+}
+
 TEST(DiffWrittenFields, EachWrittenFieldAndNothingElse) {
     const CableRecord sent = TestRecord("Кабель 1");
     struct Case {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/catfile.h"
+#include "cell_cases.h"
 #include "test_record.h"
 #include "test_util.h"
 
@@ -311,8 +312,6 @@ TEST(Loader, WholeFiles) {
         std::string filled;   // per slot: 1 loaded, 0 refused
         std::vector<std::pair<uint32_t, LineFault>> refused;   // line number, why
     } cases[] = {
-        {Header() + "\r\n", "", {}},
-        {"", "", {}},
         {Header() + "\n" + GOOD + "\nb\t1", "10", {{3, LineFault::TooFewFields}}},   // LF only
         {Header() + "\r\n" + long_line + "\r\n" + GOOD + "\r\n", "01", {{2, LineFault::TooLong}}},
         {Header() + "\r\n" + GOOD + "\r\n\r\n" + GOOD + "\r\n \r\n\r\n", "101", {{3, LineFault::Blank}}},
@@ -369,23 +368,6 @@ TEST(Loader, MoreLinesThanSlots) {
 
 // --- Files as a spreadsheet saves them -------------------------------------
 
-// UTF-16 LE bytes of UTF-8 text (the Basic Multilingual Plane).
-std::string Utf16le(const std::string& utf8) {
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        uint32_t cp = c;
-        size_t n = 1;
-        if (c >= 0xE0) cp = c & 0x0F, n = 3;
-        else if (c >= 0xC0) cp = c & 0x1F, n = 2;
-        for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        i += n;
-        out += static_cast<char>(cp & 0xFF);
-        out += static_cast<char>(cp >> 8);
-    }
-    return out;
-}
-
 // Reads `bytes` as a catalogue file: the fault, then each data line as the
 // console's reader takes it.
 struct ReadBack {
@@ -416,16 +398,19 @@ TEST(Reader, FirstLineMustBeAHeader) {
         {"Название кабеля\t#\t\r\n" + rec + "\r\n", false, FileFault::NoFault},
         {"h\r\n" + rec + "\r\n", false, FileFault::NoFault},   // any other first line is a header
         {"", false, FileFault::Empty},
+        {Header() + "\r\n", true, FileFault::NoRecords},    // a header alone: no record to send
+        {Header() + "\r\n\r\n\t\t\r\n", true, FileFault::NoRecords},
         // Line 1 is a record line: numbers in the second to ninth fields.
         {rec + "\r\n" + rec + "\r\n", false, FileFault::NoHeader},
         {rec, false, FileFault::NoHeader},
         {"A\t1,5\t1\t1\t1\t0\t0\tалюминий AT\t1", false, FileFault::NoHeader},
         {"\t1\t1\t1\t1\t0\t0\t4\t1", false, FileFault::NoHeader},   // empty name
         {"A;1,5;1;1;1;0;0;медь;1", false, FileFault::NoHeader},
-        {"A\t1\t1\t1\t1\t0\t0\tМедь\t1", false, FileFault::NoFault},   // not a record line
-        {"A\t1\t1\t1\t1\t0\t0\t0", false, FileFault::NoFault},
+        // Any number in a number column makes line 1 a record line.
+        {"A\t1\t1\t1\t1\t0\t0\tМедь\t1", false, FileFault::NoHeader},
+        {"A\t1\t1\t1\t1\t0\t0\t0", false, FileFault::NoHeader},
         // Shapes no rule reads.
-        {"Название кабеля\t#\t\r\n", true, FileFault::UnknownShape},   // UTF-8 without its mark
+        {"Название кабеля\t#\t\r\n" + Cp(rec) + "\r\n", true, FileFault::UnknownShape},   // a UTF-8 header, CP1251 below
         {Utf16le("Название\t#\r\n"), true, FileFault::UnknownShape},   // UTF-16 without its mark
         {"Название кабеля,Диаметр(мм),#\r\n", false, FileFault::UnknownShape},
         {std::string(CATLINE_MAX, 'h') + "\r\n", true, FileFault::TooLongHeader},
@@ -439,7 +424,7 @@ TEST(Reader, FirstLineMustBeAHeader) {
         auto cat = NewCatalogue();
         cat->count = 7;
         LoadResult l = LoadCatalogueFile(t.path.c_str(), cat.get());
-        if (c.fault == FileFault::NoFault || c.fault == FileFault::Empty) {
+        if (c.fault == FileFault::NoFault) {
             EXPECT_EQ(l.fault, FileFault::NoFault) << c.bytes.substr(0, 60);
         } else {
             EXPECT_EQ(l.fault, c.fault) << c.bytes.substr(0, 60);
@@ -525,6 +510,43 @@ TEST(Reader, WhatASpreadsheetSavesReadsAsOurOwnFile) {
                 for (const ParamSpec& p : PARAMS) EXPECT_EQ(got.record.*p.field, recs[i].*p.field) << i;
                 EXPECT_STREQ(got.record.metal, recs[i].metal) << i;
                 EXPECT_EQ(got.line_no, i + 2);
+            }
+        }
+    }
+}
+
+// The longest line holds CATLINE_MAX-1 characters in the Unicode files
+// too, however many bytes they take: it is read whole, and one character
+// more is refused as too long, never cut (the twist would lose its last
+// digit), by the console's write and by the window's loader alike.
+TEST(Reader, LongestUnicodeLineIsReadWholeAndOneMoreIsRefused) {
+    for (bool utf16 : {false, true}) {
+        for (size_t chars : {CATLINE_MAX - 1, CATLINE_MAX}) {
+            const bool whole = chars < CATLINE_MAX;
+            const std::string bytes = UnicodeFileOf(CyrillicLineOf(chars), utf16);
+            SCOPED_TRACE((utf16 ? "UTF-16 LE, " : "UTF-8, ") + std::to_string(chars) + " characters");
+            ReadBack r = ReadFile(bytes);
+            ASSERT_EQ(r.fault, FileFault::NoFault);
+            ASSERT_EQ(r.lines.size(), 1u);
+            EXPECT_EQ(r.lines[0].line_no, 2u);
+            EXPECT_EQ(r.lines[0].fault, whole ? LineFault::NoFault : LineFault::TooLong);
+            if (whole) {
+                EXPECT_EQ(r.lines[0].record.twist, 1.25f);
+                EXPECT_EQ(Utf(r.lines[0].record.name).substr(0, 4), "ЖЖ");
+            }
+            TempFile t(bytes);
+            auto cat = NewCatalogue();
+            LoadResult l = LoadCatalogueFile(t.path.c_str(), cat.get());
+            EXPECT_EQ(l.fault, FileFault::NoFault);
+            EXPECT_EQ(l.loaded, 1u);   // the line keeps its slot, refused or not
+            EXPECT_EQ(cat->filled[0], whole ? 1 : 0);
+            if (whole) {
+                EXPECT_EQ(cat->records[0].twist, 1.25f);
+                EXPECT_EQ(l.refused, 0u);
+            } else {
+                ASSERT_EQ(l.refused, 1u);
+                EXPECT_EQ(l.refusals[0].line_no, 2u);
+                EXPECT_EQ(l.refusals[0].fault, LineFault::TooLong);
             }
         }
     }
@@ -752,6 +774,326 @@ TEST(Readers, EveryColumnIsForcedIntoItsOwnRange) {
             EXPECT_EQ(sent.record.*member[i], i == c.param ? c.console : in_range[i]);
         }
     }
+}
+
+
+// --- What a person typed: taken as written, or refused -------------------
+
+TEST(Numbers, ACellIsWhollyANumberOrNone) {
+    for (const CellCase& c : CELL_CASES) {
+        double v = -99;
+        EXPECT_EQ(ReadNumberCell(Cp(c.text).c_str(), &v), c.number) << c.text;
+        if (c.number) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        } else {
+            EXPECT_EQ(v, -99) << c.text;   // untouched
+        }
+    }
+    int32_t n = 0;
+    EXPECT_TRUE(ReadIntegerCell(" 4 ", &n));
+    EXPECT_EQ(n, 4);
+    for (const char* text : {"4abc", "4.0", "", "0x4", "+", "4 5"}) EXPECT_FALSE(ReadIntegerCell(text, &n)) << text;
+}
+
+// A data line with `cell` in column `column` (1..6, 8) of an in-range line.
+std::string LineWithCell(size_t column, const std::string& cell) {
+    std::vector<std::string> f = {"N", "1.5", "2", "3", "10", "0.5", "0.5", "0", "1.5"};
+    f[column] = cell;
+    return TabJoin(f);
+}
+
+// Every cell of the table, in the diameter column, through the console's
+// reader and the window's loader: a number is read (brought into range and
+// said), anything else refuses its line naming the column and the text.
+TEST(Readers, CellTableThroughBothReaders) {
+    std::string file = Header() + "\r\n";
+    for (const CellCase& c : CELL_CASES) file += Cp(LineWithCell(1, c.text)) + "\r\n";
+    ReadBack console = ReadFile(file, Bounds::Console);
+    TempFile t(file);
+    auto cat = NewCatalogue();
+    LoadResult loaded = LoadCatalogueFile(t.path.c_str(), cat.get());
+    ASSERT_EQ(console.fault, FileFault::NoFault);
+    ASSERT_EQ(loaded.fault, FileFault::NoFault);
+    const size_t n = sizeof CELL_CASES / sizeof CELL_CASES[0];
+    ASSERT_EQ(console.lines.size(), n);
+    size_t refused = 0, noted = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const CellCase& c = CELL_CASES[i];
+        const SendLine& s = console.lines[i];
+        SCOPED_TRACE(c.text);
+        if (!c.number) {
+            EXPECT_EQ(s.fault, LineFault::NotANumber);
+            EXPECT_EQ(s.column, 1u);
+            char why[512];
+            EXPECT_EQ(std::string(LineFaultText(s.fault, s.column, s.code_point, s.cell, why, sizeof why)),
+                      std::string("Диаметр(мм) (столбец 2): не число «") + c.text + "»");
+            EXPECT_EQ(cat->filled[i], 0);
+            ASSERT_LT(refused, loaded.refused);
+            EXPECT_EQ(loaded.refusals[refused].line_no, i + 2);
+            EXPECT_EQ(loaded.refusals[refused].fault, LineFault::NotANumber);
+            EXPECT_EQ(Utf(loaded.refusals[refused].cell), c.text);
+            ++refused;
+            continue;
+        }
+        ASSERT_EQ(s.fault, LineFault::NoFault);
+        const float want = c.value > 25 ? 25.0f : static_cast<float>(c.value);
+        EXPECT_EQ(s.record.diameter, want);
+        EXPECT_EQ(cat->records[i].diameter, want);
+        EXPECT_EQ(cat->filled[i], 1);
+        if (c.value > 25) {
+            ASSERT_EQ(s.note_count, 1u);
+            char text[512];
+            EXPECT_EQ(std::string(LineNoteText(s.notes[0], s.record.name, text, sizeof text)),
+                      std::string("Диаметр(мм) (столбец 2): ") + c.text + " вне диапазона - взято 25");
+            ASSERT_LT(noted, loaded.noted);
+            EXPECT_EQ(loaded.notes[noted].line_no, i + 2);
+            ++noted;
+        } else {
+            EXPECT_EQ(s.note_count, 0u);
+        }
+    }
+    EXPECT_EQ(refused, loaded.refused);
+    EXPECT_EQ(noted, loaded.noted);
+}
+
+// Every number column follows the rule, and each value brought to a bound
+// is said with its column, its text and the bound used.
+TEST(Readers, EveryNumberColumnRefusesTextAndSaysWhatItForces) {
+    for (size_t column : {1, 2, 3, 4, 5, 6, 8}) {
+        SCOPED_TRACE(column);
+        SendLine s;
+        std::string line = LineWithCell(column, "7 кг");
+        EXPECT_FALSE(Send(Cp(line), &s));
+        EXPECT_EQ(s.fault, LineFault::NotANumber);
+        EXPECT_EQ(s.column, column);
+        ASSERT_TRUE(Send(LineWithCell(column, "5000"), &s));
+        ASSERT_EQ(s.note_count, 1u);
+        EXPECT_EQ(s.notes[0].kind, NoteKind::Forced);
+        EXPECT_EQ(s.notes[0].column, column);
+        EXPECT_STREQ(s.notes[0].text, "5000");
+    }
+    // The metal: a whole number or a table name.
+    SendLine s;
+    EXPECT_FALSE(Send(LineWithCell(7, "4abc"), &s));
+    EXPECT_EQ(s.fault, LineFault::UnknownMetal);
+    ASSERT_TRUE(Send(LineWithCell(7, " 4 "), &s));
+    EXPECT_EQ(s.metal_index, 4);
+    // Several values forced in one line: each said.
+    ASSERT_TRUE(Send("N\t30\t1\t9\t1\t0\t0\t0\t5", &s));
+    ASSERT_EQ(s.note_count, 3u);
+    char text[512];
+    EXPECT_STREQ(LineNoteText(s.notes[1], s.record.name, text, sizeof text),
+                 "КУ (столбец 4): 9 вне диапазона - взято 6.999");
+    EXPECT_STREQ(LineNoteText(s.notes[2], s.record.name, text, sizeof text),
+                 "Укрутка (K1*K2) (столбец 9): 5 вне диапазона - взято 2");
+}
+
+// A name longer than the instrument's 100 characters is cut, and said.
+TEST(Readers, ACutNameIsSaid) {
+    const std::string name = Cp("Кабель ") + std::string(120, 'n');
+    SendLine s;
+    ASSERT_TRUE(Send(name + "\t1\t1\t1\t1\t0\t0\t0\t1", &s));
+    EXPECT_EQ(std::string(s.record.name), name.substr(0, 100));
+    ASSERT_EQ(s.note_count, 1u);
+    EXPECT_EQ(s.notes[0].kind, NoteKind::NameCut);
+    char text[512];
+    EXPECT_EQ(std::string(LineNoteText(s.notes[0], s.record.name, text, sizeof text)),
+              "название длиннее 100 символов - взяты первые 100: «" + Utf(name.substr(0, 100)) + "»");
+    ASSERT_TRUE(Send(std::string(100, 'n') + "\t1\t1\t1\t1\t0\t0\t0\t1", &s));
+    EXPECT_EQ(s.note_count, 0u);   // exactly 100 is no cut
+}
+
+// Line 1 is a record whenever a number column holds a number, whatever
+// else it holds; every header our writers and a spreadsheet write, and one
+// a person renamed or translated, reads as a header.
+TEST(Reader, TheHeaderCheckThatDoesNotMiss) {
+    const std::string rec = "Кабель\t1.5\t1.77\t1\t12\t0.0175\t0.028\t0\t1.02\t0";
+    const std::vector<CableRecord> recs = AwkwardRecords();
+    auto first_line = [](const std::string& file) { return file.substr(0, file.find("\r\n") + 2); };
+    struct Case {
+        const char* what;
+        std::string bytes;   // CP1251 (or as marked)
+        FileFault fault;
+    } cases[] = {
+        {"an empty cell in the first record", Cp("A\t\t1\t1\t1\t0\t0\tмедь\t1\r\n" + rec + "\r\n"), FileFault::NoHeader},
+        {"a diameter .5", Cp("A\t.5\tx\tx\tx\tx\tx\tмедь\tx\r\n" + rec + "\r\n"), FileFault::NoHeader},
+        {"a metal Медь", Cp("A\t1\t1\t1\t1\t0\t0\tМедь\t1\r\n" + rec + "\r\n"), FileFault::NoHeader},
+        {"a twist -1 alone", Cp("A\tx\tx\tx\tx\tx\tx\tx\t-1\r\n" + rec + "\r\n"), FileFault::NoHeader},
+        {"semicolons", Cp("A;1,5;;;;;;;\r\n" + rec + "\r\n"), FileFault::NoHeader},
+        {"our header", Header() + "\r\n" + Cp(rec) + "\r\n", FileFault::NoFault},
+        {"the spreadsheet's tab text", first_line(SpreadsheetFile(recs, '\t', false)) + Cp(rec) + "\r\n",
+         FileFault::NoFault},
+        {"the spreadsheet's semicolons", SpreadsheetFile(recs, ';', true), FileFault::NoFault},
+        {"the spreadsheet's UTF-16", "\xFF\xFE" + Utf16le(Utf(SpreadsheetFile(recs, '\t', false))), FileFault::NoFault},
+        {"translated", "Cable name\tDiameter (mm)\tSection (mm2)\tKU\tR (Ohm/km)\tRcu\tRal\tMetal\tTwist (K1*K2)\t#\r\n" +
+                           Cp(rec) + "\r\n", FileFault::NoFault},
+        {"renamed", Cp("Название\tДиаметр, мм\tСечение, мм2\tКУ\tR, Ом/км\tRcu\tRal\tМеталл\tУкрутка\r\n" + rec + "\r\n"),
+         FileFault::NoFault},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadBack r = ReadFile(c.bytes);
+        EXPECT_EQ(r.fault, c.fault);
+        TempFile t(c.bytes);
+        auto cat = NewCatalogue();
+        EXPECT_EQ(LoadCatalogueFile(t.path.c_str(), cat.get()).fault, c.fault);
+        if (c.fault == FileFault::NoFault) {
+            ASSERT_FALSE(r.lines.empty());
+            EXPECT_EQ(r.lines[0].line_no, 2u);
+        }
+    }
+}
+
+// A cell that a spreadsheet saved on several lines (a name typed with
+// Alt+Enter) is one row: it maps to one record, is refused naming its
+// first line, and no record after it moves.
+TEST(Reader, ARowSpanningLinesIsOneRow) {
+    const std::string file = Header() + "\r\n" + GOOD + "\r\n" +
+                             Cp("\"ВВГ\n3x1,5\"\t1,5\t1\t1\t1\t0\t0\tмедь\t1\r\n") + GOOD + "\r\n" +
+                             "\"a\r\nb\r\nc\"\t1\t1\t1\t1\t0\t0\t0\t1\r\n" + GOOD + "\r\n" +
+                             // An unclosed quote in a whole line is text: the line stands alone.
+                             "\"open\t1\t1\t1\t1\t0\t0\t0\t1\r\n" + GOOD + "\r\n";
+    for (Bounds b : {Bounds::Console, Bounds::Window}) {
+        ReadBack r = ReadFile(file, b);
+        ASSERT_EQ(r.fault, FileFault::NoFault);
+        ASSERT_EQ(r.lines.size(), 7u);
+        const uint32_t lines[] = {2, 3, 5, 6, 9, 10, 11};
+        const LineFault faults[] = {LineFault::NoFault,       LineFault::NameLineBreak, LineFault::NoFault,
+                                    LineFault::NameLineBreak, LineFault::NoFault,       LineFault::NoFault,
+                                    LineFault::NoFault};
+        for (size_t i = 0; i < 7; ++i) {
+            EXPECT_EQ(r.lines[i].line_no, lines[i]) << i;
+            EXPECT_EQ(r.lines[i].fault, faults[i]) << i;
+        }
+        EXPECT_STREQ(r.lines[5].record.name, "\"open");
+        EXPECT_STREQ(r.lines[6].record.name, "z");
+    }
+    TempFile t(file);
+    auto cat = NewCatalogue();
+    LoadResult l = LoadCatalogueFile(t.path.c_str(), cat.get());
+    EXPECT_EQ(l.loaded, 7u);
+    ASSERT_EQ(l.refused, 2u);
+    EXPECT_EQ(l.refusals[0].line_no, 3u);
+    EXPECT_EQ(l.refusals[0].slot, 1u);
+    EXPECT_EQ(l.refusals[0].fault, LineFault::NameLineBreak);
+    EXPECT_EQ(l.refusals[1].line_no, 6u);
+    EXPECT_EQ(l.refusals[1].slot, 3u);
+}
+
+// Names the instrument may hold with a tab, CR or LF are written quoted, so
+// that the file reads back to one record per name; a tab goes back as it
+// was, a line break is refused and its record left as it is.
+TEST(Readers, NamesThatSplitALineAreWrittenSoThatTheyReadBack) {
+    const char* names[] = {"a\tb", "\"q\"\tz", "x\ny", "x\ry", "\"Парк\"", "Кабель \"Парк\"", "plain"};
+    std::vector<CableRecord> recs;
+    for (const char* n : names) recs.push_back(TestRecord(n));
+    EXPECT_EQ(Line(recs[0]).substr(0, 6), "\"a\tb\"\t");
+    EXPECT_EQ(Line(recs[1]).substr(0, 10), "\"\"\"q\"\"\tz\"\t");
+    EXPECT_EQ(Line(recs[4]).substr(0, 7), Cp("\"Парк\"\t"));   // as it stands: no tab or line break
+    ReadBack r = ReadFile(FileOf(recs));
+    ASSERT_EQ(r.fault, FileFault::NoFault);
+    ASSERT_EQ(r.lines.size(), recs.size());
+    for (size_t i = 0; i < recs.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const bool line_break = std::strpbrk(recs[i].name, "\r\n") != nullptr;
+        EXPECT_EQ(r.lines[i].fault, line_break ? LineFault::NameLineBreak : LineFault::NoFault);
+        if (!line_break) {
+            EXPECT_STREQ(r.lines[i].record.name, recs[i].name);
+        }
+    }
+    EXPECT_EQ(r.lines.back().line_no, 2u + 1u + 6u);   // "x\ny" took two lines
+}
+
+// UTF-8 without a byte-order mark (a spreadsheet's default for CSV in
+// UTF-8) is told from the whole file, not from its header.
+TEST(Reader, Utf8WithoutAMarkIsToldFromTheWholeFile) {
+    const std::string ascii_header = "Cable name\tDiameter\tSection\tKU\tR\tRcu\tRal\tMetal\tTwist\t#\r\n";
+    const std::string utf8_line = "ВВГ 1x1.5\t1.5\t1\t1\t1\t0\t0\tмедь A\t1\r\n";
+    std::string far = ascii_header;
+    for (int i = 0; i < 4000; ++i) far += "n" + std::to_string(i) + "\t1\t1\t1\t1\t0\t0\t0\t1\r\n";   // > 64 KiB
+    ASSERT_GT(far.size(), 70000u);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t line;   // the Cyrillic record's index
+        std::string name, metal;
+    } cases[] = {
+        {"a translated ASCII header, UTF-8 names", ascii_header + utf8_line, 0, "ВВГ 1x1.5", "медь A"},
+        {"the first letter far down", far + utf8_line, 4000, "ВВГ 1x1.5", "медь A"},
+        {"CP1251 far down stays CP1251", far + Cp(utf8_line), 4000, "ВВГ 1x1.5", "медь A"},
+        {"our own header and UTF-8", Utf(Header()) + "\r\n" + utf8_line, 0, "ВВГ 1x1.5", "медь A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadBack r = ReadFile(c.bytes);
+        ASSERT_EQ(r.fault, FileFault::NoFault);
+        ASSERT_GT(r.lines.size(), c.line);
+        EXPECT_EQ(r.lines[c.line].fault, LineFault::NoFault);
+        EXPECT_EQ(Utf(r.lines[c.line].record.name), c.name);
+        EXPECT_EQ(Utf(r.lines[c.line].record.metal), c.metal);
+    }
+}
+
+// A character CP1251 lacks takes its documented look-alike, said, or its
+// line is refused naming it; never a silent "?".
+TEST(Reader, CharactersCp1251LacksAreNeverASilentQuestionMark) {
+    const std::string tail = "\t1\t1\t1\t1\t0\t0\t0\t1\r\n";
+    struct Case {
+        std::string name;   // UTF-8
+        LineFault fault;
+        std::string stored;
+        std::vector<uint32_t> looks;   // the look-alikes said
+        uint32_t lacking;
+    } cases[] = {
+        {"ВВГ 3×1,5 мм²", LineFault::NoFault, "ВВГ 3x1,5 мм2", {0xD7, 0xB2}, 0},
+        {"t ≥ 70°C, −5", LineFault::NoFault, "t >= 70°C, -5", {0x2265, 0x2212}, 0},
+        {"Ø 5 мм", LineFault::LacksCharacter, "", {}, 0xD8},
+        {"кабель 漢", LineFault::LacksCharacter, "", {}, 0x6F22},
+        {"a?b", LineFault::NoFault, "a?b", {}, 0},   // a question mark typed is a question mark
+    };
+    for (const char* mark : {"\xEF\xBB\xBF", ""}) {
+        std::string file = std::string(mark) + "Название кабеля\t#\r\n";
+        for (const Case& c : cases) file += c.name + tail;
+        ReadBack r = ReadFile(file);
+        ASSERT_EQ(r.fault, FileFault::NoFault);
+        ASSERT_EQ(r.lines.size(), sizeof cases / sizeof cases[0]);
+        for (size_t i = 0; i < r.lines.size(); ++i) {
+            const Case& c = cases[i];
+            const SendLine& s = r.lines[i];
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(s.fault, c.fault);
+            if (c.fault != LineFault::NoFault) {
+                EXPECT_EQ(s.code_point, c.lacking);
+                continue;
+            }
+            EXPECT_EQ(Utf(s.record.name), c.stored);
+            ASSERT_EQ(s.note_count, c.looks.size());
+            for (size_t k = 0; k < c.looks.size(); ++k) {
+                EXPECT_EQ(s.notes[k].kind, NoteKind::LookAlike);
+                EXPECT_EQ(s.notes[k].code_point, c.looks[k]);
+            }
+        }
+        char text[512];
+        EXPECT_STREQ(LineFaultText(LineFault::LacksCharacter, 0, 0xD8, "", text, sizeof text),
+                     "символ «Ø» (U+00D8) не входит в кодировку Windows-1251");
+        EXPECT_STREQ(LineNoteText(r.lines[0].notes[0], r.lines[0].record.name, text, sizeof text),
+                     "символ «×» (U+00D7), которого нет в кодировке Windows-1251, заменен на «x»");
+    }
+}
+
+// Blank rows cost one look ahead per run: a sheet saved with a note far
+// below its records reads each blank row as one refused row, and the note
+// as the line it is.
+TEST(Reader, ARunOfBlankRowsIsReadOnce) {
+    std::string file = Header() + "\r\n" + GOOD + "\r\n";
+    for (int i = 0; i < 5000; ++i) file += "\r\n";
+    file += "note far below\r\n\r\n\r\n";
+    ReadBack r = ReadFile(file);
+    ASSERT_EQ(r.lines.size(), 5002u);
+    EXPECT_EQ(r.lines[0].fault, LineFault::NoFault);
+    for (size_t i = 1; i <= 5000; ++i) ASSERT_EQ(r.lines[i].fault, LineFault::Blank) << i;
+    EXPECT_EQ(r.lines[5001].fault, LineFault::TooFewFields);
+    EXPECT_EQ(r.lines[5001].line_no, 5003u);
 }
 
 }  // namespace

@@ -69,15 +69,20 @@ TEST_F(Discovery, EmptyMachine) {
     EXPECT_EQ(PathOf("COM1")[0], '!');
 }
 
+// Numbers follow the index within a family, not the name: ttyS10 comes
+// after ttyS2, though its name sorts before it.
 TEST_F(Discovery, BuiltInPortsAndABridge) {
     sys.Virtual("tty1");
+    sys.Builtin("ttyS10", 4);
     sys.Builtin("ttyS0", 4);
-    for (int i = 1; i < 4; ++i) sys.Builtin("ttyS" + std::to_string(i), 0);
+    sys.Builtin("ttyS2", 4);
+    for (int i : {1, 3}) sys.Builtin("ttyS" + std::to_string(i), 0);
     sys.Usb("ttyUSB0", "1-1", "10c4", "ea60", "CP2102 USB to UART Bridge Controller");
-    EXPECT_EQ(List(), (Strings{"COM1:ttyS0", "COM2:Silicon Labs CP210x UART Bridge"}));
+    EXPECT_EQ(List(), (Strings{"COM1:ttyS0", "COM2:ttyS2", "COM3:ttyS10", "COM4:Silicon Labs CP210x UART Bridge"}));
     EXPECT_EQ(Asked, Strings{"usb:v10C4pEA60"});
-    EXPECT_EQ(PathOf("COM2"), sys.root + "/dev/ttyUSB0");   // the node under the same root
+    EXPECT_EQ(PathOf("COM4"), sys.root + "/dev/ttyUSB0");   // the node under the same root
     EXPECT_EQ(PathOf("com1"), sys.root + "/dev/ttyS0");
+    EXPECT_EQ(PathOf("COM3"), sys.root + "/dev/ttyS10");
 }
 
 TEST_F(Discovery, DescriptionsFallBackAsDesigned) {
@@ -90,11 +95,14 @@ TEST_F(Discovery, DescriptionsFallBackAsDesigned) {
 TEST_F(Discovery, TwoBridgesAndGapsInTheFamilies) {
     sys.Builtin("ttyS0", 4);
     sys.Usb("ttyUSB1", "1-2", "10c4", "ea60", "CP2102");   // ttyUSB0 unplugged
+    sys.Usb("ttyUSB10", "1-5", "0403", "6001", "FT232R");   // two digits: after ttyUSB3
     sys.Usb("ttyUSB3", "1-3", "10c4", "ea60", "CP2104");
     sys.Usb("ttyACM0", "1-4", "2341", "0043", "Uno");
     EXPECT_EQ(List(), (Strings{"COM1:ttyS0", "COM2:Silicon Labs CP210x UART Bridge",
-                               "COM3:Silicon Labs CP210x UART Bridge", "COM4:Uno"}));
-    EXPECT_EQ(PathOf("COM4"), sys.root + "/dev/ttyACM0");
+                               "COM3:Silicon Labs CP210x UART Bridge", "COM4:FT232R", "COM5:Uno"}));
+    EXPECT_EQ(PathOf("COM3"), sys.root + "/dev/ttyUSB3");
+    EXPECT_EQ(PathOf("COM4"), sys.root + "/dev/ttyUSB10");
+    EXPECT_EQ(PathOf("COM5"), sys.root + "/dev/ttyACM0");
 }
 
 TEST_F(Discovery, OverridesComeFirstAndKeepTheirNumbers) {

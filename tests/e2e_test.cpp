@@ -23,8 +23,10 @@
 
 #include "catalogue/catfile.h"
 #include "sim/instrument.h"
+#include "cell_cases.h"
 #include "console_files.h"
 #include "sim_process.h"
+#include "test_record.h"
 #include "test_util.h"
 
 namespace {
@@ -221,27 +223,121 @@ int QueuedInput(const std::string& line) {
     return n;
 }
 
-// SIGINT and SIGTERM end a read between frames: the old file is kept, the
-// partial one named, the status 128 + the signal.  The record that was on
-// its way stays queued on the line; the next run empties the queue when it
-// opens the port and identifies the instrument as usual.
+// Starts the console tool as a terminal starts it: in a session of its own
+// whose controlling terminal `tty` is its standard input, output and
+// error; otherwise as StartIn starts it.
+pid_t StartOnTerminal(const WorkDir& dir, std::vector<std::string> args, const std::string& tty) {
+    args.insert(args.begin(), VIST_COM_EXE);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path.c_str()) != 0 || setsid() < 0) _exit(126);
+        const int fd = open(tty.c_str(), O_RDWR);   // a session leader's first terminal is its own
+        if (fd < 0) _exit(126);
+        for (int i = 0; i < 3; ++i) dup2(fd, i);
+        setenv("LC_ALL", "C", 1);
+        setenv("VIST_PORTS_FILE", "/nonexistent/vist_ports", 1);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// A pseudo-terminal for a run; closing it (Close) is closing the terminal
+// window: the tool gets SIGHUP and nothing it prints is seen any more.
+struct Terminal {
+    int master = -1;
+    std::string tty;
+    Terminal() {
+        // Not inherited: the terminal closes only when no process holds it.
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+        tty = ptsname(master);
+    }
+    void Close() {
+        if (master >= 0) close(master);
+        master = -1;
+    }
+    ~Terminal() { Close(); }
+};
+
+// How a stop request reaches the run.
+enum class StopBy { Kill, ClosedTerminal };
+struct StopCase {
+    const char* what;
+    int sig;
+    StopBy by;
+};
+const StopCase STOP_CASES[] = {
+    {"Ctrl-C", SIGINT, StopBy::Kill},
+    {"SIGTERM", SIGTERM, StopBy::Kill},
+    {"Ctrl-\\ (SIGQUIT)", SIGQUIT, StopBy::Kill},
+    {"the terminal closed (SIGHUP)", SIGHUP, StopBy::ClosedTerminal},
+};
+
+// Starts `args` in `dir` for stop case `c`, on a terminal of its own for a
+// terminal to be closed.
+pid_t StartForStop(const StopCase& c, const WorkDir& dir, const std::vector<std::string>& args,
+                   Terminal* term) {
+    if (c.by == StopBy::ClosedTerminal) return StartOnTerminal(dir, args, term->tty);
+    std::vector<std::string> argv = args;
+    argv.insert(argv.begin(), VIST_COM_EXE);
+    return StartIn(dir, argv);
+}
+
+void Stop(const StopCase& c, pid_t pid, Terminal* term) {
+    if (c.by == StopBy::ClosedTerminal)
+        term->Close();
+    else
+        kill(pid, c.sig);
+}
+
+// What the run of stop case `c` told: its console output, or, where the
+// terminal was closed, the log (UTF-8) in CP1251 as the console writes it,
+// with no log left in the other cases.
+std::string StopReport(const StopCase& c, const WorkDir& dir, const Result& r) {
+    const std::string log = Slurp(dir / "Vist_COM.log");
+    if (c.by != StopBy::ClosedTerminal) {
+        EXPECT_EQ(access((dir / "Vist_COM.log").c_str(), F_OK), -1);
+        return r.out;
+    }
+    EXPECT_EQ(log.substr(0, 8), "\xEF\xBB\xBF==== ");   // a new log: UTF-8 for Notepad
+    EXPECT_NE(log.find(" Vist_COM: терминал закрыт (SIGHUP), сеанс прерван\nСОМ: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Время завершения"), std::string::npos) << log;
+    return Cp(log);
+}
+
+// SIGINT, SIGTERM, SIGQUIT and SIGHUP (the terminal closed) end a read
+// between frames: the old file is kept, the partial one named, the status
+// 128 + the signal, the process ending by itself.  Where the terminal is
+// gone, all that is said in the log beside the files.  The record that was
+// on its way stays queued on the line; the next run empties the queue when
+// it opens the port and identifies the instrument as usual.
 TEST(Read, StopSignalsEndTheRunBetweenFrames) {
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (const StopCase& c : STOP_CASES) {
+        SCOPED_TRACE(c.what);
         WorkDir dir;
+        Terminal term;
+        ASSERT_FALSE(term.tty.empty());
         const std::string old = ExpectedFile(50, 3);
         Spit(dir / "From_Vistemar.txt", old);
         Sim sim(dir, {});
-        pid_t pid = StartIn(dir, {VIST_COM_EXE, sim.line, "R"});
+        pid_t pid = StartForStop(c, dir, {sim.line, "R"}, &term);
         EXPECT_GE(sim.Frames(8).size(), 8u);   // five records acknowledged
-        kill(pid, sig);
+        Stop(c, pid, &term);
         Result r = FinishIn(dir, pid);
-        EXPECT_EQ(r.status, 128 + sig);
-        EXPECT_TRUE(Has(r.out, "\nСеанс прерван по запросу (сигнал " + std::to_string(sig) + ")\n"));
+        EXPECT_EQ(r.status, 128 + c.sig);
+        EXPECT_FALSE(r.signalled);
+        const std::string said = StopReport(c, dir, r);
+        EXPECT_TRUE(Has(said, "\nСеанс прерван по запросу (сигнал " + std::to_string(c.sig) + ")\n")) << Utf(said);
         EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
         size_t kept = Lines(Slurp(dir / "From_Vistemar.partial.txt")).size() - 1;
         EXPECT_GE(kept, 5u);
         EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), ExpectedFile(0, static_cast<uint32_t>(kept)));
-        EXPECT_TRUE(Has(r.out, "Принятые записи (" + std::to_string(kept) + ")"));
+        EXPECT_TRUE(Has(said, "Принятые записи (" + std::to_string(kept) + ") сохранены в файле "
+                              "'From_Vistemar.partial.txt'\n")) << Utf(said);
         // Wait for the record that was under way to be queued whole.
         int queued = 0;
         for (int i = 0; i < 300 && queued < static_cast<int>(FRAME_RECORD_SIZE); ++i) {
@@ -253,6 +349,19 @@ TEST(Read, StopSignalsEndTheRunBetweenFrames) {
         EXPECT_EQ(next.status, 0) << next.out;
         EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 2));
     }
+}
+
+// nohup: a SIGHUP the run was started to ignore does not stop it.
+TEST(Read, AnIgnoredHangUpStaysIgnored) {
+    WorkDir dir;
+    Sim sim(dir, {});
+    pid_t pid = StartIn(dir, {"/bin/sh", "-c", "trap '' HUP; exec " + std::string(VIST_COM_EXE) + " " +
+                                                   sim.line + " R:1:30"});
+    EXPECT_GE(sim.Frames(8).size(), 8u);   // five records acknowledged
+    kill(pid, SIGHUP);
+    Result r = FinishIn(dir, pid);
+    EXPECT_EQ(r.status, 0) << Utf(r.out);
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 30));
 }
 
 // Ctrl-C while the tool waits for a key after a damaged frame: the pause
@@ -696,21 +805,29 @@ TEST(Write, LinesGoToRecordsFromNum) {
     EXPECT_EQ(saved->records[6].twist, 1.25f);
 }
 
+// A file with no record line is a save that went wrong: refused with
+// status 4 and a plain line, never "0 records written" with status 0.
 TEST(Write, WholeFileAndEmptyFiles) {
     struct Case {
         std::string file;
         size_t frames;
+        int status;
         const char* end;
-    } cases[] = {{FileToWrite(4), 4, "Записано в прибор 4 записей"},
-                 {FileToWrite(0), 0, "Записано в прибор 0 записей"},
-                 {"", 0, "Записано в прибор 0 записей"}};
+    } cases[] = {{FileToWrite(4), 4, 0, "Записано в прибор 4 записей"},
+                 {FileToWrite(0), 0, 4,
+                  "Файл 'To_Vistemar.txt': в файле нет ни одной строки записи, только заголовок - ничего не передано\n"},
+                 {FileToWrite(0) + "\r\n\t\t\r\n", 0, 4, "в файле нет ни одной строки записи"},
+                 {"", 0, 4, "Файл 'To_Vistemar.txt': файл пуст - в нем нет ни одной записи - ничего не передано\n"}};
     for (const Case& c : cases) {
         WorkDir dir;
         Spit(dir / "To_Vistemar.txt", c.file);
         Sim sim(dir, {});
         Result r = Exec(dir, {sim.line, "W"});
-        EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(Has(r.out, c.end));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(Has(r.out, c.end)) << r.out;
+        if (c.status) {
+            EXPECT_FALSE(Has(r.out, "Записано в прибор"));
+        }
         std::vector<std::string> frames = sim.Frames(2 + c.frames);
         ASSERT_EQ(frames.size(), 2 + c.frames);
         for (size_t k = 0; k < c.frames; ++k)
@@ -849,6 +966,126 @@ TEST(Write, BadLinesAreReportedAndKeepTheirRecords) {
         EXPECT_STREQ(saved->records[slot].name, builtin->records[slot].name) << slot;
 }
 
+// The table of cells in the diameter column, one line each: a number is
+// sent (brought into range and said), anything else is refused naming its
+// line, the column's title and the text; the refused records keep what
+// they held and nothing after them moves.
+TEST(Write, EveryCellIsSentAsANumberOrRefused) {
+    std::string file = FileToWrite(0);
+    const size_t n = sizeof CELL_CASES / sizeof CELL_CASES[0];
+    for (const CellCase& c : CELL_CASES) file += Cp(std::string("Кабель\t") + c.text + "\t1\t2\t3\t0.5\t0.5\t0\t1.5\r\n");
+    WorkDir dir;
+    Spit(dir / "To_Vistemar.txt", file);
+    Sim sim(dir, {"--count", "40"});
+    Result r = Exec(dir, {sim.line, "W:1:" + std::to_string(n)});
+    EXPECT_EQ(r.status, 7);
+    std::vector<std::string> want = {OPENING, CONTINUE};
+    unsigned sent = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const CellCase& c = CELL_CASES[k];
+        const std::string line = std::to_string(k + 2), record = std::to_string(k + 1);
+        SCOPED_TRACE(c.text);
+        if (!c.number) {
+            EXPECT_TRUE(Has(r.out, "\nСтрока " + line + ": Диаметр(мм) (столбец 2): не число «" + c.text +
+                                       "» - не передана, запись " + record + " не изменена\n"));
+            continue;
+        }
+        CableRecord rec{};
+        std::strcpy(rec.name, Cp("Кабель").c_str());
+        rec.diameter = c.value > 25 ? 25.0f : static_cast<float>(c.value);
+        rec.section = 1;
+        rec.ku = 2;
+        rec.r_per_km = 3;
+        rec.rcu = 0.5f;
+        rec.ral = 0.5f;
+        rec.twist = 1.5f;
+        uint8_t frame[FRAME_WRITE_SIZE];
+        BuildWriteFrame(frame, static_cast<uint16_t>(k), rec, 0);
+        want.push_back(Hex(std::vector<uint8_t>(frame, frame + sizeof frame)));
+        ++sent;
+        if (c.value > 25) {
+            EXPECT_TRUE(Has(r.out, "\nСтрока " + line + " (запись " + record + "): Диаметр(мм) (столбец 2): " + c.text +
+                                       " вне диапазона - взято 25\n"));
+        }
+    }
+    EXPECT_EQ(sim.Frames(want.size()), want);
+    EXPECT_TRUE(Has(r.out, "\nЗаписано в прибор " + std::to_string(sent) + " записей\n"));
+}
+
+// What a spreadsheet saves and a person types, written as the instrument
+// must hold it: a file without its header is refused whole; a name typed on
+// two lines is one refused row and no record moves; UTF-8 without a mark
+// is read as UTF-8; a character CP1251 lacks takes its look-alike (said)
+// or refuses its line; a cut name is said.
+TEST(Write, WhatASpreadsheetSavesIsSentAsWrittenOrRefused) {
+    const std::string rec = "Первый\t1.5\t1\t2\t3\t0.25\t0.5\t0\t1.5\r\n";
+    {
+        WorkDir dir;   // no header; the first record has an empty cell
+        Spit(dir / "To_Vistemar.txt", Cp("Нулевой\t\t1\t2\t3\t0.25\t0.5\tмедь\t1.5\r\n" + rec));
+        Sim sim(dir, {});
+        Result r = Exec(dir, {sim.line, "W"});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_TRUE(Has(r.out, "нет строки заголовка (строка 1 - запись кабеля) - ничего не передано")) << r.out;
+        EXPECT_EQ(sim.Frames(3).size(), 2u);
+    }
+    WorkDir dir;
+    const std::string file = "Cable name\tDiameter\t#\r\n"           // a translated header, UTF-8 below
+                             "ВВГ 3×1,5 мм²\t1.5\t1\t2\t3\t0.25\t0.5\t0\t1.5\r\n"
+                             "\"ВВГ\n3x1,5\"\t1.5\t1\t2\t3\t0.25\t0.5\t0\t1.5\r\n"
+                             "Ø 5\t1.5\t1\t2\t3\t0.25\t0.5\t0\t1.5\r\n"
+                             "Третий\t1.5\t1\t2\t3\t0.25\t0.5\t0\t1.5\r\n" +
+                             std::string(110, 'L') + "\t1.5\t1\t2\t3\t0.25\t0.5\t0\t1.5\r\n";
+    Spit(dir / "To_Vistemar.txt", file);
+    Sim sim(dir, {"--count", "10"});
+    Result r = Exec(dir, {sim.line, "W"});
+    EXPECT_EQ(r.status, 7);
+    EXPECT_TRUE(Has(r.out, "\nСтрока 2 (запись 1): символ «×» (U+00D7), которого нет в кодировке Windows-1251, "
+                           "заменен на «x»\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nСтрока 3: в названии перевод строки (ячейка из нескольких строк) - не передана, "
+                           "запись 2 не изменена\n"));
+    EXPECT_TRUE(Has(r.out, "\nСтрока 5: символ «Ø» (U+00D8) не входит в кодировку Windows-1251 - не передана, "
+                           "запись 3 не изменена\n"));
+    EXPECT_TRUE(Has(r.out, "\nСтрока 7 (запись 5): название длиннее 100 символов - взяты первые 100: «" +
+                           std::string(100, 'L') + "»\n"));
+    EXPECT_TRUE(Has(r.out, "\nЗаписано в прибор 3 записей\n"));
+    const auto saved = LoadSaved(sim);
+    const auto builtin = BuiltinCatalogue(10);
+    auto name = [&](int slot) {
+        std::string n = saved->records[slot].name;
+        return Utf(n.substr(0, n.find_last_not_of(' ') + 1));
+    };
+    EXPECT_EQ(name(0), "ВВГ 3x1,5 мм2");
+    EXPECT_STREQ(saved->records[1].name, builtin->records[1].name);   // refused: as it was
+    EXPECT_STREQ(saved->records[2].name, builtin->records[2].name);
+    EXPECT_EQ(name(3), "Третий");                                    // line 6 to record 4: nothing moved
+    EXPECT_EQ(name(4), std::string(100, 'L'));
+}
+
+// A name the instrument holds with a tab in it is written quoted, so that
+// reading, writing back and reading again gives the same file byte for byte.
+TEST(RoundTrip, ANameWithATabComesBackAsItWas) {
+    WorkDir dir;
+    // Names padded to 100 characters, as the instrument gives them back.
+    std::vector<CableRecord> held;
+    for (const char* name : {"a\tb", "\"q\"\tz", "plain"}) {
+        held.push_back(TestRecord(name));
+        std::string padded = std::string(name) + std::string(100 - std::strlen(name), ' ');
+        std::strcpy(held.back().name, padded.c_str());
+    }
+    Spit(dir / "records.txt", ExpectedRecords(held.data(), 3));
+    Sim sim(dir, {"--records", dir / "records.txt"});
+    Result r = Exec(dir, {sim.line, "R:1:3"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string first = Slurp(dir / "From_Vistemar.txt");
+    EXPECT_NE(first.find("\r\n\"a\tb"), std::string::npos);
+    Spit(dir / "To_Vistemar.txt", first);
+    r = Exec(dir, {sim.line, "W:1:3"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = Exec(dir, {sim.line, "R:1:3"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), first);
+}
+
 // Record indexes never wrap and never pass record 999.
 TEST(Write, RecordRange) {
     WorkDir dir;
@@ -870,18 +1107,24 @@ TEST(Write, RecordRange) {
 }
 
 TEST(Write, StopSignalEndsTheRunBetweenFrames) {
-    WorkDir dir;
-    Spit(dir / "To_Vistemar.txt", FileToWrite(999));
-    Sim sim(dir, {});
-    pid_t pid = StartIn(dir, {VIST_COM_EXE, sim.line, "W"});
-    EXPECT_GE(sim.Frames(7).size(), 7u);   // five writes
-    kill(pid, SIGINT);
-    Result r = FinishIn(dir, pid);
-    EXPECT_EQ(r.status, 130);
-    EXPECT_TRUE(Has(r.out, "\nСеанс прерван по запросу (сигнал 2)\n\nПрибор подтвердил записей: "));
-    EXPECT_FALSE(Has(r.out, "ответ не получен"));   // stopped between frames
-    Result next = Exec(dir, {sim.line, "W:1:1"});   // the port was released
-    EXPECT_EQ(next.status, 0);
+    for (const StopCase& c : {STOP_CASES[0], STOP_CASES[3]}) {
+        SCOPED_TRACE(c.what);
+        WorkDir dir;
+        Terminal term;
+        Spit(dir / "To_Vistemar.txt", FileToWrite(999));
+        Sim sim(dir, {});
+        pid_t pid = StartForStop(c, dir, {sim.line, "W"}, &term);
+        EXPECT_GE(sim.Frames(7).size(), 7u);   // five writes
+        Stop(c, pid, &term);
+        Result r = FinishIn(dir, pid);
+        EXPECT_EQ(r.status, 128 + c.sig);
+        const std::string said = StopReport(c, dir, r);
+        EXPECT_TRUE(Has(said, "\nСеанс прерван по запросу (сигнал " + std::to_string(c.sig) +
+                                  ")\n\nПрибор подтвердил записей: ")) << Utf(said);
+        EXPECT_FALSE(Has(said, "ответ не получен"));   // stopped between frames
+        Result next = Exec(dir, {sim.line, "W:1:1"});   // the port was released
+        EXPECT_EQ(next.status, 0);
+    }
 }
 
 // The name field of a record line, without the blanks a write pads it with.

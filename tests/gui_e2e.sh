@@ -21,7 +21,14 @@
 #    "Поиск..." is refused with a box and stores nothing; a receive of 3,
 #    the record count raised to 6 and a send answered "Нет" at the question
 #    about records 4-6 writes records 1-3 only; "1,5" typed into "Диаметр
-#    (мм)" is sent as 1.5.  The instrument's stored records are checked.
+#    (мм)" is sent as 1.5.  The instrument's stored records are checked;
+#    this run turns the preview of a send's changes off;
+# 5. the preview and the undo: with the copy before a send on, a receive of
+#    5, a file with records 2 and 4 changed loaded through the toolkit's
+#    file chooser, a send whose preview lists them and is confirmed, then
+#    "Вернуть как было", confirmed in its own preview.  Only records 2 and
+#    4 are written each time, and afterwards the instrument holds what it
+#    held before the send.
 #
 # Screenshots of every stage go to SCREENSHOT_DIR.  Any failed check ends
 # the script with status 1 and a message naming the step.
@@ -50,7 +57,7 @@ need_display
 need_tools xdotool import convert iconv realpath
 SHOTS=$(shots_dir "$3") || exit 1
 rm -f "$SHOTS"/search_*.png "$SHOTS"/tab_*.png "$SHOTS"/manual_*.png "$SHOTS"/run_*.png \
-      "$SHOTS"/question_*.png "$SHOTS"/given_*.png \
+      "$SHOTS"/question_*.png "$SHOTS"/given_*.png "$SHOTS"/preview_*.png "$SHOTS"/undo_*.png \
       "$SHOTS"/FAILED_*.png
 
 TITLE="Vistemar <-> ПК (версия 2.0 от 9.11.2026)"
@@ -242,8 +249,10 @@ NAME="200 162"; RENAME="339 186"
 # of the focus frame drawn round the line: "x y width height".
 FIRST_LINE_MIDDLE="20 182 140 7"
 RECEIVE_PAGE="92 442"; SEND_PAGE="260 442"
-RECEIVE="116 501"; SEND="337 501"
+RECEIVE="116 501"; LOAD="79 501"; SEND="228 501"; UNDO="379 501"
 RECORD_COUNT="394 111"; PORT_MODE_BUTTON="430 141"; PORT_NUMBER="394 171"
+# The send's options on "Настройки": the preview, the check, the copy.
+PREVIEW_OPTION="24 197"; COPY_OPTION="24 241"
 # The progress bar (14, 466, 432, 10): a point a quarter along, one near its
 # end, and a point of the page below it.
 PROGRESS_LEFT="120 471"; PROGRESS_RIGHT="440 471"; PAGE_BELOW_BAR="30 483"
@@ -281,6 +290,21 @@ start_link() {
         "$@" "${WRAPPER[@]}" "$LINK_EXE") >"$TMP/link$(basename "$dir").out" 2>&1 &
     LINK_PID=$!
     wait_main
+}
+
+# The preview box before a send: waits for it, takes screenshot $1 of it
+# (when named), and presses "Передать", the button left of its default
+# "Отмена" at the bottom right.
+confirm_preview() {
+    # shellcheck disable=SC2034  # all set by the eval of the geometry
+    local b X Y WIDTH HEIGHT SCREEN WINDOW
+    b=$(wait_window "ВОПРОС" "$WAIT_LONG") || check_exited
+    sleep 0.3   # let the box draw its text before the picture
+    [ -n "${1:-}" ] && screenshot "$1"
+    eval "$(xdo getwindowgeometry --shell "$b")" || fail "no geometry of the preview box"
+    xdo mousemove --window "$b" $((WIDTH - 170)) $((HEIGHT - 22)) click 1 ||
+        fail "could not click \"Передать\" in the preview box"
+    wait_gone "$b" "the preview box"
 }
 
 # Escape in the main window; waits for the program to end, writing its log.
@@ -550,9 +574,10 @@ sleep 0.5
 find_window "ИНФОРМАЦИЯ" >/dev/null && fail "the receive ran although the question was answered Нет"
 cmp -s "$OUT3" "$TMP/first_receive.txt" || fail "the receive ran although the question was answered Нет"
 
-step "3 full run: send"
+step "3 full run: send, the one changed record confirmed in the preview"
 click $SEND_PAGE
 click $SEND
+confirm_preview run_preview_box.png
 close_box "ИНФОРМАЦИЯ" Return run_sent_box.png "$WAIT_LONG"
 [ -f "$SAVED" ] || fail "the simulator stored nothing (no $SAVED)"
 got=$(field "$SAVED" 2 2)
@@ -598,7 +623,8 @@ eventually is_plain $FIRST_LINE_MIDDLE ||
 screenshot run_renamed_empty.png
 close_link_confirming
 [ -f "$RUN3/LogFile.txt" ] || fail "no LogFile.txt in the working directory"
-log_has "$RUN3" "Записано в прибор 100 записей"
+log_has "$RUN3" "Записано в прибор 1 записей"
+log_has "$RUN3" "Уже были такими же и не записаны: 99"
 log_has "$RUN3" "Ответ: Нет"
 log_has "$RUN3" "Ответ: Да"
 n=$(log_lines "$RUN3" | grep -Fxc "Прочитано из прибора 100 записей")
@@ -616,6 +642,12 @@ start_link "$RUN4" VIST_SYSFS_ROOT="$ROOT4"
 click $SEARCH
 close_box "ПОМОЩЬ"
 close_box "ИНФОРМАЦИЯ"
+
+step "4 only what the user gave: the preview turned off (these sends write without it)"
+click $TAB_SETTINGS
+click $PREVIEW_OPTION
+screenshot given_settings.png
+click $TAB_CONNECTION
 
 step "4 only what the user gave: send right after Поиск..."
 click $SEND_PAGE
@@ -662,6 +694,90 @@ cmp -s <(sed -n '5,7p' "$SAVED4") <(sed -n '5,7p' "$TMP/first_receive.txt") ||
 close_link
 log_has "$RUN4" "Нет данных для передачи в прибор: примите данные из прибора или выберите файл. Ничего не передано"
 log_has "$RUN4" "Ответ: Нет"
+stop_sim
+
+# ---------------------------------------------------------------------------
+step "5 preview and undo: start, the copy before a send turned on"
+SAVED5=$TMP/instrument5.txt
+start_sim 5 --count 5 --save "$SAVED5"
+ROOT5=$TMP/root5
+make_sysfs "$ROOT5"
+RUN5=$TMP/5
+# The toolkit's own file chooser (not the GTK one): its name field takes a typed path.
+mkdir -p "$RUN5/home/.config/fltk.org"
+printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
+    >"$RUN5/home/.config/fltk.org/fltk.prefs"
+start_link "$RUN5" VIST_SYSFS_ROOT="$ROOT5"
+click $SEARCH
+close_box "ПОМОЩЬ"
+close_box "ИНФОРМАЦИЯ"
+click $TAB_SETTINGS
+click $COPY_OPTION
+type_field $RECORD_COUNT 5
+screenshot undo_settings.png
+click $TAB_CONNECTION
+
+step "5 preview and undo: receive the 5 records, a file with records 2 and 4 changed"
+click $RECEIVE_PAGE
+click $RECEIVE
+close_box "ИНФОРМАЦИЯ" Return "" "$WAIT_LONG"
+RECV5=$RUN5/From_Vistemar_N_001234.txt
+[ "$(wc -l <"$RECV5")" -eq 6 ] || fail "the receive of 5 records wrote $(wc -l <"$RECV5") lines, not 6"
+CHANGED5=$TMP/changed5.txt
+{
+    sed -n '1,2p' "$RECV5"
+    sed -n 3p "$RECV5" | LC_ALL=C awk -F '\t' 'BEGIN { OFS = "\t" } { $2 = "9.250000"; print }'
+    sed -n 4p "$RECV5"
+    printf 'Другой кабель\t' | iconv -f UTF-8 -t CP1251
+    sed -n 5p "$RECV5" | cut -f 2-
+    sed -n 6p "$RECV5"
+} >"$CHANGED5" || fail "cannot write the changed file"
+click $SEND_PAGE
+click $LOAD
+chooser=$(wait_window "Открыть файл..." "$WAIT") || check_exited
+sleep 0.3
+screenshot undo_chooser.png
+xdo windowfocus --sync "$chooser" key ctrl+a || fail "could not select the chooser's file name"
+xdo type --delay 20 "$CHANGED5" || fail "could not type the file name"
+xdo key Return || fail "Return in the chooser failed"
+wait_gone "$chooser" "the file chooser"
+
+step "5 preview and undo: send, the two changes listed, confirmed"
+click $SEND
+confirm_preview preview_box.png
+close_box "ИНФОРМАЦИЯ" Return preview_sent_box.png "$WAIT_LONG"
+[ -f "$SAVED5" ] || fail "the simulator stored nothing (no $SAVED5)"
+got=$(field "$SAVED5" 3 2)
+[ "$got" = "9.250000" ] || fail "the instrument holds the diameter \"$got\" for record 2, not 9.250000"
+got=$(field "$SAVED5" 5 1 | sed 's/ *$//')
+[ "$got" = "Другой кабель" ] || fail "the instrument holds the name \"$got\" for record 4, not \"Другой кабель\""
+# Records 1, 3 and 5 were the same: not written, so their names are not padded.
+for line in 2 4 6; do
+    cmp -s <(sed -n "${line}p" "$SAVED5") <(sed -n "${line}p" "$RECV5") ||
+        fail "record $((line - 1)) was written although it did not change"
+done
+
+step "5 preview and undo: Вернуть как было, confirmed in its preview"
+click $UNDO
+confirm_preview undo_preview_box.png
+close_box "ИНФОРМАЦИЯ" Return undo_done_box.png "$WAIT_LONG"
+# The undo checks what it wrote.
+close_box "ИНФОРМАЦИЯ" Return undo_checked_box.png "$WAIT_LONG"
+cmp -s <(unpadded <"$SAVED5") "$RECV5" ||
+    fail "after the undo the instrument does not hold the records it held before the send"
+for line in 2 4 6; do
+    cmp -s <(sed -n "${line}p" "$SAVED5") <(sed -n "${line}p" "$RECV5") ||
+        fail "record $((line - 1)) was written by the undo although the send had not written it"
+done
+screenshot undo_done.png
+close_link
+log_has "$RUN5" "Передача изменит записи в приборе: 2"
+log_lines "$RUN5" | grep -F "Запись 2: '" >/dev/null || fail "LogFile.txt does not list record 2"
+log_lines "$RUN5" | grep -F -- "-> 'Другой кабель'" >/dev/null || fail "LogFile.txt does not list the new name of record 4"
+log_has "$RUN5" "Ответ: Передать"
+log_has "$RUN5" "Проверка: прибор хранит переданные записи: 2"
+log_lines "$RUN5" | grep -E "^Возврат записей прибора из копии 'Vistemar_Copy_N_001234_[0-9-]+\.txt'$" >/dev/null ||
+    fail "LogFile.txt does not name the copy the undo put back"
 stop_sim
 
 echo "[$((SECONDS - T0))s] all checks passed; screenshots in $SHOTS"

@@ -106,7 +106,7 @@ field() { sed -n "${2}p" "$1" | iconv -f CP1251 -t UTF-8 | cut -f "$3" | sed 's/
 
 SEARCH="71 104"
 SEND_PAGE="260 442"
-LOAD="116 501"; SEND="337 501"
+LOAD="79 501"; SEND="228 501"
 
 xdotool sleep 86400 &
 KEEPER_PID=$!
@@ -156,6 +156,14 @@ click $SEND
 found=$(wait_any "ВОПРОС" "ИНФОРМАЦИЯ") || exit 1
 [ "${found#* }" = "ВОПРОС" ] || fail "the send asked nothing about the empty slot of record 2"
 close_box "ВОПРОС" Escape load_send_question.png
+# The preview of the changes: "Передать", left of its default "Отмена".
+b=$(wait_any "ВОПРОС") || exit 1
+b=${b%% *}
+sleep 0.3
+import -window root "$SHOTS/load_preview.png"
+eval "$(xdo getwindowgeometry --shell "$b")" || fail "no geometry of the preview box"
+xdo mousemove --window "$b" $((WIDTH - 170)) $((HEIGHT - 22)) click 1 || fail "could not click \"Передать\""
+wait_gone "$b" "the preview box"
 close_box "ИНФОРМАЦИЯ" Return load_sent.png
 
 step "the instrument's records"

@@ -14,9 +14,15 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -108,13 +114,83 @@ struct Holder {
     }
 };
 
+std::string UnpluggedWords(const std::string& device) {
+    return Kind(PortOpenFault::Missing) + "Порт " + device +
+           " не найден: прибор не подключён.\nПодключите кабель прибора к компьютеру";
+}
+
 TEST(PortOpen, AMissingDeviceIsUnplugged) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(TryConnect("/nonexistent/ttyUSB9"),
-              Kind(PortOpenFault::Missing) +
-                  "Порт /nonexistent/ttyUSB9 не найден: прибор не подключён.\n"
-                  "Подключите кабель прибора к компьютеру");
+    EXPECT_EQ(TryConnect("/nonexistent/ttyUSB9"), UnpluggedWords("/nonexistent/ttyUSB9"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error /nonexistent/ttyUSB9\n");
+}
+
+// The numbers listed in `/proc/<table>` under `section` (the first
+// number of each line; every line when `section` is empty).
+std::vector<int> ProcNumbers(const char* table, const std::string& section) {
+    std::vector<int> out;
+    std::ifstream f(std::string("/proc/") + table);
+    bool in = section.empty();
+    for (std::string line; std::getline(f, line);) {
+        if (!section.empty() && line.find(':') != std::string::npos && !std::isdigit(static_cast<unsigned char>(line[line.find_first_not_of(' ')])))
+            in = line.compare(0, section.size(), section) == 0;
+        else if (in && !line.empty())
+            out.push_back(std::atoi(line.c_str()));
+    }
+    return out;
+}
+
+// The first of `from`..`to` that `taken` lacks, or -1.
+int FreeNumber(int from, int to, const std::vector<int>& taken) {
+    for (int n = from; n <= to; ++n)
+        if (std::find(taken.begin(), taken.end(), n) == taken.end()) return n;
+    return -1;
+}
+
+// A node left behind by a bridge that was pulled: a character device whose
+// driver is gone (ENXIO: no driver has its major number) or whose driver
+// no longer has it (ENODEV: the misc driver, asked for a minor number no
+// device holds).  Both are an unplugged instrument, not "не открывается".
+// Making device nodes needs root and a file system that allows them.
+TEST(PortOpen, ANodeWhoseDeviceIsGoneIsUnplugged) {
+    if (geteuid() != 0) GTEST_SKIP() << "skipped: making device nodes needs root";
+    // Majors 60-63 and misc minors 240-254 are set aside for local use.
+    const int major = FreeNumber(60, 63, ProcNumbers("devices", "Character devices:"));
+    const int minor = FreeNumber(240, 254, ProcNumbers("misc", ""));
+    ASSERT_GE(major, 0) << "every local-use major is taken";
+    ASSERT_GE(minor, 0) << "every local-use misc minor is taken";
+    char tmpl[] = "/tmp/vist_nodeXXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    struct Case {
+        const char* what;
+        dev_t node;
+        int err;   // what opening it gives
+    } cases[] = {
+        {"ttyUSB7", makedev(static_cast<unsigned>(major), 0), ENXIO},
+        {"ttyUSB8", makedev(10, static_cast<unsigned>(minor)), ENODEV},
+    };
+    std::string skipped;
+    for (const Case& c : cases) {
+        const std::string path = dir + "/" + c.what;
+        if (mknod(path.c_str(), S_IFCHR | 0600, c.node) != 0) {
+            skipped += std::string(" mknod ") + c.what + ": " + std::strerror(errno) + ";";
+            continue;
+        }
+        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        const int err = fd < 0 ? errno : 0;
+        if (fd >= 0) close(fd);
+        if (err != c.err) {   // a file system mounted nodev, a device filter
+            skipped += std::string(" ") + c.what + " opens with \"" + std::strerror(err) + "\";";
+            unlink(path.c_str());
+            continue;
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(TryConnect(path), UnpluggedWords(path)) << std::strerror(c.err);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error " + path + "\n");
+        unlink(path.c_str());
+    }
+    rmdir(dir.c_str());
+    if (!skipped.empty()) GTEST_SKIP() << "skipped:" << skipped;
 }
 
 TEST(PortOpen, ADeviceTheUserMayNotOpenNamesTheGroupAndTheRule) {

@@ -1,6 +1,7 @@
 // Record tables and the record frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -160,6 +161,15 @@ TEST(WriteFrame, EncodeThenParseStoresTheMainFields) {
         ExpectSameRecord(got, AsStored(sent, sent.metal, before));
         index += 111;
     }
+}
+
+TEST(WriteFrame, AsWrittenIsWhatTheInstrumentStores) {
+    const CableRecord sent = KnownRecord();
+    EXPECT_NO_FATAL_FAILURE(ExpectSameRecord(AsWritten(sent, 5), AsStored(sent, sent.metal, sent)));
+    // The metal is the table text of the byte sent, whatever the text.
+    CableRecord typed = sent;
+    CopyText(typed.metal, sizeof typed.metal, Cp("алюм").c_str());
+    EXPECT_STREQ(AsWritten(typed, 4).metal, MetalTable[4]);
 }
 
 TEST(ReadRequest, EncodeThenParseGivesTheIndexAndCount) {

@@ -59,8 +59,10 @@ bool Change(const std::string& change) {
     } else if (what == "port") {
         PortNumberField->value(text.c_str());
         w = PortNumberField;
-    } else if (what == "verify" || what == "copy") {
-        Fl_Check_Button* option = what == "verify" ? VerifyAfterSendCheck : CopyBeforeSendCheck;
+    } else if (what == "verify" || what == "copy" || what == "preview") {
+        Fl_Check_Button* option = what == "verify" ? VerifyAfterSendCheck
+                                  : what == "copy" ? CopyBeforeSendCheck
+                                                   : PreviewBeforeSendCheck;
         option->value(text == "1" ? 1 : 0);
         w = option;
     } else {
@@ -90,6 +92,7 @@ int RunWindow(int argc, char** argv) {
     std::printf("port_active=%d\n", PortNumberField->active() ? 1 : 0);
     std::printf("verify=%d\n", VerifyAfterSendCheck->value() ? 1 : 0);
     std::printf("copy=%d\n", CopyBeforeSendCheck->value() ? 1 : 0);
+    std::printf("preview=%d\n", PreviewBeforeSendCheck->value() ? 1 : 0);
     return 0;
 }
 
@@ -101,7 +104,7 @@ using Settings = std::map<std::string, std::string>;
 const Settings DESIGNED = {
     {"look", "gtk+"},   {"chooser", "gtk+"}, {"count", "100"},  {"count_field", "100"},
     {"mode", "АВТО"},   {"port", "0"},       {"port_field", "0"}, {"port_active", "0"},
-    {"verify", "0"},    {"copy", "0"},
+    {"verify", "0"},    {"copy", "0"},         {"preview", "1"},
 };
 
 // `base` with the given entries replaced.
@@ -202,6 +205,9 @@ TEST_F(SettingsStore, ChangesSurviveARestart) {
         {{"verify=1"}, With(DESIGNED, {{"verify", "1"}})},
         {{"copy=1"}, With(DESIGNED, {{"copy", "1"}})},
         {{"verify=1", "copy=1", "verify=0"}, With(DESIGNED, {{"copy", "1"}})},
+        // The preview starts on: turned off, it stays off; on again, on.
+        {{"preview=0"}, With(DESIGNED, {{"preview", "0"}})},
+        {{"preview=0", "preview=1"}, DESIGNED},
     };
     for (const Case& c : cases) {
         std::string name;
@@ -225,11 +231,13 @@ TEST_F(SettingsStore, ABadStoredValueFallsBackToItsStartValue) {
                            {KEY_PORT_MODE, "РУЧН"},
                            {KEY_PORT_NUMBER, "7"},
                            {KEY_VERIFY_AFTER_SEND, "1"},
-                           {KEY_COPY_BEFORE_SEND, "1"}};
+                           {KEY_COPY_BEFORE_SEND, "1"},
+                           {KEY_PREVIEW_BEFORE_SEND, "0"}};
     const Settings restored =
         With(DESIGNED, {{"look", "plastic"}, {"chooser", "plastic"}, {"count", "42"},
                         {"count_field", "42"}, {"mode", "РУЧН"}, {"port", "7"},
-                        {"port_field", "7"}, {"port_active", "1"}, {"verify", "1"}, {"copy", "1"}});
+                        {"port_field", "7"}, {"port_active", "1"}, {"verify", "1"}, {"copy", "1"},
+                        {"preview", "0"}});
     const Settings startCount = {{"count", "100"}, {"count_field", "100"}};
     const Settings startPort = {{"port", "0"}, {"port_field", "0"}};
     const Settings startMode = {{"mode", "АВТО"}, {"port_field", "0"}, {"port_active", "0"}};
@@ -262,6 +270,9 @@ TEST_F(SettingsStore, ABadStoredValueFallsBackToItsStartValue) {
         {KEY_VERIFY_AFTER_SEND, "yes", {{"verify", "0"}}},
         {KEY_COPY_BEFORE_SEND, "01x", {{"copy", "0"}}},
         {KEY_COPY_BEFORE_SEND, "", {{"copy", "0"}}},
+        // The preview, on at start, stays on unless "0" is stored.
+        {KEY_PREVIEW_BEFORE_SEND, "2", {{"preview", "1"}}},
+        {KEY_PREVIEW_BEFORE_SEND, "", {{"preview", "1"}}},
         // Values at the ends of their ranges are kept.
         {KEY_RECORD_COUNT, "999", {{"count", "999"}, {"count_field", "999"}}},
         {KEY_PORT_NUMBER, "256", {{"port", "256"}, {"port_field", "256"}}},

@@ -151,6 +151,7 @@ struct FileSizeLimit {
 
 struct Result {
     int status = -1;
+    bool signalled = false;   // ended by a signal, not by exiting
     std::string out, err;
 };
 
@@ -203,6 +204,7 @@ inline Result FinishIn(const WorkDir& dir, pid_t pid, int limit_s = 120) {
         usleep(10000);
     }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.signalled = WIFSIGNALED(status);
     r.out = Slurp(dir / ".out");
     r.err = Slurp(dir / ".err");
     return r;

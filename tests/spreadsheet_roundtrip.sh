@@ -9,11 +9,16 @@
 #    metal); Vist_COM reads it into From_Vistemar.txt.
 # 2. One run of the spreadsheet program opens that file and saves it as
 #    tab-separated text, as semicolon CSV in CP1251 with the Russian locale
-#    (decimal commas) and as UTF-16 text (tests/spreadsheet_save.py).
+#    (decimal commas), as UTF-16 text and as semicolon CSV in UTF-8 without
+#    a byte-order mark; then, with the second record's name typed on two
+#    lines, as tab-separated text again (tests/spreadsheet_save.py).
 # 3. Each saved file is written with Vist_COM into an instrument that held
 #    other records, read back with Vist_COM and compared with vist_diff
 #    against the first read; and the window's loader takes it to the same
 #    records as the first read (build/tests/load_compare).
+# 4. The sheet with the name on two lines is written: that one row is
+#    refused, naming its line and record, and leaves its record as it was;
+#    every other record is written where it belongs (nothing moves).
 #
 # Any failed check ends the script with status 1 and says which.
 
@@ -65,7 +70,7 @@ ORIGINAL=$TMP/read/From_Vistemar.txt
 awk -F '\t' 'BEGIN { OFS = "\t" } NR > 1 { $1 = "old " NR; $2 = "9.000000"; $9 = "1.900000" } { print }' \
     "$ORIGINAL" >"$TMP/before.txt"
 
-echo "== one spreadsheet run saves three shapes"
+echo "== one spreadsheet run saves five files"
 start=$SECONDS
 /usr/bin/python3 "$HERE/spreadsheet_save.py" "$ORIGINAL" "$TMP/sheet" "$TMP/profile" 2>"$TMP/office.err" ||
     { cat "$TMP/office.err" >&2; fail "the spreadsheet program did not save the file"; }
@@ -74,8 +79,12 @@ grep -q ';' "$TMP/sheet/semicolon.csv" || fail "semicolon.csv holds no semicolon
 grep -q '1,767146' "$TMP/sheet/semicolon.csv" || fail "semicolon.csv has no decimal comma"
 [ "$(head -c 2 "$TMP/sheet/utf16.txt" | od -An -tx1 | tr -d ' ')" = "fffe" ] ||
     fail "utf16.txt does not start with the UTF-16 LE byte-order mark"
+[ "$(head -c 3 "$TMP/sheet/utf8.csv" | od -An -tx1 | tr -d ' ')" != "efbbbf" ] ||
+    fail "utf8.csv starts with a byte-order mark: the case without one is not tested"
+iconv -f utf-8 -t utf-8 "$TMP/sheet/utf8.csv" >/dev/null && LC_ALL=C grep -q $'[\x80-\xff]' "$TMP/sheet/utf8.csv" ||
+    fail "utf8.csv is not UTF-8 with letters"
 
-for shape in tab.txt semicolon.csv utf16.txt; do
+for shape in tab.txt semicolon.csv utf16.txt utf8.csv; do
     echo "== $shape"
     work=$TMP/write-$shape
     mkdir -p "$work"
@@ -98,4 +107,28 @@ for shape in tab.txt semicolon.csv utf16.txt; do
     [ $status -eq 0 ] || { cat "$work/load.txt" >&2; fail "$shape: the window's loader took other records"; }
     echo "   window's loader: $(cat "$work/load.txt")"
 done
+echo "== multiline.txt: a name typed on two lines"
+work=$TMP/write-multiline
+mkdir -p "$work"
+cp "$TMP/sheet/multiline.txt" "$work/To_Vistemar.txt"
+sim_start "$TMP/sim.out" "$TMP/sim.err" "$BUILD/vist_sim" --no-pace --records "$TMP/before.txt" ||
+    fail "the simulator did not start"
+status=0
+(cd "$work" && "$BUILD/Vist_COM" "$SIM_PORT" "W:1:$COUNT" </dev/null >write.txt) || status=$?
+[ $status -eq 7 ] || { iconv -f cp1251 -t utf-8 "$work/write.txt" >&2; fail "multiline.txt: Vist_COM W ended with status $status, not 7"; }
+# The console writes UTF-8 or CP1251, as its locale asks.
+{ cat "$work/write.txt"; iconv -f cp1251 -t utf-8 "$work/write.txt" 2>/dev/null || true; } |
+    grep -q 'Строка 3: в названии перевод строки (ячейка из нескольких строк) - не передана, запись 2 не изменена' ||
+    { iconv -f cp1251 -t utf-8 "$work/write.txt" >&2; fail "multiline.txt: the row was not refused as its own line 3, record 2"; }
+status=0
+(cd "$work" && "$BUILD/Vist_COM" "$SIM_PORT" "R:1:$COUNT" </dev/null >read.txt) || status=$?
+[ $status -eq 0 ] || fail "multiline.txt: Vist_COM R ended with status $status"
+stop_sim
+# What the instrument must hold: the first read, but record 2 as it was before.
+awk 'FNR == NR { if (FNR == 3) kept = $0; next } FNR == 3 { print kept; next } { print }' \
+    "$TMP/before.txt" "$ORIGINAL" >"$work/expected.txt"
+status=0
+"$BUILD/vist_diff" "$work/expected.txt" "$work/From_Vistemar.txt" >"$work/diff.txt" 2>&1 || status=$?
+[ $status -eq 0 ] || { iconv -f cp1251 -t utf-8 "$work/diff.txt" >&2; fail "multiline.txt: a record moved or changed"; }
+echo "   refused as one row, nothing moved: $(cat "$work/diff.txt")"
 echo "spreadsheet round trip: all shapes came back"

@@ -7,11 +7,18 @@ own whose locale is Russian (so numbers are saved with a decimal comma, as
 a Russian desktop saves them), is driven over its UNO pipe.  The file is
 opened as tab-separated CP1251 text with the numbers read as numbers (their
 decimal point taken as such) and the text columns (name, metal, item labels)
-kept as text, as a technician would open it; it is then saved three times:
+kept as text, as a technician would open it; it is then saved four times:
 
   tab.txt        text, tab-separated, CP1251
   semicolon.csv  CSV, semicolons, CP1251 (the Russian locale's CSV)
   utf16.txt      Unicode text: UTF-16 with its byte-order mark, tabs
+  utf8.csv       CSV, semicolons, UTF-8 without a byte-order mark (the
+                 office program's UTF-8 default)
+
+Then the name of the second record is typed on two lines, as Alt+Enter
+types it ("ВВГ", a line break, "3x1,5"), and the sheet is saved once more:
+
+  multiline.txt  text, tab-separated, CP1251
 
 Usage: spreadsheet_save.py SOURCE OUTDIR PROFILE_DIR
 """
@@ -27,6 +34,7 @@ from com.sun.star.connection import NoConnectException
 FILTER = "Text - txt - csv (StarCalc)"
 CP1251 = "34"      # the office's code for Windows-1251
 UTF16 = "65535"    # "Unicode": UTF-16 with a byte-order mark
+UTF8 = "76"
 ENGLISH_US = "1033"
 
 # Columns (1-based) kept as text on opening: the name, the metal and the
@@ -56,6 +64,15 @@ def write_profile(profile):
                 '<item oor:path="/org.openoffice.Setup/L10N">'
                 '<prop oor:name="ooSetupSystemLocale" oor:op="fuse"><value>ru-RU</value></prop></item>\n'
                 '</oor:items>\n')
+
+
+def store(doc, outdir, name, separator, charset):
+    """Saves `doc` as text under `name` with `separator` and `charset`."""
+    # Separator, quote, character set, first line, no column formats,
+    # the locale's language, quote only where needed, numbers as shown.
+    options = ",".join([separator, "34", charset, "1", "", "0", "false", "true", "true"])
+    target = uno.systemPathToFileUrl(os.path.join(outdir, name))
+    doc.storeToURL(target, props(FilterName=FILTER, FilterOptions=options, Overwrite=True))
 
 
 def connect(pipe, office):
@@ -90,13 +107,12 @@ def main():
                                            props(FilterName=FILTER, FilterOptions=opening, Hidden=True))
         if doc is None:
             raise SystemExit("spreadsheet_save: %s could not be opened" % source)
-        shapes = [("tab.txt", "9", CP1251), ("semicolon.csv", "59", CP1251), ("utf16.txt", "9", UTF16)]
+        shapes = [("tab.txt", "9", CP1251), ("semicolon.csv", "59", CP1251), ("utf16.txt", "9", UTF16),
+                  ("utf8.csv", "59", UTF8)]
         for name, separator, charset in shapes:
-            # Separator, quote, character set, first line, no column formats,
-            # the locale's language, quote only where needed, numbers as shown.
-            options = ",".join([separator, "34", charset, "1", "", "0", "false", "true", "true"])
-            target = uno.systemPathToFileUrl(os.path.join(outdir, name))
-            doc.storeToURL(target, props(FilterName=FILTER, FilterOptions=options, Overwrite=True))
+            store(doc, outdir, name, separator, charset)
+        doc.getSheets().getByIndex(0).getCellByPosition(0, 2).setString("ВВГ\n3x1,5")
+        store(doc, outdir, "multiline.txt", "9", CP1251)
         doc.close(True)
         try:
             desktop.terminate()

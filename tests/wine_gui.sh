@@ -150,7 +150,8 @@ TAB_CONNECTION="52 16"; TAB_LOG="141 16"; TAB_SETTINGS="225 16"; TAB_HELP="304 1
 SEARCH="71 104"
 FIRST_CABLE="100 185"; DIAMETER="403 221"
 SEND_PAGE="260 442"
-RECEIVE="116 501"; SAVE="337 501"; LOAD="116 501"; SEND="337 501"
+RECEIVE="116 501"; SAVE="337 501"; LOAD="79 501"; SEND="228 501"
+PREVIEW_OPTION="24 197"   # "Показывать изменения перед передачей" on "Настройки"
 RECORD_COUNT="394 111"; PORT_MODE_BUTTON="430 141"; PORT_NUMBER="394 171"
 
 # ---------------------------------------------------------------------------
@@ -288,7 +289,11 @@ wait_gone "$chooser" "the file chooser"
 sleep 0.5
 screenshot wine_loaded.png
 
-step "send"
+step "send (the preview of its changes turned off: this run checks the log line by line)"
+click $TAB_SETTINGS
+click $PREVIEW_OPTION
+click $TAB_CONNECTION
+click $SEND_PAGE
 click $SEND
 close_box "ИНФОРМАЦИЯ" wine_sent_box.png
 # The instrument now holds the saved record, its name padded with blanks to
