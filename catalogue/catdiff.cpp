@@ -159,7 +159,7 @@ Fields RecordLine(const CableRecord& r) {
     static char buf[CATLINE_MAX];
     FormatRecordLine(buf, sizeof buf, r);
     char* f[CATFILE_FIELDS];
-    size_t n = SplitFields(buf, f, CATFILE_FIELDS);
+    size_t n = SplitRow(buf, '\t', true, f, CATFILE_FIELDS);   // a name with a tab is written quoted
     return Fields(f, f + (n < CATFILE_FIELDS ? n : CATFILE_FIELDS));
 }
 

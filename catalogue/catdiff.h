@@ -11,10 +11,16 @@
 //     instrument comes back padded with blanks to 100 characters);
 //   - the six values, the twist and the item values as numbers at the
 //     file's printed precision: narrowed to 32-bit floats and printed with
-//     "%f", so 1.5, 1.500000 and 1,500000 are the same value;
+//     "%f", so 1.5, 1.500000 and 1,500000 are the same value.  A cell that
+//     is not wholly a number by the readers' rule (catnumber.h) compares as
+//     its text marked "(не число)" (an empty one as "(пусто)"), equal to no
+//     number;
 //   - the metal as text, except that a number there stands for the table
 //     entry the console's write session sends for it ("4" is "алюминий");
-//   - the "#" column as an integer, the item labels as text.
+//   - the "#" column as an integer (by the same rule), the item labels as
+//     text.
+// Texts are compared as a write would send them: the reader's look-alikes
+// for characters CP1251 lacks, and "<U+XXXX>" for one with none.
 // A missing column compares as an empty field.  A record that only one
 // file has is one difference, shown by its name.  A file that cannot be
 // opened or read, has no header, is in a shape the readers cannot split, or

@@ -272,11 +272,40 @@ int ReadSession(TTY& port, const RunParams& p) {
 
 namespace {
 
+// A run of blank lines in the middle of the file, reported as one.
+struct BlankRun {
+    uint32_t first_line = 0, count = 0;
+    int32_t first_record = 0;
+};
+
+// Reports the run of blank lines `run` (if any) and empties it: one line
+// for a single blank line, one line for a whole run.
+void ReportBlankRun(BlankRun* run) {
+    if (run->count == 1) {
+        ReportSkipped(run->first_line, run->first_record, "пустая строка");
+    } else if (run->count > 1) {
+        const unsigned last = run->first_line + run->count - 1;
+        const int32_t last_record = run->first_record + static_cast<int32_t>(run->count) - 1;
+        ConsolePrintf("\nСтроки %u-%u: пустые строки - не переданы, записи %d-%d не изменены\n", run->first_line,
+                      last, run->first_record, last_record);
+    }
+    run->count = 0;
+}
+
 // Takes the next line of `in` for record `record`.  Returns 1 when `values`
 // is to be sent, 0 when the line was skipped (reported, counted in
-// `*skipped`), -1 at the end of the file (blank lines at its end included).
-int NextLine(CatalogueReader* in, int32_t record, SendLine* values, unsigned* skipped) {
+// `*skipped`; a blank line joins `run`, reported when the run ends), -1 at
+// the end of the file (blank lines at its end included).
+int NextLine(CatalogueReader* in, int32_t record, SendLine* values, unsigned* skipped, BlankRun* run) {
     if (!NextRecordLine(in, Bounds::Console, values)) return -1;
+    if (values->fault == LineFault::Blank) {
+        if (run->count && values->line_no != run->first_line + run->count) ReportBlankRun(run);
+        if (run->count == 0) *run = BlankRun{values->line_no, 0, record};
+        ++run->count;
+        ++*skipped;
+        return 0;
+    }
+    ReportBlankRun(run);
     if (values->fault == LineFault::NoFault) {
         ReportNotes(*values, record);
         return 1;
@@ -295,16 +324,19 @@ public:
     int Next(uint32_t position, WriteItem* item) override {
         static SendLine values;
         const int32_t record = num_ + static_cast<int32_t>(position);
-        const int got = NextLine(in_, record, &values, &skipped_);
+        const int got = NextLine(in_, record, &values, &skipped_, &blank_);
         if (got > 0) *item = WriteItem{record, &values.record, values.metal_index};
         return got;
     }
     unsigned Skipped() const { return skipped_; }
+    // Reports the blank lines taken last, if any.
+    void EndBlankRun() { ReportBlankRun(&blank_); }
 
 private:
     CatalogueReader* in_;
     int32_t num_;
     unsigned skipped_ = 0;
+    BlankRun blank_;
 };
 
 }  // namespace
@@ -333,10 +365,12 @@ int WriteSession(TTY& port, const RunParams& p) {
         WriteRecords(Line(port), static_cast<uint32_t>(p.count), source, view, &tally);
     } catch (const TTYException&) {
         CloseCatalogue(&in);
+        source.EndBlankRun();
         ReportUnconfirmed(tally.confirmed, tally.pending);
         throw;
     }
     CloseCatalogue(&in);
+    source.EndBlankRun();
     const int status = EarlyStatus(tally);
     if (status >= 0) {
         ReportUnconfirmed(tally.confirmed, tally.pending);

@@ -242,13 +242,25 @@ void ReportLoadProblems(const LoadResult& r) {
         box += head;
         log += head;
         const uint32_t kept = r.refused < LOAD_REFUSALS_KEPT ? r.refused : static_cast<uint32_t>(LOAD_REFUSALS_KEPT);
-        for (uint32_t i = 0; i < kept; ++i) {
+        uint32_t listed = 0, in_box = 0;   // lines listed; refused lines they name in the box
+        for (uint32_t i = 0, run; i < kept; i += run, ++listed) {
             const LoadRefusal& f = r.refusals[i];
+            // A run of blank lines is one line of the report.
+            run = 1;
+            while (f.fault == LineFault::Blank && i + run < kept && r.refusals[i + run].fault == LineFault::Blank &&
+                   r.refusals[i + run].line_no == f.line_no + run)
+                ++run;
+            if (listed < REFUSALS_IN_BOX) in_box += run;
+            if (run > 1) {
+                ListLine(Format("Строки %u-%u (записи %u-%u): пустые строки\n", f.line_no, f.line_no + run - 1,
+                                f.slot + 1, f.slot + run),
+                         listed, &box, &log);
+                continue;
+            }
             const char* text = LineFaultText(f.fault, f.column, f.code_point, f.cell, why, sizeof why);
-            ListLine(Format("Строка %u (запись %u): %s\n", f.line_no, f.slot + 1, text), i, &box, &log);
+            ListLine(Format("Строка %u (запись %u): %s\n", f.line_no, f.slot + 1, text), listed, &box, &log);
         }
-        if (r.refused > REFUSALS_IN_BOX)
-            box += Format("... и еще %u (все - в протоколе)\n", r.refused - REFUSALS_IN_BOX);
+        if (r.refused > in_box) box += Format("... и еще %u (все - в протоколе)\n", r.refused - in_box);
     }
     if (r.noted) {
         const std::string head = Format("Загружено с изменениями: %u\n", r.noted);

@@ -400,6 +400,18 @@ TEST(DiffWrittenFields, EachWrittenFieldAndNothingElse) {
         EXPECT_EQ(out[0].column, c.column) << c.what;
         EXPECT_NE(out[0].a, out[0].b) << c.what;
     }
+    // A name with a tab (written quoted) is one column: only the name differs.
+    const CableRecord tab = TestRecord("a\tb");
+    CableRecord cut = tab;
+    cut.name[1] = 0;
+    std::vector<CatDiffEntry> out;
+    DiffWrittenFields(7, tab, tab, &out);
+    EXPECT_TRUE(out.empty());
+    DiffWrittenFields(7, tab, cut, &out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].column, CATDIFF_NAME);
+    EXPECT_EQ(out[0].a, "a\tb");
+    EXPECT_EQ(out[0].b, "a");
 }
 
 }  // namespace

@@ -860,6 +860,29 @@ TEST(Write, ShortAndBlankLines) {
     EXPECT_EQ(frames[4].substr(0, 26), "23 23 1B FF 00 85 02 00 03");   // line 5 to record 4
 }
 
+// A run of blank rows in the middle (a sheet with a note far below) is one
+// report, its records keep what they held, and the line after it goes to
+// its own record.
+TEST(Write, ARunOfBlankLinesIsOneReport) {
+    const std::string one = FileToWrite(1).substr(FileToWrite(0).size());
+    std::string file = FileToWrite(2);
+    for (int i = 0; i < 20; ++i) file += "\r\n";
+    file += one + "\r\n\t\t\r\n" + " \r\n" + one;   // one blank line alone, then the last record
+    WorkDir dir;
+    Spit(dir / "To_Vistemar.txt", file);
+    Sim sim(dir, {"--count", "40"});
+    Result r = Exec(dir, {sim.line, "W"});
+    EXPECT_EQ(r.status, 7);
+    EXPECT_TRUE(Has(r.out, "\nСтроки 4-23: пустые строки - не переданы, записи 3-22 не изменены\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nСтроки 25-27: пустые строки - не переданы, записи 24-26 не изменены\n")) << r.out;
+    EXPECT_FALSE(Has(r.out, "Строка 4"));
+    EXPECT_TRUE(Has(r.out, "\nЗаписано в прибор 4 записей\n"));
+    std::vector<std::string> frames = sim.Frames(6);
+    ASSERT_EQ(frames.size(), 6u);
+    EXPECT_EQ(frames[4].substr(0, 26), "23 23 1B FF 00 85 02 00 16");   // line 24 to record 23
+    EXPECT_EQ(frames[5].substr(0, 26), "23 23 1B FF 00 85 02 00 1A");   // line 28 to record 27
+}
+
 // A file the write session cannot take as a whole is refused before any
 // record is sent: status 4, one line that says why (and, for a shape the
 // readers cannot split, what to do, once).

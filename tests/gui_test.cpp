@@ -1070,6 +1070,9 @@ TEST_F(Transfer, LoadFiles) {
          {"ОШИБКА"}, "101", "Строка 3 (запись 2): пустая строка\n"},
         {FileFor({}) + Cp("C\t1\t1\t1\t1\t0\t0\tМедь\t1\r\n"), 1, "", {"ОШИБКА"}, "0",
          "Строка 2 (запись 1): металл (столбец 8) не число и не название из списка\n"},
+        // A run of blank lines (a sheet with a note far below) is one line of the box.
+        {FileFor({}) + Cp("B\t1\t1\t1\t1\t0\t0\tмедь A\t1\r\n\r\n\t\t\r\n \r\nB\t1\t1\t1\t1\t0\t0\tмедь A\t1\r\n"), 5,
+         "B", {"ОШИБКА"}, "10001", "Строки 3-5 (записи 2-4): пустые строки\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.substr(0, 60));
