@@ -2,6 +2,10 @@
 // written.
 #include "preview.h"
 
+// Before the toolkit's drawing header, whose X11 headers define None.
+#include "catalogue/catdiff.h"
+#include "catalogue/record_frame.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -11,8 +15,6 @@
 
 #include <vector>
 
-#include "catalogue/catdiff.h"
-#include "catalogue/record_frame.h"
 #include "window.h"
 #include "worklog.h"
 

@@ -58,5 +58,5 @@ run "read 100, jitter" "R:1:100" 0
 if command -v xvfb-run >/dev/null && [[ -x "$build/vist_link_bench" ]]; then
   start_sim
   (cd "$work" && xvfb-run -a -s "-screen 0 1024x768x24" "$build/vist_link_bench" "$port" "$n") |
-    grep -E '^(receive|send) '
+    grep -E '^(receive|send|write 2|preview) '
 fi

@@ -703,10 +703,13 @@ start_sim 5 --count 5 --save "$SAVED5"
 ROOT5=$TMP/root5
 make_sysfs "$ROOT5"
 RUN5=$TMP/5
-# The toolkit's own file chooser (not the GTK one): its name field takes a typed path.
-mkdir -p "$RUN5/home/.config/fltk.org"
-printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
-    >"$RUN5/home/.config/fltk.org/fltk.prefs"
+# The toolkit's own file chooser (not the GTK one): its name field takes a
+# typed path.  FLTK 1.4 reads the option under .config, FLTK 1.3 under .fltk.
+for prefs in "$RUN5/home/.config/fltk.org" "$RUN5/home/.fltk/fltk.org"; do
+    mkdir -p "$prefs"
+    printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
+        >"$prefs/fltk.prefs"
+done
 start_link "$RUN5" VIST_SYSFS_ROOT="$ROOT5"
 click $SEARCH
 close_box "ПОМОЩЬ"
@@ -723,7 +726,7 @@ click $RECEIVE
 close_box "ИНФОРМАЦИЯ" Return "" "$WAIT_LONG"
 RECV5=$RUN5/From_Vistemar_N_001234.txt
 [ "$(wc -l <"$RECV5")" -eq 6 ] || fail "the receive of 5 records wrote $(wc -l <"$RECV5") lines, not 6"
-CHANGED5=$TMP/changed5.txt
+CHANGED5=$RUN5/changed5.txt
 {
     sed -n '1,2p' "$RECV5"
     sed -n 3p "$RECV5" | LC_ALL=C awk -F '\t' 'BEGIN { OFS = "\t" } { $2 = "9.250000"; print }'
@@ -737,8 +740,11 @@ click $LOAD
 chooser=$(wait_window "Открыть файл..." "$WAIT") || check_exited
 sleep 0.3
 screenshot undo_chooser.png
+# The chooser opens in the working folder.  The name typed is the file's
+# own: FLTK 1.4 selects the field's text with Ctrl+A and the name replaces
+# it; FLTK 1.3 keeps the folder in the field and the name is added to it.
 xdo windowfocus --sync "$chooser" key ctrl+a || fail "could not select the chooser's file name"
-xdo type --delay 20 "$CHANGED5" || fail "could not type the file name"
+xdo type --delay 20 "$(basename "$CHANGED5")" || fail "could not type the file name"
 xdo key Return || fail "Return in the chooser failed"
 wait_gone "$chooser" "the file chooser"
 

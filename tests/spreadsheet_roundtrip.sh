@@ -81,8 +81,9 @@ grep -q '1,767146' "$TMP/sheet/semicolon.csv" || fail "semicolon.csv has no deci
     fail "utf16.txt does not start with the UTF-16 LE byte-order mark"
 [ "$(head -c 3 "$TMP/sheet/utf8.csv" | od -An -tx1 | tr -d ' ')" != "efbbbf" ] ||
     fail "utf8.csv starts with a byte-order mark: the case without one is not tested"
-iconv -f utf-8 -t utf-8 "$TMP/sheet/utf8.csv" >/dev/null && LC_ALL=C grep -q $'[\x80-\xff]' "$TMP/sheet/utf8.csv" ||
+if ! iconv -f utf-8 -t utf-8 "$TMP/sheet/utf8.csv" >/dev/null || ! LC_ALL=C grep -q $'[\x80-\xff]' "$TMP/sheet/utf8.csv"; then
     fail "utf8.csv is not UTF-8 with letters"
+fi
 
 for shape in tab.txt semicolon.csv utf16.txt utf8.csv; do
     echo "== $shape"

@@ -2,7 +2,10 @@
 // real window, against an instrument on the given port, and compares each
 // with the time its bytes need on the line at 115200 baud.  The window is
 // shown and redraws after every record, as it does for a user; message
-// boxes are answered at once and printed.
+// boxes are answered at once and printed, questions answered "Да" (the
+// preview's "Передать").  Then the send with the preview of its changes,
+// with two records changed, against its parts: the write of those two
+// records alone (without the preview) and the receive of all of them.
 //
 //   vist_link_bench /dev/pts/N [records]      (run under a display)
 #include <FL/Fl.H>
@@ -14,6 +17,7 @@
 
 #include "catalogue/record.h"
 #include "gui/callbacks.h"
+#include "gui/catalogue_state.h"
 #include "gui/session.h"
 #include "gui/widgets.h"
 #include "gui/window.h"
@@ -25,6 +29,22 @@ namespace {
 int draws = 0;
 
 void PrintMessage(const char* title, const char* text) { std::printf("[%s] %s", title, text); }
+
+// The preview's question is answered "Передать"; the question about slots
+// without data "Нет".
+bool AnswerQuestion(const char* title, const char* text) {
+    std::printf("[%s] %.60s...\n", title, text);
+    return std::string(text).rfind("Передача изменит", 0) == 0;
+}
+
+// Changes two records of the catalogue, the second and the middle one, by
+// `step` mm of diameter; returns their slots.
+void ChangeTwo(uint32_t n, float step, uint32_t* a, uint32_t* b) {
+    *a = 1 % n;
+    *b = n / 2;
+    Catalogue.records[*a].diameter += step;
+    Catalogue.records[*b].diameter += step;
+}
 
 // Counts the redraws of the progress bars while a transfer runs.
 void CountDraws(void*) {
@@ -72,8 +92,28 @@ int main(int argc, char** argv) {
     double receive = Seconds(ReceiveCallback, ReceiveButton);
     Report("receive", n, receive, 12.0 + 646.0 * n);   // request, then frame + acknowledgement
     draws = 0;
+    PreviewBeforeSendCheck->value(0);
     double send = Seconds(SendCallback, SendButton);
     Report("send", n, send, 150.0 * n);   // frame + reply (the handshake is not timed)
+
+    // The writes of two changed records alone: only their slots hold data.
+    QuestionHook = AnswerQuestion;
+    uint32_t a = 0, b = 0;
+    ChangeTwo(n, 0.5f, &a, &b);
+    for (uint32_t i = 0; i < n; ++i) Catalogue.filled[i] = i == a || i == b;
+    draws = 0;
+    double writes = Seconds(SendCallback, SendButton);
+    Report("write 2", 2, writes, 150.0 * 2);
+    // The same two changed again, sent with the preview: a read of all n,
+    // then the two writes.
+    for (uint32_t i = 0; i < n; ++i) Catalogue.filled[i] = 1;
+    ChangeTwo(n, 0.25f, &a, &b);
+    PreviewBeforeSendCheck->value(1);
+    draws = 0;
+    double preview = Seconds(SendCallback, SendButton);
+    Report("preview", n, preview, 12.0 + 646.0 * n + 150.0 * 2);
+    std::printf("preview send %.3f s, receive + write 2 %.3f s: %s\n", preview, receive + writes,
+                preview <= receive + writes ? "no longer" : "LONGER");
     Port.Disconnect();
     return 0;
 }
