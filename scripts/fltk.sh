@@ -140,7 +140,7 @@ build() {
              -DFLTK_USE_PANGO=OFF -DFLTK_USE_SYSTEM_LIBPNG=OFF
              -DFLTK_USE_SYSTEM_LIBJPEG=OFF -DFLTK_USE_SYSTEM_ZLIB=OFF) ;;
     mingw-*)
-      opts+=(-DCMAKE_TOOLCHAIN_FILE="$src_root/cmake/$target.cmake"
+      opts+=(-DCMAKE_TOOLCHAIN_FILE="$src_root/cmake/mingw.cmake" -DVIST_MINGW_ARCH="${target#mingw-}"
              -DFLTK_USE_SYSTEM_LIBPNG=OFF -DFLTK_USE_SYSTEM_LIBJPEG=OFF
              -DFLTK_USE_SYSTEM_ZLIB=OFF) ;;
   esac

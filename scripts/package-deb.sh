@@ -27,9 +27,9 @@ fail() { echo "package-deb: $*" >&2; exit 1; }
 echo "-- building the package"
 # Debian's build flags, hardening included.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=None -DVIST_TESTS=OFF \
-  -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" >/dev/null
-cmake --build "$out" -j"$jobs"
+# The preset "deb" of CMakePresets.json builds into build-deb/ ($out).
+cmake --preset deb -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" >/dev/null
+cmake --build --preset deb -j"$jobs"
 rm -f "$out"/*.deb
 (cd "$out" && cpack -G DEB >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log"; fail "cpack failed"; }
 debs=("$out"/*.deb)

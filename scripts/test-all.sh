@@ -5,7 +5,8 @@
 # was never written, which the sanitizers do not), the Debian package, the
 # window tests again on Debian's FLTK 1.3 (the fallback), the same
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzzing
-# run, the Windows cross-builds, and the Windows builds under Wine.
+# run, the Windows cross-builds, and the Windows builds under Wine.  Each
+# build is a preset of CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -14,7 +15,7 @@ scripts/setup.sh
 
 echo "== build and test"
 scripts/build.sh
-ctest --test-dir build -j"$jobs" --output-on-failure
+ctest --preset tests -j"$jobs"
 
 echo "== a catalogue through a spreadsheet and back (LibreOffice Calc, headless; 7 to 12 s)"
 tests/spreadsheet_roundtrip.sh build
@@ -32,20 +33,18 @@ echo "== Debian package (build, contents, lintian, install, run against the simu
 scripts/package-deb.sh
 
 echo "== the window on Debian's FLTK 1.3 (the fallback when FLTK 1.4 cannot be fetched)"
-cmake -S . -B build-fltk13 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIST_FLTK13=ON >/dev/null
-cmake --build build-fltk13 -j"$jobs" --target Vist_Link gui_tests look_tests vist_sim
-ctest --test-dir build-fltk13 -j"$jobs" --output-on-failure -R '^(gui|gui_e2e|look)$'
+cmake --preset fltk13 >/dev/null
+cmake --build --preset fltk13 -j"$jobs"
+ctest --preset fltk13 -j"$jobs"
 
 echo "== sanitizers (ASan + UBSan)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVIST_SANITIZE=ON >/dev/null
-cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -j"$jobs" --output-on-failure
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs"
 
 echo "== fuzzing (bounded)"
-CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DVIST_FUZZ=ON \
-  -DVIST_SANITIZE=ON -DVIST_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j"$jobs" --target fuzz_record_frame fuzz_readers
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
 for target in fuzz_record_frame fuzz_readers; do
   mkdir -p "build-fuzz/corpus-$target"
   "build-fuzz/tests/fuzz/$target" -max_total_time=30 -max_len=4096 "build-fuzz/corpus-$target" \

@@ -38,10 +38,6 @@ Result Exec(const WorkDir& dir, std::vector<std::string> args, const char* exe =
     return RunIn(dir, args, env);
 }
 
-bool Has(const std::string& haystack, const std::string& utf8) {
-    return haystack.find(Cp(utf8)) != std::string::npos;
-}
-
 const char BANNER[] = "Коммуникационная программа для связи прибора VISTEMAR и PC\n"
                       "версия 1.1 (12.01.2018)\n\n";
 

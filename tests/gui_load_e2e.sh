@@ -32,19 +32,12 @@ SCRIPTS=$(dirname "$0")/../scripts
 # shellcheck source=tests/xdo-lib.sh
 . "$(dirname "$0")/xdo-lib.sh"
 
-if [ $# -ne 3 ]; then
-    echo "usage: $0 VIST_LINK VIST_SIM SCREENSHOT_DIR" >&2
-    exit 2
-fi
+need_args 3 "VIST_LINK VIST_SIM SCREENSHOT_DIR" "$@"
 LINK_EXE=$(realpath "$1")
 SIM_EXE=$(realpath "$2")
-SHOTS=$3
-[ -n "${DISPLAY:-}" ] || { echo "FAIL: DISPLAY is not set (run under xvfb-run)" >&2; exit 1; }
-for tool in xdotool import iconv realpath; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
-done
-mkdir -p "$SHOTS" || exit 1
-SHOTS=$(realpath "$SHOTS")
+need_display
+need_tools xdotool import iconv realpath
+SHOTS=$(shots_dir "$3") || exit 1
 rm -f "$SHOTS"/load_*.png
 
 TITLE="Vistemar <-> ПК (версия 2.0 от 9.11.2026)"
@@ -57,14 +50,7 @@ MAIN=""
 STEP="start"
 T0=$SECONDS
 
-cleanup() {
-    stop_pid "$LINK_PID"
-    stop_pid "$SIM_PID"
-    stop_pid "$KEEPER_PID"
-    rm -rf "$TMP"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+clean_up_at_exit
 
 fail() {
     echo "FAIL [$STEP]: $*" >&2

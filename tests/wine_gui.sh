@@ -29,26 +29,18 @@ set -u
 # shellcheck source=tests/xdo-lib.sh
 . "$(dirname "$0")/xdo-lib.sh"
 
-if [ $# -ne 4 ]; then
-    echo "usage: $0 VIST_LINK_EXE VIST_SIM VIST_COM SCREENSHOT_DIR" >&2
-    exit 2
-fi
+need_args 4 "VIST_LINK_EXE VIST_SIM VIST_COM SCREENSHOT_DIR" "$@"
 LINK_EXE=$(realpath "$1")
 SIM_EXE=$(realpath "$2")
 COM_EXE=$(realpath "$3")
-SHOTS=$4
-[ -f "$LINK_EXE" ] || { echo "FAIL: no $LINK_EXE" >&2; exit 1; }
-[ -x "$SIM_EXE" ] || { echo "FAIL: $SIM_EXE is not an executable" >&2; exit 1; }
-[ -x "$COM_EXE" ] || { echo "FAIL: $COM_EXE is not an executable" >&2; exit 1; }
-[ -n "${DISPLAY:-}" ] || { echo "FAIL: DISPLAY is not set (run under xvfb-run)" >&2; exit 1; }
-[ -f "${WINEPREFIX:-}/system.reg" ] || { echo "FAIL: WINEPREFIX names no Wine prefix" >&2; exit 1; }
-[ -d "${WINEPREFIX}/drive_c/users/${USER:-}" ] || { echo "FAIL: no profile of the user \"${USER:-}\" in the prefix" >&2; exit 1; }
-for tool in wine wineserver xdotool import iconv realpath cmp; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
-done
-export WINEDEBUG=-all
-mkdir -p "$SHOTS" || exit 1
-SHOTS=$(realpath "$SHOTS")
+need_file "$LINK_EXE"
+need_executable "$SIM_EXE"
+need_executable "$COM_EXE"
+need_display
+need_wine_prefix
+need_wine_user
+need_tools wine wineserver xdotool import iconv realpath cmp
+SHOTS=$(shots_dir "$4") || exit 1
 rm -f "$SHOTS"/wine_*.png "$SHOTS"/wine_*.txt
 
 TITLE="Vistemar <-> ПК (версия 2.0 от 9.11.2026)"
@@ -71,16 +63,13 @@ MAIN=""
 STEP="start"
 T0=$SECONDS
 
-cleanup() {
+# Before the program and the simulated instrument are stopped: the Wine
+# session, and the prefix's COM port.
+cleanup_first() {
     [ -n "$LINK_PID" ] && wineserver -k 2>/dev/null
-    stop_pid "$LINK_PID"
-    stop_pid "$SIM_PID"
-    stop_pid "$KEEPER_PID"
     rm -f "$WINEPREFIX/dosdevices/com$COM"
-    rm -rf "$TMP"
 }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+clean_up_at_exit
 
 fail() {
     echo "FAIL [$STEP]: $*" >&2

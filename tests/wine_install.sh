@@ -18,25 +18,18 @@
 # gone and the working folder's files are as they were.  Any failed check
 # ends the script with status 1 and a message naming the step.
 
-# shellcheck disable=SC2317  # cleanup runs from a trap
 set -u
 # shellcheck source=tests/xdo-lib.sh
 . "$(dirname "$0")/xdo-lib.sh"
 
-if [ $# -ne 4 ]; then
-    echo "usage: $0 SETUP_EXE PACKAGE_DIR LNK_INFO_EXE SCREENSHOT_DIR" >&2
-    exit 2
-fi
+need_args 4 "SETUP_EXE PACKAGE_DIR LNK_INFO_EXE SCREENSHOT_DIR" "$@"
 SETUP=$(realpath "$1")
 PACKAGE=$(realpath "$2")
 LNK_INFO=$(realpath "$3")
-SHOTS=$4
-[ -f "$SETUP" ] || { echo "FAIL: no $SETUP" >&2; exit 1; }
-[ -n "${DISPLAY:-}" ] || { echo "FAIL: DISPLAY is not set (run under xvfb-run)" >&2; exit 1; }
-[ -f "${WINEPREFIX:-}/system.reg" ] || { echo "FAIL: WINEPREFIX names no Wine prefix" >&2; exit 1; }
-export WINEDEBUG=-all
-mkdir -p "$SHOTS" || exit 1
-SHOTS=$(realpath "$SHOTS")
+need_file "$SETUP"
+need_display
+need_wine_prefix
+SHOTS=$(shots_dir "$4") || exit 1
 
 TITLE="Vistemar <-> ПК (версия 2.0 от 9.11.2026)"
 WAIT=30
@@ -57,13 +50,12 @@ LINK_LNK="Vist_Link.lnk"
 COM_LNK="Vist_COM (командная строка).lnk"
 UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vistemar'
 
-cleanup() {
+# Before the display keeper is stopped: the Wine session.
+# shellcheck disable=SC2317  # runs from the exit trap
+cleanup_first() {
     wineserver -k 2>/dev/null
-    stop_pid "$KEEPER_PID"
-    rm -rf "$TMP"
 }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+clean_up_at_exit
 
 fail() {
     echo "FAIL [$STEP]: $*" >&2

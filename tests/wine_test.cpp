@@ -35,8 +35,6 @@ std::string Plain(const std::string& out) {
     return s;
 }
 
-bool Has(const std::string& out, const std::string& utf8) { return Plain(out).find(Cp(utf8)) != std::string::npos; }
-
 // A working folder "Иван/Кабели" inside a fresh one, as in a Russian
 // user's profile; removed with the fresh one.
 struct CyrillicDir : WorkDir {
@@ -105,7 +103,7 @@ TEST_F(Wine, ReadWritesTheSameFileAsTheLinuxBuild) {
     EXPECT_EQ(windows, ExpectedFile(0, 3));
     EXPECT_EQ(sim.Frames(6), (std::vector<std::string>{OPENING, CONTINUE, "23 23 1B FF 00 05 01 00 00 00 03 69",
                                                        CONTINUE, CONTINUE, CONTINUE}));
-    EXPECT_TRUE(Has(r.out, "Коммуникационная программа для связи прибора VISTEMAR и PC\nверсия 1.1 (12.01.2018)\n\n"
+    EXPECT_TRUE(Has(Plain(r.out), "Коммуникационная программа для связи прибора VISTEMAR и PC\nверсия 1.1 (12.01.2018)\n\n"
                            "СОМ: " + com + "  Режим: R  С записи: 1  Записей: 3  Файл: From_Vistemar.txt\n\n"
                            "Установлена связь с прибором VISTEMAR № 01234\nВерсия прошивки 2.015\n\n"
                            "\nЧитаю записи из прибора. Записей: 3 , начиная с номера: 1.\n...\n"
@@ -124,7 +122,7 @@ TEST_F(Wine, WriteSendsTheSameFramesAsTheLinuxBuild) {
     Link(sim);
     Result r = Run({com, "W:5:3"});
     ASSERT_EQ(r.status, 0) << Plain(r.out);
-    EXPECT_TRUE(Has(r.out, "\nПишу записи в прибор. Записей: 3 , начиная с номера: 5.\n...\nЗаписано в прибор 3 записей\n"));
+    EXPECT_TRUE(Has(Plain(r.out), "\nПишу записи в прибор. Записей: 3 , начиная с номера: 5.\n...\nЗаписано в прибор 3 записей\n"));
     std::vector<std::string> windows = sim.Frames(5);
     ASSERT_EQ(windows.size(), 5u);
     WorkDir linux_dir;
@@ -161,10 +159,10 @@ TEST_F(Wine, FaultsAndExitStatuses) {
         Result r = Run({com, "R:1:3"});
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.status, c.status) << c.fault[0] << Plain(r.out);
-        EXPECT_TRUE(Has(r.out, c.text)) << c.fault[0] << Plain(r.out);
+        EXPECT_TRUE(Has(Plain(r.out), c.text)) << c.fault[0] << Plain(r.out);
         EXPECT_LT(s, 20.0) << c.fault[0];   // the wait for an answer is bounded
         if (c.status == 5) {
-            EXPECT_FALSE(Has(r.out, "Время"));
+            EXPECT_FALSE(Has(Plain(r.out), "Время"));
         }
         // A run that stopped early keeps the old file; a run with damaged
         // frames ran to its end and replaced it.
@@ -181,9 +179,9 @@ TEST_F(Wine, FaultsAndExitStatuses) {
 TEST_F(Wine, MissingPort) {
     Result r = Run({"COM99", "R"});
     EXPECT_EQ(r.status, 2) << Plain(r.out) << r.err;
-    EXPECT_TRUE(Has(r.out, "Error \\\\.\\COM99\nПорт COM99 не найден: прибор не подключён.\n"))
+    EXPECT_TRUE(Has(Plain(r.out), "Error \\\\.\\COM99\nПорт COM99 не найден: прибор не подключён.\n"))
         << Plain(r.out);
-    EXPECT_FALSE(Has(r.out, "Время"));
+    EXPECT_FALSE(Has(Plain(r.out), "Время"));
 }
 
 TEST_F(Wine, DecimalCommaBuildWritesAndReadsItsOwnFile) {
@@ -231,7 +229,7 @@ TEST_F(Wine, CyrillicWorkingFolder) {
     Spit(here / "To_Vistemar.txt", FileToWrite(10));
     r = RunAt(here, {com, "W:5:3"});
     ASSERT_EQ(r.status, 0) << Plain(r.out) << r.err;
-    EXPECT_TRUE(Has(r.out, "Записано в прибор 3 записей\n")) << Plain(r.out);
+    EXPECT_TRUE(Has(Plain(r.out), "Записано в прибор 3 записей\n")) << Plain(r.out);
     WorkDir linux_dir;
     Spit(linux_dir / "To_Vistemar.txt", FileToWrite(10));
     Sim linux_sim(linux_dir, {"--count", "20"});
@@ -261,7 +259,7 @@ TEST_F(Wine, PausesDoNotWaitWithoutAConsole) {
         Result r = FinishIn(dir, StartIn(dir, c.argv, {"WINEDEBUG=-all", "DISPLAY=", UTF8_LOCALE}, false, c.input), 60);
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.status, 6) << c.what << Plain(r.out) << r.err;
-        EXPECT_TRUE(Has(r.out, "Время завершения")) << c.what << Plain(r.out);
+        EXPECT_TRUE(Has(Plain(r.out), "Время завершения")) << c.what << Plain(r.out);
         EXPECT_EQ(Plain(r.out).find("Press any key"), std::string::npos) << c.what << Plain(r.out);
         EXPECT_LT(s, 30.0) << c.what;
     }

@@ -12,6 +12,72 @@
 # name it; default Vist_Link).  Windows are found by comparing the name that getwindowname
 # prints (the raw bytes) with the exact title, since xdotool converts a
 # Latin-1 typed UTF-8 title before it matches a --name pattern.
+#
+# Before its run, every driver checks what it was given with the need_*
+# functions below (a failed check ends it with status 1 and a line "FAIL:
+# ...", a wrong number of arguments with status 2 and the usage), and
+# calls clean_up_at_exit, so that whatever the run started ends with it.
+
+# need_args COUNT USAGE "$@": the driver was given COUNT arguments.
+need_args() {
+    local count=$1 usage=$2
+    shift 2
+    [ $# -eq "$count" ] || { echo "usage: $0 $usage" >&2; exit 2; }
+}
+
+# Ends the driver before its run: something it needs is missing.
+setup_fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+need_file() { [ -f "$1" ] || setup_fail "no $1"; }
+need_executable() { [ -x "$1" ] || setup_fail "$1 is not an executable"; }
+need_display() { [ -n "${DISPLAY:-}" ] || setup_fail "DISPLAY is not set (run under xvfb-run)"; }
+
+# need_tools COMMAND...: each is on the PATH.
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || setup_fail "$tool is not installed"
+    done
+}
+
+# WINEPREFIX names an existing Wine prefix; Wine's debug output is off.
+need_wine_prefix() {
+    [ -f "${WINEPREFIX:-}/system.reg" ] || setup_fail "WINEPREFIX names no Wine prefix"
+    export WINEDEBUG=-all
+}
+
+# The prefix holds a profile of the user USER.
+need_wine_user() {
+    [ -d "${WINEPREFIX}/drive_c/users/${USER:-}" ] ||
+        setup_fail "no profile of the user \"${USER:-}\" in the prefix"
+}
+
+# Makes the screenshot folder $1 and prints its full name.
+shots_dir() {
+    mkdir -p "$1" && realpath "$1"
+}
+
+# When the driver ends, however it ends (an interrupt ends it with status
+# 130): its own function cleanup_first, when it defines one, then the
+# program, the simulated instrument and the display keeper, those of
+# LINK_PID, SIM_PID and KEEPER_PID that are set, then the scratch folder
+# TMP.
+clean_up_at_exit() {
+    trap clean_up EXIT
+    trap 'exit 130' INT TERM
+}
+
+# shellcheck disable=SC2317  # runs from a trap
+clean_up() {
+    if declare -F cleanup_first >/dev/null; then cleanup_first; fi
+    stop_pid "${LINK_PID:-}"
+    stop_pid "${SIM_PID:-}"
+    stop_pid "${KEEPER_PID:-}"
+    [ -z "${TMP:-}" ] || rm -rf "$TMP"
+}
 
 # Ends process $1 (TERM, then KILL after 5 s) and reaps it.
 stop_pid() {
