@@ -30,7 +30,7 @@ const HeaderTitles& Titles() {
 using Fields = std::vector<std::string>;
 
 struct FileLines {
-    CatFileProblem problem = CatFileProblem::None;
+    CatFileProblem problem = CatFileProblem::NoProblem;
     uint32_t problem_line = 0;
     std::vector<Fields> records;
 };
@@ -41,7 +41,7 @@ CatFileProblem ProblemOf(FileFault fault) {
     case FileFault::ReadError: return CatFileProblem::ReadError;
     case FileFault::TooLongHeader: return CatFileProblem::LineTooLong;
     case FileFault::UnknownShape: return CatFileProblem::UnknownShape;
-    case FileFault::NoFault: return CatFileProblem::None;
+    case FileFault::NoFault: return CatFileProblem::NoProblem;
     default: return CatFileProblem::NoHeader;
     }
 }
@@ -55,7 +55,7 @@ FileLines ReadCatalogueLines(const char* path) {
     out.problem = ProblemOf(fault);
     if (fault == FileFault::TooLongHeader) out.problem_line = 1;
     if (fault == FileFault::NoRecords) {   // a header alone holds no record
-        out.problem = CatFileProblem::None;
+        out.problem = CatFileProblem::NoProblem;
         CloseCatalogue(&in);
         return out;
     }
@@ -177,10 +177,10 @@ std::string CatColumnTitle(int column) {
 }
 
 CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b, char separator) {
-    CatDiffResult res{CatDiffStatus::Same, 0, CatFileProblem::None, 0, 0, 0, {}};
+    CatDiffResult res{CatDiffStatus::Same, 0, CatFileProblem::NoProblem, 0, 0, 0, {}};
     FileLines files[2] = {ReadCatalogueLines(path_a), ReadCatalogueLines(path_b)};
     for (int i = 0; i < 2; ++i) {
-        if (files[i].problem != CatFileProblem::None) {
+        if (files[i].problem != CatFileProblem::NoProblem) {
             res.status = CatDiffStatus::Unusable;
             res.bad_file = i;
             res.problem = files[i].problem;

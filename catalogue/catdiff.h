@@ -39,7 +39,7 @@
 enum class CatDiffStatus { Same = 0, Different = 1, Unusable = 2 };
 
 enum class CatFileProblem {
-    None,
+    NoProblem,     // not "None": X11's headers, which the window includes, define it as a macro
     CannotOpen,    // missing, or no permission
     ReadError,     // opened, but reading failed (a directory, an I/O error)
     NoHeader,      // empty, or the first line is a record line, not a header

@@ -59,7 +59,7 @@ void ReportUnusable(const CatDiffResult& r, const char* path) {
         std::snprintf(text, sizeof text, "Строка %u файла %.1000s слишком длинная\n",
                       r.problem_line, path);
         break;
-    case CatFileProblem::None:
+    case CatFileProblem::NoProblem:
         text[0] = 0;
         break;
     }
