@@ -12,23 +12,33 @@ void Send(TransferLine line, size_t len) { line.port.Write(line.send, static_cas
 // Whether a reply that checked out holds a whole record frame.
 bool IsRecordFrame(const Exchange& ex) { return ex.count == static_cast<int32_t>(FRAME_RECORD_SIZE); }
 
-// Deals with the reply `ex` at `position`; returns false when the transfer
-// ends there (`tally->end` says why).
-bool JudgeReply(const Exchange& ex, uint32_t position, int32_t record, TransferView& view,
-                TransferTally* tally) {
+// Deals with the reply `ex` at `position`, which is the reply asked for
+// when it checks out and `fits`; returns false when the transfer ends there
+// (`tally->end` says why).  The record stays pending while no reply of its
+// own has come: none, or another one in its place.
+bool JudgeReply(TransferLine line, const Exchange& ex, bool fits, uint32_t position, int32_t record,
+                TransferView& view, TransferTally* tally) {
     if (ex.result == Reply::NoAnswer) {
         view.NoAnswer(position, record);
         tally->end = TransferEnd::NoAnswer;
         return false;
     }
     ++tally->answered;
-    view.Stray(position, record, ex);
+    if (HasStray(ex)) view.Stray(position, record, ex);
     if (ex.result == Reply::Bad) {
+        tally->pending = -1;
         ++tally->damaged;
-        if (view.Damaged(position, record, ex)) return true;
+        if (view.Damaged(position, record, ex, line.reply)) return true;
         tally->end = TransferEnd::Damaged;
         return false;
     }
+    if (!fits) {
+        view.WrongReply(position, record, ex, line.reply);
+        tally->end = TransferEnd::WrongReply;
+        return false;
+    }
+    tally->pending = -1;
+    ++tally->confirmed;
     return true;
 }
 
@@ -36,7 +46,6 @@ bool JudgeReply(const Exchange& ex, uint32_t position, int32_t record, TransferV
 
 void ReadRecords(TransferLine line, int32_t first, uint32_t count, RecordSink& sink,
                  TransferView& view, TransferTally* tally) {
-    static CableRecord record;
     *tally = TransferTally{};
     Send(line, BuildReadRequest(line.send, first, static_cast<int32_t>(count)));
     for (uint32_t position = 0; position < count; ++position) {
@@ -47,20 +56,13 @@ void ReadRecords(TransferLine line, int32_t first, uint32_t count, RecordSink& s
         const int32_t record_no = first + static_cast<int32_t>(position);
         tally->pending = record_no;
         const Exchange ex = ReadRecordReply(line.port, line.reply);
-        if (!JudgeReply(ex, position, record_no, view, tally)) return;
-        tally->pending = -1;
-        if (ex.result == Reply::Ok && !IsRecordFrame(ex)) {
-            ++tally->damaged;
-            view.NotARecord(position, record_no, ex);
-            tally->end = TransferEnd::NotARecord;
-            return;
-        }
+        if (!JudgeReply(line, ex, IsRecordFrame(ex), position, record_no, view, tally)) return;
+        CableRecord record{};   // every byte defined, as a slot's copy compares
         DecodeRecordFrame(line.reply, ex.count, &record);
         if (!sink.Take(position, record)) {
             tally->end = TransferEnd::SinkFailed;
             return;
         }
-        if (ex.result == Reply::Ok) ++tally->confirmed;
         Send(line, BuildContinueFrame(line.send));
         ++tally->taken;
         view.Progress(position);
@@ -76,21 +78,16 @@ void WriteRecords(TransferLine line, uint32_t count, RecordSource& source, Trans
             return;
         }
         WriteItem item{0, nullptr, 0};
-        const int got = source.Next(position, &item);
-        if (got < 0) return;
-        if (got == 0) {
+        const SourceItem got = source.Next(position, &item);
+        if (got == SourceItem::End) return;
+        if (got == SourceItem::Skip) {
             ++tally->taken;
             continue;
         }
         const size_t len = BuildWriteFrame(line.send, item.record - 1, *item.r, item.metal_index);
         tally->pending = item.record;
         const Exchange ex = WriteAndRead(line.port, line.send, len, line.reply);
-        if (!JudgeReply(ex, position, item.record, view, tally)) {
-            if (ex.result != Reply::NoAnswer) tally->pending = -1;
-            return;
-        }
-        tally->pending = -1;
-        if (ex.result == Reply::Ok) ++tally->confirmed;
+        if (!JudgeReply(line, ex, !IsRecordFrame(ex), position, item.record, view, tally)) return;
         ++tally->taken;
         view.Progress(position);
     }

@@ -11,19 +11,23 @@
 // says whether to go on; the texts stay each program's own.
 //
 // A reply is one of: no answer (the transfer ends), damaged (its checksum
-// fails: the view decides whether the transfer goes on), or one that checks
-// out.  In a read, a reply that checks out but is not a whole
-// FRAME_RECORD_SIZE-byte record frame (a short frame, or a record frame
-// whose understated length field happens to check out at the shorter
-// length) is a damaged frame as well, and never a record: the view is told
-// and the read ends there, since taking the next frame as this record
-// would shift every record after it.  A write counts as confirmed only when
-// its reply checked out.  Positions count from 0 within one transfer; the
-// 1-based record a position stands for is `first + position` in a read and
-// the record the source names in a write.  A record frame is read as
-// complete at its fixed FRAME_RECORD_SIZE bytes whatever its length field
-// says.  A port failure is TTYException and passes through; the tally
-// shows how far the transfer got.
+// fails: the view decides whether the transfer goes on), one that checks
+// out but is not the reply asked for (the transfer ends: WrongReply), or
+// the one asked for.  In a read the reply asked for is a whole
+// FRAME_RECORD_SIZE-byte record frame: a short frame, a frame of another
+// kind, or a record frame whose understated length field happens to check
+// out at the shorter length is never a record, since taking the next
+// frame as this record would shift every record after it.  In a write
+// only the reply's checksum is defined, so any frame that checks out
+// confirms the write except a whole record frame, which is the rest of a
+// read and never a confirmation.  Bytes that came with a reply but belong
+// to no frame are shown to the view (Stray) for that reply only.  Positions
+// count from 0 within one transfer; the 1-based record a position stands
+// for is `first + position` in a read and the record the source names in a
+// write.  A record frame is read as complete at its fixed
+// FRAME_RECORD_SIZE bytes whatever its length field says.  A port failure
+// is TTYException and passes through; the tally shows how far the transfer
+// got.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +50,7 @@ enum class TransferEnd {
     Done,         // every position was taken
     NoAnswer,     // the instrument stopped answering
     Damaged,      // a damaged reply that the view would not go on after
-    NotARecord,   // a read reply that checked out but is not a record frame
+    WrongReply,   // a reply that checked out but is not the one asked for
     Stopped,      // the view asked to stop (a stop signal)
     SinkFailed    // the sink could not take a record (a file write failed)
 };
@@ -55,27 +59,29 @@ enum class TransferEnd {
 struct TransferTally {
     TransferEnd end = TransferEnd::Done;
     uint32_t taken = 0;       // positions dealt with (written, read or skipped)
-    uint32_t answered = 0;    // replies that arrived, damaged ones included
-    uint32_t confirmed = 0;   // replies that checked out (a read: records stored)
-    uint32_t damaged = 0;     // damaged replies, short record frames included
+    uint32_t answered = 0;    // replies that arrived, damaged and wrong ones included
+    uint32_t confirmed = 0;   // replies asked for that checked out (a read: records stored)
+    uint32_t damaged = 0;     // replies that failed the checksum check
     int32_t pending = -1;     // 1-based record whose reply is awaited, or -1
 };
 
-// What a program shows of a transfer.
+// What a program shows of a transfer.  `bytes` is the reply as received
+// (ex.count of them).
 class TransferView {
 public:
     virtual ~TransferView() = default;
     // Asked before each position: true ends the transfer (Stopped).
     virtual bool StopNow() { return false; }
-    // Bytes came with the reply at `position` that belong to no frame.
+    // Bytes that belong to no frame came with the reply at `position`.
     virtual void Stray(uint32_t position, int32_t record, const Exchange& ex) = 0;
     // No reply at `position`.
     virtual void NoAnswer(uint32_t position, int32_t record) = 0;
-    // The reply at `position` failed the checksum check; its bytes are in
-    // the line's reply buffer.  Returns true to go on as if it were good.
-    virtual bool Damaged(uint32_t position, int32_t record, const Exchange& ex) = 0;
-    // A read reply at `position` checked out but is not a record frame.
-    virtual void NotARecord(uint32_t position, int32_t record, const Exchange& ex) = 0;
+    // The reply at `position` failed the checksum check.  Returns true to
+    // go on as if it were good.
+    virtual bool Damaged(uint32_t position, int32_t record, const Exchange& ex, const uint8_t* bytes) = 0;
+    // The reply at `position` checked out but is not the one asked for: in
+    // a read no whole record frame, in a write a record frame.
+    virtual void WrongReply(uint32_t position, int32_t record, const Exchange& ex, const uint8_t* bytes) = 0;
     // Position `position` is done (its record stored, or its reply read).
     virtual void Progress(uint32_t position) = 0;
 };
@@ -94,12 +100,17 @@ struct WriteItem {
     const CableRecord* r;    // its fields (the name is padded in the frame)
     uint8_t metal_index;
 };
+// What a source has for a position.
+enum class SourceItem {
+    Write,   // the record in the item is to be written
+    Skip,    // nothing for this position (counted as taken)
+    End      // no more positions
+};
 class RecordSource {
 public:
     virtual ~RecordSource() = default;
-    // The record for `position`: 1 to write `*item`, 0 to skip the position
-    // (counted as taken), -1 when there are no more.
-    virtual int Next(uint32_t position, WriteItem* item) = 0;
+    // The record for `position`, in `*item` when Write.
+    virtual SourceItem Next(uint32_t position, WriteItem* item) = 0;
 };
 
 // Reads `count` records from the 1-based record `first` (both within the

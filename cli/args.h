@@ -23,10 +23,11 @@ enum ExitStatus : int {
     EXIT_PORT = 2,          // the port could not be opened or failed
     EXIT_NO_ANSWER = 3,     // the instrument stopped answering
     EXIT_FILE = 4,          // the session's file could not be opened
-    EXIT_HANDSHAKE = 5,     // a handshake reply failed the checksum check
+    EXIT_HANDSHAKE = 5,     // the handshake failed: a reply damaged or not the one asked for, a busy line
     EXIT_BAD_FRAMES = 6,    // frames failed the checksum check in the session
     EXIT_SKIPPED_LINES = 7, // lines of the file could not be sent
-    EXIT_STRAY_BYTES = 8    // bytes came that belonged to no reply
+    EXIT_STRAY_BYTES = 8,   // bytes came that belonged to no reply
+    EXIT_WRONG_REPLY = 9    // the session stopped at a reply that was not the one asked for
 };
 // A run that a stop signal ended exits with 128 + the signal's number (130
 // for SIGINT or Ctrl-C, 143 for SIGTERM or Ctrl-Break).

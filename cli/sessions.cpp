@@ -59,22 +59,22 @@ void PrintNoAnswer() {
     ConsolePrintf("\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n");
 }
 
-// The counter of damaged frames and the frame's bytes, then the pause.
-void PrintBadFrame(const Exchange& ex) {
+// The counter of damaged frames and the frame's `bytes`, then the pause.
+void PrintBadFrame(const Exchange& ex, const uint8_t* bytes) {
     ConsolePrintf("Bad_KC = %u ", Bad_KC);
-    for (int32_t i = 0; i < ex.count; ++i) ConsolePrintf("0x%02X ", rx[i]);
+    for (int32_t i = 0; i < ex.count; ++i) ConsolePrintf("0x%02X ", bytes[i]);
     ConsolePrintf("\n");
     ConsolePause();
 }
 
 // The report of a frame that failed the checksum check, with its bytes.
-void ReportDamaged(unsigned position, const Exchange& ex) {
+void ReportDamaged(unsigned position, const Exchange& ex, const uint8_t* bytes) {
     ++Bad_KC;
     ConsolePrintf("\nЗапись %03u - КС НЕ совпадают: КСp=0x%02X КСс= 0x%02X "
                   "получено в посылке %u байт\n",
                   position, ex.check.computed, ex.check.received,
                   static_cast<unsigned>(ex.count));
-    PrintBadFrame(ex);
+    PrintBadFrame(ex, bytes);
 }
 
 // Prints `n` bytes of which the first are `shown`, as " 0x.." each.
@@ -104,13 +104,32 @@ void ReportStrayRecord(int32_t record, const Exchange& ex) {
     ReportStray(what, ex);
 }
 
+// What to do when the instrument is, or seems to be, still in an earlier
+// transfer.
+const char WAIT_AND_REPEAT[] =
+    "Подождите, пока он закончит (или выключите и включите прибор), и повторите сеанс Vistemar<-->ПК\n";
+const char STILL_SENDING[] = "Похоже, прибор еще передает данные прошлого сеанса.\n";
+
+// The bytes of an earlier session that the handshake threw away.
+void ReportDiscarded(const LineSettle& settle) {
+    if (settle.discarded > 0)
+        ConsolePrintf("\nОтброшено байт, оставшихся на линии от прошлого сеанса: %d\n", settle.discarded);
+}
+
 // The handshake, with the console's reports.  Returns EXIT_OK when
 // identified.
 int Identify(TTY& port) {
     uint8_t frame[FRAME_CONTINUE_SIZE];
     DeviceIdentity id;
-    Exchange steps[2];
-    const int result = Handshake(port, frame, rx, &id, steps);
+    HandshakeSteps hs;
+    const int result = Handshake(port, frame, rx, &id, &hs);
+    ReportDiscarded(hs.settle);
+    if (result == HANDSHAKE_BUSY) {
+        ConsolePrintf("\nПрибор еще передает данные: линия не освободилась за %d мс\n%s",
+                      TTY_SETTLE_LIMIT_MS, WAIT_AND_REPEAT);
+        return EXIT_HANDSHAKE;
+    }
+    const Exchange* steps = hs.steps;
     ReportStray("Ответ на открывающий кадр", steps[0]);
     if (result != 1) ReportStray("Ответ с номером прибора", steps[1]);
     if (result == 0) {
@@ -123,6 +142,12 @@ int Identify(TTY& port) {
     if (failed.result == Reply::NoAnswer) {
         PrintNoAnswer();
         return EXIT_NO_ANSWER;
+    }
+    if (failed.result == Reply::Unexpected) {
+        ConsolePrintf("\n%s не тот, что ожидался: получено %u байт\n%s%s",
+                      result == 1 ? "Ответ на открывающий кадр" : "Ответ с номером прибора",
+                      static_cast<unsigned>(failed.count), STILL_SENDING, WAIT_AND_REPEAT);
+        return EXIT_HANDSHAKE;
     }
     ConsolePrintf("КС НЕ совпадают: КСp=0x%02X КСс= 0x%02X \n", failed.check.computed,
                   failed.check.received);
@@ -182,6 +207,7 @@ void PrintUsage() {
 // damaged frame (with a pause), a line per reply with stray bytes.
 class ConsoleView : public TransferView {
 public:
+    explicit ConsoleView(bool reading) : reading_(reading) {}
     bool StopNow() override {
         if (!ConsoleStopSignal()) return false;
         PrintStopped();
@@ -189,18 +215,27 @@ public:
     }
     void Stray(uint32_t, int32_t record, const Exchange& ex) override { ReportStrayRecord(record, ex); }
     void NoAnswer(uint32_t, int32_t) override { PrintNoAnswer(); }
-    bool Damaged(uint32_t position, int32_t, const Exchange& ex) override {
-        ReportDamaged(position, ex);
+    bool Damaged(uint32_t position, int32_t, const Exchange& ex, const uint8_t* bytes) override {
+        ReportDamaged(position, ex, bytes);
         return true;
     }
-    void NotARecord(uint32_t, int32_t record, const Exchange& ex) override {
+    void WrongReply(uint32_t, int32_t record, const Exchange& ex, const uint8_t* bytes) override {
+        if (!reading_) {
+            ConsolePrintf("\nЗапись %d: ответ не является подтверждением записи - получен кадр записи "
+                          "(%u байт). Запись остановлена\n%s%s",
+                          record, static_cast<unsigned>(ex.count), STILL_SENDING, WAIT_AND_REPEAT);
+            return;
+        }
         ++Bad_KC;
         ConsolePrintf("\nЗапись %d: ответ не является кадром записи - получено %u байт вместо %u. "
                       "Чтение остановлено\n",
                       record, static_cast<unsigned>(ex.count), static_cast<unsigned>(FRAME_RECORD_SIZE));
-        PrintBadFrame(ex);
+        PrintBadFrame(ex, bytes);
     }
     void Progress(uint32_t) override { ConsolePrintf("."); }
+
+private:
+    bool reading_;
 };
 
 // Writes each record to the output file.
@@ -222,8 +257,8 @@ int EarlyStatus(const TransferTally& t) {
     switch (t.end) {
     case TransferEnd::Done: return -1;
     case TransferEnd::NoAnswer: return EXIT_NO_ANSWER;
-    case TransferEnd::Damaged:
-    case TransferEnd::NotARecord: return EXIT_BAD_FRAMES;
+    case TransferEnd::Damaged: return EXIT_BAD_FRAMES;
+    case TransferEnd::WrongReply: return EXIT_WRONG_REPLY;
     case TransferEnd::Stopped: return StopStatus();
     case TransferEnd::SinkFailed: return EXIT_FILE;
     }
@@ -242,7 +277,7 @@ int ReadSession(TTY& port, const RunParams& p) {
         return EXIT_FILE;
     }
     const unsigned count = static_cast<unsigned>(p.count);
-    ConsoleView view;
+    ConsoleView view(true);
     FileSink sink(&out);
     TransferTally tally;
     try {
@@ -292,40 +327,40 @@ void ReportBlankRun(BlankRun* run) {
     run->count = 0;
 }
 
-// Takes the next line of `in` for record `record`.  Returns 1 when `values`
-// is to be sent, 0 when the line was skipped (reported, counted in
-// `*skipped`; a blank line joins `run`, reported when the run ends), -1 at
+// Takes the next line of `in` for record `record`: Write when `values` is
+// to be sent, Skip when the line was skipped (reported, counted in
+// `*skipped`; a blank line joins `run`, reported when the run ends), End at
 // the end of the file (blank lines at its end included).
-int NextLine(CatalogueReader* in, int32_t record, SendLine* values, unsigned* skipped, BlankRun* run) {
-    if (!NextRecordLine(in, Bounds::Console, values)) return -1;
+SourceItem NextLine(CatalogueReader* in, int32_t record, SendLine* values, unsigned* skipped, BlankRun* run) {
+    if (!NextRecordLine(in, Bounds::Console, values)) return SourceItem::End;
     if (values->fault == LineFault::Blank) {
         if (run->count && values->line_no != run->first_line + run->count) ReportBlankRun(run);
         if (run->count == 0) *run = BlankRun{values->line_no, 0, record};
         ++run->count;
         ++*skipped;
-        return 0;
+        return SourceItem::Skip;
     }
     ReportBlankRun(run);
     if (values->fault == LineFault::NoFault) {
         ReportNotes(*values, record);
-        return 1;
+        return SourceItem::Write;
     }
     char why[512];
     ReportSkipped(values->line_no, record,
                   LineFaultText(values->fault, values->column, values->code_point, values->cell, why, sizeof why));
     ++*skipped;
-    return 0;
+    return SourceItem::Skip;
 }
 
 // The lines of the file, one per position, for records num, num + 1, ...
 class FileSource : public RecordSource {
 public:
     FileSource(CatalogueReader* in, int32_t num) : in_(in), num_(num) {}
-    int Next(uint32_t position, WriteItem* item) override {
+    SourceItem Next(uint32_t position, WriteItem* item) override {
         static SendLine values;
         const int32_t record = num_ + static_cast<int32_t>(position);
-        const int got = NextLine(in_, record, &values, &skipped_, &blank_);
-        if (got > 0) *item = WriteItem{record, &values.record, values.metal_index};
+        const SourceItem got = NextLine(in_, record, &values, &skipped_, &blank_);
+        if (got == SourceItem::Write) *item = WriteItem{record, &values.record, values.metal_index};
         return got;
     }
     unsigned Skipped() const { return skipped_; }
@@ -359,7 +394,7 @@ int WriteSession(TTY& port, const RunParams& p) {
     ConsolePrintf("\nПишу записи в прибор. Записей: %u , начиная с номера: %u.\n",
                   static_cast<unsigned>(p.count), static_cast<unsigned>(p.num));
     FileSource source(&in, p.num);
-    ConsoleView view;
+    ConsoleView view(false);
     TransferTally tally;
     try {
         WriteRecords(Line(port), static_cast<uint32_t>(p.count), source, view, &tally);

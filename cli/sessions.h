@@ -10,7 +10,11 @@
 // acknowledged; a reply that checks out but is no whole record frame is
 // reported and counted as well, and ends the read (it is never written as a
 // record).  The write session sends the file's lines as write frames; a
-// damaged reply is reported and paused for, and the next line follows.  Bytes
+// damaged reply is reported and paused for, and the next line follows; a
+// record frame in place of a confirmation ends it.  The handshake first
+// throws away what an earlier run left on the line and says how many bytes
+// (no outcome of this run); a busy line or a handshake reply that is not
+// the one asked for ends the run with EXIT_HANDSHAKE.  Bytes
 // that come with a reply but belong to no frame are reported (how many, and
 // the first of them) and counted in Stray_Replies; the run then does not end
 // with status 0.  Every reply is awaited for at most TTY_READ_ATTEMPTS read

@@ -26,15 +26,28 @@ Exchange WriteAndRead(TTY& port, const uint8_t* frame, size_t len, uint8_t* repl
     return ReadReply(port, reply, fixed_size);
 }
 
-int Handshake(TTY& port, uint8_t* send, uint8_t* reply, DeviceIdentity* id,
-              Exchange* steps) {
+namespace {
+
+// Marks a reply that checked out but cannot be what was asked for.
+void Expect(Exchange* ex, bool fits) {
+    if (ex->result == Reply::Ok && !fits) ex->result = Reply::Unexpected;
+}
+
+}  // namespace
+
+int Handshake(TTY& port, uint8_t* send, uint8_t* reply, DeviceIdentity* id, HandshakeSteps* steps) {
+    HandshakeSteps own;
+    HandshakeSteps& s = steps ? *steps : own;
+    s = HandshakeSteps{};
     ResetLengthTrust(port);
-    Exchange ex = WriteAndRead(port, send, BuildOpeningFrame(send), reply);
-    if (steps) steps[0] = ex;
-    if (ex.result != Reply::Ok) return 1;
-    ex = WriteAndRead(port, send, BuildContinueFrame(send), reply);
-    if (steps) steps[1] = ex;
-    if (ex.result != Reply::Ok) return 2;
-    *id = ParseIdentity(reply, ex.count);
+    s.settle = SettleLine(port);
+    if (s.settle.busy) return HANDSHAKE_BUSY;
+    s.steps[0] = WriteAndRead(port, send, BuildOpeningFrame(send), reply);
+    Expect(&s.steps[0], IsOpeningReply(s.steps[0].count));
+    if (s.steps[0].result != Reply::Ok) return 1;
+    s.steps[1] = WriteAndRead(port, send, BuildContinueFrame(send), reply);
+    Expect(&s.steps[1], IsIdentityReply(reply, s.steps[1].count));
+    if (s.steps[1].result != Reply::Ok) return 2;
+    *id = ParseIdentity(reply, s.steps[1].count);
     return 0;
 }

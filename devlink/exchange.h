@@ -10,6 +10,14 @@
 // for announced bytes (a record frame still ends at its fixed size).  Bytes
 // that came with a reply but belong to no frame are handed to the caller to
 // report.  The frames themselves are built by frame.h.
+//
+// The handshake starts every session.  It first lets the line settle
+// (SettleLine, tty.h): what an earlier, stopped session left on its way is
+// read and thrown away, so that the opening frame gets its own reply.  Its
+// two replies are then taken only for what they can be (IsOpeningReply,
+// IsIdentityReply): a record frame, or a reply without the identity's
+// digits where they belong, is the rest of an earlier transfer, and the
+// handshake fails on it as on a damaged reply.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +37,9 @@ void ResetLengthTrust(TTY& port);
 bool LengthTrusted(const TTY& port);
 
 // One exchange: write `frame`, read one reply into `reply` and check it.
-enum class Reply { Ok, NoAnswer, Bad };
+// Unexpected: the reply checked out but is not the one asked for (set by
+// the readers that know what they asked for).
+enum class Reply { NoAnswer, Ok, Bad, Unexpected };
 struct Exchange {
     Reply result;
     int32_t count;      // bytes of the reply, 0 when none
@@ -46,10 +56,17 @@ Exchange WriteAndRead(TTY& port, const uint8_t* frame, size_t len, uint8_t* repl
 // is the size the reply has whatever its header says (0: none).
 Exchange ReadReply(TTY& port, uint8_t* reply, int32_t fixed_size = 0);
 
-// The two-step handshake; it starts a session (ResetLengthTrust).  Returns
-// 0 when identified (`*id` filled), 1 when the reply to the opening frame is
-// missing or bad, 2 when the reply to CMD_CONTINUE is.  `steps`, when not
-// null, receives the exchanges made: steps[0] and, unless the first failed,
-// steps[1].
-int Handshake(TTY& port, uint8_t* send, uint8_t* reply, DeviceIdentity* id,
-              Exchange* steps);
+// What the handshake met: the earlier session's bytes it discarded, and
+// its exchanges: steps[0] and, unless the first failed, steps[1].
+struct HandshakeSteps {
+    LineSettle settle;
+    Exchange steps[2];
+};
+// Handshake's result when the line never went quiet (nothing was sent).
+constexpr int HANDSHAKE_BUSY = 3;
+// The two-step handshake on a settled line; it starts a session
+// (ResetLengthTrust).  Returns 0 when identified (`*id` filled), 1 when the
+// reply to the opening frame is missing, bad or unexpected, 2 when the
+// reply to CMD_CONTINUE is, HANDSHAKE_BUSY when the line did not settle.
+// `steps`, when not null, receives what it met.
+int Handshake(TTY& port, uint8_t* send, uint8_t* reply, DeviceIdentity* id, HandshakeSteps* steps);

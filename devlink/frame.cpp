@@ -102,3 +102,21 @@ DeviceIdentity ParseIdentity(const uint8_t* reply, int32_t n) {
     return id;
 }
 
+
+bool IsOpeningReply(int32_t n) { return n != static_cast<int32_t>(FRAME_RECORD_SIZE); }
+
+namespace {
+
+bool Digits(const uint8_t* at, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (at[i] < '0' || at[i] > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+bool IsIdentityReply(const uint8_t* reply, int32_t n) {
+    if (n < static_cast<int32_t>(FRAME_IDENT_SIZE) || !IsOpeningReply(n)) return false;
+    return Digits(reply + ID_SERIAL, ID_SERIAL_DIGITS) && Digits(reply + ID_MAJOR, ID_MAJOR_DIGITS) &&
+           Digits(reply + ID_MINOR, ID_MINOR_DIGITS);
+}

@@ -82,4 +82,12 @@ size_t BuildIdentityReply(uint8_t* frame, uint32_t serial, uint32_t fw_major,
 // Converts the identification reply of `n` bytes: each digit field read as
 // atoi reads; bytes beyond the `n` received count as absent.
 DeviceIdentity ParseIdentity(const uint8_t* reply, int32_t n);
+// What a reply that checked out can be in the handshake.  The reply to
+// the opening frame may be any frame but a record frame (whose size alone
+// is fixed); the identification reply holds its whole identity (at least
+// FRAME_IDENT_SIZE bytes, no record frame) with digits wherever the
+// identity is read (the byte at ID_DOT is not read).  A reply that fails
+// is the rest of an earlier session's transfer, never an identity.
+bool IsOpeningReply(int32_t n);
+bool IsIdentityReply(const uint8_t* reply, int32_t n);
 

@@ -14,6 +14,24 @@
 // that does not check out ends when the line has been quiet for
 // TTY_QUIET_GAP_MS, and then every byte received is handed over as it came.
 // A reply that never starts is not an error: Read returns TTY_NO_REPLY.
+//
+// Emptying the queues cannot catch a reply that is still on its way: an
+// earlier session that stopped (Ctrl-C, a kill, "Нет ответа", a pulled
+// cable) may have left the instrument in the middle of a reply, and its
+// bytes keep coming after the port is opened again.  SettleLine, run
+// before the first frame of a session, reads and discards bytes until the
+// line has been quiet for TTY_SETTLE_QUIET_MS.  That interval is the time
+// of the longest reply, one 638-byte record frame at 115200 baud 8N1
+// (638 x 10 bits / 115200 = 55.4 ms), plus the 16 ms for which a USB
+// bridge may hold a partly filled packet.  A reply under way brings a
+// packet every 5.6 ms; the instrument's turn-around before a reply, which
+// the simulated instrument keeps under one packet time, is taken to be
+// shorter than the time of the longest reply it then sends.  It adds
+// TTY_SETTLE_QUIET_MS to every session, about 0.13 % of a read of the
+// whole catalogue.  The instrument sends only in reply, so an earlier
+// session leaves at most one reply behind; a line still busy after
+// TTY_SETTLE_LIMIT_MS (eighteen record frames) is not a leftover but an
+// instrument that is sending something else, and SettleLine gives up.
 // Every port failure closes the port and throws TTYException, which carries
 // the system's reason captured where the failure happened and, when the
 // device could not be opened, the kind of that failure (PortOpenFault): the
@@ -35,6 +53,10 @@ constexpr int TTY_TIMEOUT_MS = 150;
 // Quiet time that ends a reply that does not check out as a frame.  A USB
 // bridge at 115200 baud hands over 64-byte packets about 5.6 ms apart.
 constexpr int TTY_QUIET_GAP_MS = 7;
+// The quiet time that shows an earlier session's reply over, and the
+// longest SettleLine waits for it (see above).
+constexpr int TTY_SETTLE_QUIET_MS = 72;
+constexpr int TTY_SETTLE_LIMIT_MS = 1000;
 // No read ever returns a negative count, so this cannot be mistaken for one.
 constexpr int32_t TTY_NO_REPLY = -1;
 
@@ -105,3 +127,13 @@ constexpr intptr_t TTY_INVALID_HANDLE = -1;
 
 // How long a read waits for further bytes of a reply judged `state`.
 int TTY_WaitMs(FrameState state);
+
+// What SettleLine found on the line.
+struct LineSettle {
+    int32_t discarded;   // bytes of an earlier session read and thrown away
+    bool busy;           // the line never went quiet within TTY_SETTLE_LIMIT_MS
+};
+// Reads and discards what arrives on the open `port` until the line has
+// been quiet for TTY_SETTLE_QUIET_MS, for at most TTY_SETTLE_LIMIT_MS.
+// Port failures throw as Read does.
+LineSettle SettleLine(TTY& port);

@@ -1,4 +1,5 @@
 // Parts of the serial port shared by every platform.
+#include <chrono>
 #include <cstdio>
 
 #include "trace.h"
@@ -49,4 +50,20 @@ int32_t TTY::Read(uint8_t* buffer, const FrameRule& rule, StrayBytes* stray) {
 
 int TTY_WaitMs(FrameState state) {
     return state == FrameState::NeedMore ? TTY_TIMEOUT_MS : TTY_QUIET_GAP_MS;
+}
+
+LineSettle SettleLine(TTY& port) {
+    if (!port.IsOpen()) throw MakeTTYException("read", "port not open");
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(TTY_SETTLE_LIMIT_MS);
+    uint8_t scratch[TTY_READ_SIZE];
+    LineSettle s{0, false};
+    while (TTYAwaitBytes(port, TTY_SETTLE_QUIET_MS)) {
+        s.discarded += TTYReadWaiting(port, scratch, TTY_READ_SIZE);
+        if (Clock::now() >= limit) {
+            s.busy = true;
+            break;
+        }
+    }
+    return s;
 }

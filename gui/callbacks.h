@@ -12,8 +12,11 @@
 // Connection (connect.cpp).
 void COM_Search(Fl_Widget*, void*);
 void COM_EndSession(Fl_Widget*, void*);
-// The handshake on the open port: 0 identified, 1 no or bad reply to the
-// opening frame, 2 to CMD_CONTINUE.  TTYException passes through.
+// The handshake on the open port, once the line has settled: 0
+// identified, 1 no, bad or unexpected reply to the opening frame, 2 to
+// CMD_CONTINUE, HANDSHAKE_BUSY when the line never went quiet.  The bytes
+// of an earlier session thrown away and the replies with stray bytes are
+// logged.  TTYException passes through.
 int COM_Handeshake();
 
 // Receive, save, load and send (transfer.cpp).  ChooseFileHook, when a

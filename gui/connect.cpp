@@ -28,6 +28,32 @@ constexpr int TABLE_SIZE = 20;
 constexpr size_t NAME_SIZE_MAX = 250;
 
 const char HELP_TEXT[] = "Включите прибор\nПерейдите в режим \"Связь с ПЭВМ\"";
+// What to do when the instrument is, or seems to be, still in an earlier
+// transfer.
+const char WAIT_AND_REPEAT[] = "Подождите, пока он закончит\n(или выключите и включите прибор),\n"
+                               "и повторите \"Поиск...\"\n";
+const char STILL_SENDING[] = "Похоже, прибор еще передает данные прошлого сеанса.\n";
+
+// What the last handshake met.
+HandshakeSteps LastHandshake;
+
+// Tells a failed handshake: a busy line in plain words; a reply missing or
+// damaged as the result code; a reply that is not the one asked for as the
+// code with what it seems to mean.
+void ReportHandshakeFailed(int result) {
+    if (result == HANDSHAKE_BUSY) {
+        Report("ОШИБКА", Format("Прибор еще передает данные:\nлиния не освободилась за %d мс.\n%s",
+                                TTY_SETTLE_LIMIT_MS, WAIT_AND_REPEAT));
+        return;
+    }
+    const Exchange& failed = LastHandshake.steps[result - 1];
+    std::string text = Format("COM_Handeshake(): return (%d)\n", result);
+    if (failed.result == Reply::Unexpected)
+        text += Format("%s не тот, что ожидался:\nполучено %u байт.\n%s%s",
+                       result == 1 ? "Ответ на открывающий кадр" : "Ответ с номером прибора",
+                       static_cast<unsigned>(failed.count), STILL_SENDING, WAIT_AND_REPEAT);
+    Report("ОШИБКА", text);
+}
 
 // The port number cannot be turned into a device: none chosen, or no port
 // with that number.
@@ -139,7 +165,7 @@ void ConnectAndIdentify(int n) {
         Port.Connect(path, 115200, TTY_QUEUE_GUI);
         int result = COM_Handeshake();
         if (result != 0) {
-            Report("ОШИБКА", Format("COM_Handeshake(): return (%d)\n", result));
+            ReportHandshakeFailed(result);
             return;
         }
         const DeviceIdentity& id = Identity;
@@ -161,10 +187,12 @@ void ConnectAndIdentify(int n) {
 
 int COM_Handeshake() {
     DeviceIdentity id;
-    Exchange steps[2];
-    int result = Handshake(Port, SendBuffer, ReceiveBuffer, &id, steps);
-    LogStray("Ответ на открывающий кадр", steps[0]);
-    if (result != 1) LogStray("Ответ с номером прибора", steps[1]);
+    int result = Handshake(Port, SendBuffer, ReceiveBuffer, &id, &LastHandshake);
+    const HandshakeSteps& hs = LastHandshake;
+    if (hs.settle.discarded > 0)
+        LogAppendf("\nОтброшено байт, оставшихся на линии от прошлого сеанса: %d\n", hs.settle.discarded);
+    if (result != HANDSHAKE_BUSY) LogStray("Ответ на открывающий кадр", hs.steps[0]);
+    if (result == 0 || result == 2) LogStray("Ответ с номером прибора", hs.steps[1]);
     Identified = result == 0;
     if (result == 0) Identity = id;
     return result;

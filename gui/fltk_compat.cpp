@@ -10,14 +10,20 @@
 #include <cstring>
 
 bool ShowChoice(Fl_Window* over, const char* title, const char* text, const char* no,
-                const char* yes) {
+                const char* yes, bool return_says_no) {
 #if FL_API_VERSION >= 10400
     if (over) fl_message_position(over);
+    fl_message_title(title);
+    // Button 1 is the Return button; Escape and the close box give -1 and -2.
+    if (return_says_no) return fl_choice_n("%s", yes, no, nullptr, text) == 0;
+    return fl_choice("%s", no, yes, nullptr, text) == 1;
 #else
     (void)over;
-#endif
     fl_message_title(title);
+    // Button 0 is picked by Escape; with no button 1 nothing answers Return.
+    if (return_says_no) return fl_choice("%s", no, nullptr, yes, text) == 2;
     return fl_choice("%s", no, yes, nullptr, text) == 1;
+#endif
 }
 
 #if FL_API_VERSION >= 10400

@@ -38,11 +38,13 @@ public:
 void ShowAlert(Fl_Window* over, const char* title, const char* text);
 
 // Shows the toolkit's modal choice box titled `title` with `text` and two
-// buttons, `no` at the right (Escape picks it) and `yes` beside it (Return
-// picks it), centred on `over` where the toolkit can.  Returns true for
-// `yes`.
+// buttons, centred on `over` where the toolkit can.  Escape and closing the
+// box pick `no`.  Return picks `yes` (`no` at the right, `yes` beside it),
+// or with `return_says_no` it picks `no` (then `yes` at the right, `no`
+// beside it; FLTK 1.3 gives its choice box no such button, and there
+// Return picks nothing).  Returns true for `yes`.
 bool ShowChoice(Fl_Window* over, const char* title, const char* text, const char* no,
-                const char* yes);
+                const char* yes, bool return_says_no = false);
 
 // Puts the text cursor of `field` at byte `pos`, with nothing selected.
 inline void PlaceCursor(Fl_Input_* field, int pos) {

@@ -31,12 +31,19 @@ void ReportDamaged(unsigned position, const Exchange& ex) {
     Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
 }
 
-// A reply to a read that checks out but is no record frame; `record` is
-// 1-based.
-void ReportNotARecord(int32_t record, const Exchange& ex) {
-    Report("ОШИБКА", Format("Запись %d: ответ прибора не является кадром записи\n"
-                            "получено в посылке %u байт вместо %u\n",
-                            record, static_cast<unsigned>(ex.count), static_cast<unsigned>(FRAME_RECORD_SIZE)));
+// A reply that checks out but is not the one asked for: no record frame
+// in a read, a record frame in a send; `record` is 1-based.
+void ReportWrongReply(int32_t record, const Exchange& ex) {
+    if (ex.count == static_cast<int32_t>(FRAME_RECORD_SIZE))
+        Report("ОШИБКА", Format("Запись %d: ответ прибора не является подтверждением записи\n"
+                                "получен кадр записи (%u байт)\n"
+                                "Похоже, прибор еще передает данные прошлого сеанса\n",
+                                record, static_cast<unsigned>(ex.count)));
+    else
+        Report("ОШИБКА", Format("Запись %d: ответ прибора не является кадром записи\n"
+                                "получено в посылке %u байт вместо %u\n",
+                                record, static_cast<unsigned>(ex.count),
+                                static_cast<unsigned>(FRAME_RECORD_SIZE)));
     Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
 }
 
@@ -92,12 +99,14 @@ void WindowView::Stray(uint32_t, int32_t record, const Exchange& ex) { LogStrayR
 
 void WindowView::NoAnswer(uint32_t, int32_t) { ReportNoAnswer(); }
 
-bool WindowView::Damaged(uint32_t position, int32_t, const Exchange& ex) {
+bool WindowView::Damaged(uint32_t position, int32_t, const Exchange& ex, const uint8_t*) {
     ReportDamaged(position, ex);
     return false;
 }
 
-void WindowView::NotARecord(uint32_t, int32_t record, const Exchange& ex) { ReportNotARecord(record, ex); }
+void WindowView::WrongReply(uint32_t, int32_t record, const Exchange& ex, const uint8_t*) {
+    ReportWrongReply(record, ex);
+}
 
 void WindowView::Progress(uint32_t position) {
     if (done_) done_[position] = 1;

@@ -6,8 +6,9 @@
 // (catalogue/transfer_engine.h) with ReadInstrument, into a table of the caller's.
 // WindowView is the window's side of every transfer, reads and sends
 // alike: the bar moves after each record and the toolkit then redraws and
-// handles events (Fl::check); a missing or damaged reply, or one that is no
-// record frame, is told in boxes and ends the transfer; bytes that belong
+// handles events (Fl::check); a missing or damaged reply, or one that is
+// not the reply asked for (no record frame in a read, a record frame in a
+// send), is told in boxes and ends the transfer; bytes that belong
 // to no frame are logged for each reply and counted, and one box at the end
 // of the flow (ReportStrayReplies) tells how many replies brought them.
 #pragma once
@@ -28,8 +29,8 @@ public:
     WindowView(Fl_Progress* bar, uint32_t maximum, uint8_t* done = nullptr);
     void Stray(uint32_t position, int32_t record, const Exchange& ex) override;
     void NoAnswer(uint32_t position, int32_t record) override;
-    bool Damaged(uint32_t position, int32_t record, const Exchange& ex) override;
-    void NotARecord(uint32_t position, int32_t record, const Exchange& ex) override;
+    bool Damaged(uint32_t position, int32_t record, const Exchange& ex, const uint8_t* bytes) override;
+    void WrongReply(uint32_t position, int32_t record, const Exchange& ex, const uint8_t* bytes) override;
     void Progress(uint32_t position) override;
 
 private:

@@ -108,13 +108,13 @@ class SlotSource : public RecordSource {
 public:
     SlotSource(CableRecord* table, uint32_t count, const uint8_t* write)
         : table_(table), count_(count), write_(write) {}
-    int Next(uint32_t slot, WriteItem* item) override {
-        if (slot >= count_) return -1;
-        if (!write_[slot]) return 0;
+    SourceItem Next(uint32_t slot, WriteItem* item) override {
+        if (slot >= count_) return SourceItem::End;
+        if (!write_[slot]) return SourceItem::Skip;
         CableRecord& r = table_[slot];
         PadName(r.name);
         *item = WriteItem{static_cast<int32_t>(slot) + 1, &r, static_cast<uint8_t>(MetalIndexPrefix(r.metal))};
-        return 1;
+        return SourceItem::Write;
     }
 
 private:
@@ -196,7 +196,7 @@ void AskAboutEmptySlots(uint32_t count, uint8_t* write) {
         "Записи без данных (не приняты из прибора, не загружены из файла и не изменены): " +
         RecordRuns(empty, count, RUNS_IN_QUESTION) +
         "\nЗаписать их в прибор пустыми?\n\"Нет\" - эти записи в приборе останутся как есть";
-    if (!AskQuestion(question.c_str())) return;
+    if (!AskQuestion(question.c_str(), QuestionDefault::ReturnSaysNo)) return;
     for (uint32_t i = 0; i < count; ++i) {
         if (!empty[i]) continue;
         std::memset(&Catalogue.records[i], 0, sizeof Catalogue.records[i]);

@@ -134,11 +134,11 @@ std::string WrapToWidth(const char* text, int max_width) {
     return out;
 }
 
-bool AskQuestion(const char* text) {
+bool AskQuestion(const char* text, QuestionDefault on_return) {
     bool yes = QuestionHook ? QuestionHook("ВОПРОС", text)
                             : ShowChoice(MainWindow, "ВОПРОС",
                                          WrapToWidth(text, MainWindow->w() - BOX_BESIDE_TEXT).c_str(),
-                                         "Нет", "Да");
+                                         "Нет", "Да", on_return == QuestionDefault::ReturnSaysNo);
     LogEntry("ВОПРОС", Format("%s\nОтвет: %s\n", text, yes ? "Да" : "Нет"));
     return yes;
 }

@@ -61,10 +61,13 @@ extern const char FILE_UNUSABLE_WHY[];
 using MessageSink = void (*)(const char* title, const char* text);
 extern MessageSink MessageHook;
 
+// Which answer Return gives in a question.  A question whose "Да"
+// destroys data in the instrument or in a file takes ReturnSaysNo.
+enum class QuestionDefault { ReturnSaysYes, ReturnSaysNo };
 // Asks a yes/no question in a box titled "ВОПРОС" with the buttons "Да"
-// and "Нет" (Escape answers "Нет"), logs the question and the answer, and
-// returns true for "Да".
-bool AskQuestion(const char* text);
+// and "Нет" (Escape and closing the box answer "Нет"; Return as `on_return`
+// says), logs the question and the answer, and returns true for "Да".
+bool AskQuestion(const char* text, QuestionDefault on_return = QuestionDefault::ReturnSaysYes);
 // Where questions go: the real box unless a test puts its own answer here.
 using QuestionSink = bool (*)(const char* title, const char* text);
 extern QuestionSink QuestionHook;

@@ -48,6 +48,14 @@ void AddExtra(const SimFaults& f, int32_t pos, SimAction* a) {
     a->extra_len = f.extra_len < a->reply_len ? f.extra_len : a->reply_len;
 }
 
+// Holds the reply at position `pos` back until the line is opened again,
+// if due; only the first such reply is held.
+void HoldOnce(Instrument* sim, int32_t pos, SimAction* a) {
+    if (!FaultAt(sim->faults.late_at, pos)) return;
+    a->late = true;
+    sim->faults.late_at = SIM_NO_FAULT;
+}
+
 // Builds the reply to the opening frame.  Returns its length.
 size_t BuildOpenReply(uint8_t* frame) {
     frame[FRAME_PAYLOAD_AT] = 0x00;
@@ -82,6 +90,7 @@ void NextRecord(Instrument* sim, SimAction* a) {
     if (FaultAt(f.sealed_record, k) && f.sealed_len >= FRAME_ENVELOPE && f.sealed_len < len)
         len = SealFrame(sim->tx, PayloadLength(f.sealed_len));
     a->reply_len = len;
+    HoldOnce(sim, k, a);
     AddExtra(f, k, a);
 }
 
@@ -130,6 +139,7 @@ void OnWrite(Instrument* sim, const uint8_t* frame, SimAction* a) {
         a->stored = index;
     }
     a->reply_len = Finish(sim, BuildWriteReply(sim->tx, index), FaultAt(f.bad_write_reply, k));
+    HoldOnce(sim, k, a);
     AddExtra(f, k, a);
 }
 

@@ -19,8 +19,9 @@
 // loader fills.
 // Faults, chosen by the caller, damage or suppress chosen replies, cut a
 // record frame short (its checksum then failing, or made to check out at
-// the shorter length, its length field saying so), store
-// one write wrongly (its answer still good), make
+// the shorter length, its length field saying so), hold one reply back
+// until a program opens the line again (the reply an interrupted session
+// left on its way), store one write wrongly (its answer still good), make
 // every reply misstate its length (its checksum still right for the bytes
 // sent) or have a reply followed by a copy of its first bytes; their
 // positions count record frames within a read run and writes since the
@@ -63,6 +64,7 @@ struct SimFaults {
     int32_t length_off = 0;                  // every reply announces N more payload bytes
     int32_t extra_at = SIM_NO_FAULT;         // reply to record/write K is followed by...
     size_t extra_len = 0;                    // ...its first N bytes again
+    int32_t late_at = SIM_NO_FAULT;          // reply to record/write K held until the line is reopened (once)
 };
 
 struct SimIdentity {
@@ -92,6 +94,7 @@ struct SimAction {
     size_t extra_len;      // the first extra_len bytes of the reply follow it again
     int32_t stored;        // slot a write stored, or -1
     bool hang_up;          // close the line now instead of replying
+    bool late;             // send the reply only once a program has opened the line again
 };
 
 enum class SimPhase {

@@ -113,3 +113,17 @@ bool WriteAll(int fd, const uint8_t* p, size_t n, const sigset_t& open_mask) {
 }
 
 void ReleaseExclusive(const Line& line) { ioctl(line.slave, TIOCNXCL); }
+
+bool TakenExclusively(const Line& line) {
+    int exclusive = 0;
+    return ioctl(line.slave, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
+bool WaitReopened(const Line& line, const sigset_t& open_mask) {
+    const timespec tick{0, 1000000L};
+    while (!StopRequested) {
+        if (TakenExclusively(line)) return true;
+        ppoll(nullptr, 0, &tick, &open_mask);
+    }
+    return false;
+}

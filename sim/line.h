@@ -48,3 +48,9 @@ bool WriteAll(int fd, const uint8_t* p, size_t n, const sigset_t& open_mask);
 // next client (unless privileged) would then get EBUSY.  Clearing it after
 // every frame and on idle ticks lets client runs follow each other.
 void ReleaseExclusive(const Line& line);
+// Whether a client has taken the line exclusively since the last
+// ReleaseExclusive: our programs do so when they open it, and only then.
+bool TakenExclusively(const Line& line);
+// Waits, with the stop signals let through, until a client takes the line
+// again (TakenExclusively).  Returns false on a stop.
+bool WaitReopened(const Line& line, const sigset_t& open_mask);

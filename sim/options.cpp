@@ -29,6 +29,7 @@ void Usage(FILE* to) {
         "  --wrong-write K      store write K with a diameter 1 mm too large\n"
         "  --silent-from K      no reply from record/write K on\n"
         "  --hangup-at K        close the line and exit 3 when record/write K is due\n"
+        "  --late-reply K       hold the first reply to record/write K until a program opens the line again\n"
         "  --length-off N       every reply announces N more payload bytes (N may be < 0)\n"
         "  --pause-after B:MS   pause MS ms after the first B bytes of every reply\n"
         "  --jitter MS          pause 1..MS ms inside one packet in 4 of every reply\n"
@@ -121,6 +122,7 @@ bool SetPosition(const char* name, const char* value, Options* o) {
         {"--wrong-write", &o->faults.wrong_write},
         {"--silent-from", &o->faults.silent_from},
         {"--hangup-at", &o->faults.hangup_at},
+        {"--late-reply", &o->faults.late_at},
     };
     for (const auto& p : positions)
         if (std::strcmp(name, p.name) == 0) return ParsePosition(value, p.k);

@@ -42,9 +42,10 @@ bool SendReply(Server* s, const SimAction& a, const timespec& received) {
                        s->open_mask);
 }
 
-// Carries out one action of the core, whose frame was read at `received`.
+// Carries out one action of the core, whose frame was read at `received`;
+// `reopened` tells that a client had opened the line anew by then.
 // Returns false when serving ends (`*status` then holds the exit status).
-bool Carry(Server* s, const SimAction& a, const timespec& received, int* status) {
+bool Carry(Server* s, const SimAction& a, const timespec& received, bool reopened, int* status) {
     LogFrame(s->frames, TraceDir::ToInstrument, a.frame, a.frame_len);
     if (a.dropped > 0) std::fprintf(stderr, "vist_sim: %zu garbage bytes dropped\n", a.dropped);
     if (a.kind == SimFrame::BadChecksum || a.kind == SimFrame::Unknown)
@@ -60,7 +61,13 @@ bool Carry(Server* s, const SimAction& a, const timespec& received, int* status)
     }
     if (a.reply_len == 0) return true;
     LogFrame(s->frames, TraceDir::FromInstrument, a.reply, a.reply_len);
-    bool ok = SendReply(s, a, received);
+    timespec due = received;
+    if (a.late) {
+        std::fprintf(stderr, "vist_sim: reply held until the line is opened again\n");
+        if (!reopened && !WaitReopened(s->line, s->open_mask)) return false;
+        clock_gettime(CLOCK_MONOTONIC, &due);
+    }
+    bool ok = SendReply(s, a, due);
     if (!ok) *status = EXIT_FAILURE;
     return ok;
 }
@@ -74,8 +81,12 @@ bool Feed(Server* s, const uint8_t* bytes, size_t n, const timespec& received, i
         bytes += took;
         n -= took;
         while (SimNext(&s->sim, &a)) {
+            // The client of a session took the line before its first
+            // frame; a later frame finds the flag set only when another
+            // client has opened the line since.
+            const bool reopened = TakenExclusively(s->line);
             ReleaseExclusive(s->line);
-            if (!Carry(s, a, received, status)) return false;
+            if (!Carry(s, a, received, reopened, status)) return false;
         }
     }
     return true;

@@ -563,6 +563,8 @@ struct FaultCase {
     int stray = UNCHECKED;          // bytes that belong to no reply, as the reports count them
     int saved_names = 0;            // the instrument holds "Кабель k" in slots 0..N-1
     std::string writes = "";        // To_Vistemar.txt itself, in place of to_write lines
+    std::string killed = "";        // a run with this mode killed just before, once the
+    size_t killed_after = 0;        // instrument had received this many frames
 
     FaultCase& Has(std::vector<std::string> t) { has = std::move(t); return *this; }
     FaultCase& Lacks(std::vector<std::string> t) { lacks = std::move(t); return *this; }
@@ -573,6 +575,11 @@ struct FaultCase {
     FaultCase& Stray(int n) { stray = n; return *this; }
     FaultCase& SavedNames(int n) { saved_names = n; return *this; }
     FaultCase& Writes(std::string t) { writes = std::move(t); return *this; }
+    FaultCase& AfterKilled(std::string mode, size_t frames) {
+        killed = std::move(mode);
+        killed_after = frames;
+        return *this;
+    }
 };
 
 const char NO_ANSWER[] = "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n";
@@ -603,6 +610,11 @@ std::string FileWithASkippedLine() {
     return FileToWrite(1) + "broken\t1\t2\r\n" + FileToWrite(2).substr(FileToWrite(1).size());
 }
 
+// The identity of the simulated instrument, as the console reports it.
+const char IDENTIFIED[] = "\nУстановлена связь с прибором VISTEMAR № 01234\nВерсия прошивки 2.015\n\n";
+// A record frame that an earlier session left on its way, thrown away.
+const char RECORD_DISCARDED[] = "\nОтброшено байт, оставшихся на линии от прошлого сеанса: 638\n";
+
 const char UNCERTAIN_12[] = "\nПрибор подтвердил записей: 2\nЗапись 12: ответ не получен - она могла "
                             "быть записана в прибор, а могла и нет\n";
 
@@ -627,15 +639,16 @@ std::vector<FaultCase> FaultCases() {
             .Has({KeptReport(2)}).File(KEPT).Partial(2),
         FaultCase{"silent after the handshake", {"--silent-from", "0"}, 0, "R:1:5", 3}
             .Has({NO_ANSWER, KeptReport(0)}).File(KEPT).Partial(0),
-        // A reply that checks out but is not a whole record frame is a
-        // damaged frame, never a record: a short frame of its own, or a
-        // record frame whose understated length happens to check out.
-        FaultCase{"short frame for a record", {"--sealed-record", "1:8"}, 0, "R:1:5", 6}
+        // A reply that checks out but is not a whole record frame is never
+        // a record: a short frame of its own, or a record frame whose
+        // understated length happens to check out.  The read stops there
+        // with a status of its own, the old file kept.
+        FaultCase{"short frame for a record", {"--sealed-record", "1:8"}, 0, "R:1:5", 9}
             .Has({"\nЗапись 2: ответ не является кадром записи - получено 8 байт вместо 638. "
                   "Чтение остановлено\nBad_KC = 1 0x23 0x23 0x1B 0xFF 0x00 0x01 ",
                   KeptReport(1)})
             .Lacks({"Прочитано из прибора"}).File(KEPT).Partial(1).Frames(4, 4),
-        FaultCase{"record frame cut where it checks out", {"--sealed-record", "2:300"}, 0, "R:1:5", 6}
+        FaultCase{"record frame cut where it checks out", {"--sealed-record", "2:300"}, 0, "R:1:5", 9}
             .Has({"\nЗапись 3: ответ не является кадром записи - получено 300 байт вместо 638", KeptReport(2)})
             .File(KEPT).Partial(2),
         // Reads come out right whatever the line does, nothing asked twice.
@@ -692,6 +705,27 @@ std::vector<FaultCase> FaultCases() {
                   "--count", "3"}, 0, "W", 7}
             .Writes(FileWithASkippedLine())
             .Stray(4).Has({"\nСтрока 3: меньше девяти полей", "Записано в прибор 2 записей"}),
+        // A run right after a killed read: the record frame that was on its
+        // way arrives once the port is open again; it is thrown away before
+        // the opening frame, so the identity, every confirmation and every
+        // record are this run's own.  The killed read asked for record 4
+        // (K 3) after six frames.
+        FaultCase{"write right after a killed read", {"--late-reply", "3", "--count", "10"}, 5, "W", 0}
+            .AfterKilled("R:1:40", 6)
+            .Has({RECORD_DISCARDED, IDENTIFIED, "\nПишу записи в прибор. Записей: 999 , начиная с номера: 1.\n"
+                  ".....\nЗаписано в прибор 5 записей\n"})
+            .Lacks({"КС НЕ", "не является"}).Frames(13, 13).SavedNames(5),
+        FaultCase{"read right after a killed read", {"--late-reply", "3"}, 0, "R:1:5", 0}
+            .AfterKilled("R:1:40", 6)
+            .Has({RECORD_DISCARDED, IDENTIFIED, ".....\nПрочитано из прибора 5 записей\n"})
+            .File(5).Frames(14, 14),
+        // The instrument goes away at the fifth write: four confirmed, the
+        // fifth uncertain, never "written".
+        FaultCase{"write right after a killed read, port goes away", {"--late-reply", "3", "--hangup-at", "4"},
+                  5, "W", 2}
+            .AfterKilled("R:1:40", 6)
+            .Has({RECORD_DISCARDED, IDENTIFIED, "\nПрибор подтвердил записей: 4\nЗапись 5: ответ не получен"})
+            .Lacks({"Записано в прибор"}).SavedNames(4),
     };
 }
 
@@ -752,6 +786,12 @@ void RunFaultCases(char kind) {
         if (!c.writes.empty()) Spit(dir / "To_Vistemar.txt", c.writes);
         if (c.file == KEPT) Spit(dir / "From_Vistemar.txt", old);
         Sim sim(dir, c.sim);
+        if (!c.killed.empty()) {
+            const pid_t killed = StartIn(dir, {VIST_COM_EXE, sim.line, c.killed});
+            EXPECT_EQ(sim.Frames(c.killed_after).size(), c.killed_after);
+            kill(killed, SIGKILL);
+            EXPECT_EQ(FinishIn(dir, killed).status, 128 + SIGKILL);
+        }
         Result r = Exec(dir, {sim.line, c.mode});
         EXPECT_EQ(r.status, c.status) << Utf(r.out);
         CheckOutput(c, r.out);

@@ -19,10 +19,11 @@
 #    confirmed at the question;
 # 4. only what the user gave reaches the instrument: a send right after
 #    "Поиск..." is refused with a box and stores nothing; a receive of 3,
-#    the record count raised to 6 and a send answered "Нет" at the question
-#    about records 4-6 writes records 1-3 only; "1,5" typed into "Диаметр
-#    (мм)" is sent as 1.5.  The instrument's stored records are checked;
-#    this run turns the preview of a send's changes off;
+#    the record count raised to 6 and a send answered "Нет" (Return, the
+#    question's default) at the question about records 4-6 writes records
+#    1-3 only; "1,5" typed into "Диаметр (мм)" is sent as 1.5.  The
+#    instrument's stored records are checked; this run turns the preview of
+#    a send's changes off;
 # 5. the preview and the undo: with the copy before a send on, a receive of
 #    5, a file with records 2 and 4 changed loaded through the toolkit's
 #    file chooser, a send whose preview lists them and is confirmed, then
@@ -656,7 +657,7 @@ close_box "ОШИБКА" Return given_nothing_to_send.png
 sleep 0.5
 [ -f "$SAVED4" ] && fail "the send right after \"Поиск...\" stored records in the instrument"
 
-step "4 only what the user gave: receive 3, count raised to 6, send answered Нет"
+step "4 only what the user gave: receive 3, count raised to 6, send answered Нет with Return"
 click $TAB_SETTINGS
 type_field $RECORD_COUNT 3
 click $TAB_CONNECTION
@@ -669,7 +670,9 @@ click $TAB_CONNECTION
 screenshot given_count_raised.png
 click $SEND_PAGE
 click $SEND
-close_box "ВОПРОС" Escape given_question.png
+# Return keeps the empty records as the instrument holds them: "Да" would
+# blank them, so "Нет" is the question's default.
+close_box "ВОПРОС" Return given_question.png
 close_box "ИНФОРМАЦИЯ" Return given_sent_box.png "$WAIT_LONG"
 [ -f "$SAVED4" ] || fail "the simulator stored nothing (no $SAVED4)"
 # Records 1-3 written (their names now padded), records 4-6 as the

@@ -20,6 +20,7 @@
 
 #include "catalogue/catfile.h"
 #include "catalogue/record.h"
+#include "catalogue/transfer_engine.h"
 #include "devlink/discovery_linux.h"
 #include "devlink/serialports_linux.h"
 #include "devlink/trace.h"
@@ -1538,6 +1539,72 @@ TEST_F(Transfer, AShortFrameIsNeverARecord) {
     EXPECT_EQ(Catalogue.filled[1], 0);
     EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.partial.txt"), FileFor(want));
     EXPECT_EQ(access((dir / "From_Vistemar_N_001234.txt").c_str(), F_OK), -1);
+}
+
+// Another program's read of the instrument, stopped after three records
+// the way Ctrl-C stops it: the request for the fourth has gone out, and
+// the port is closed before its record frame comes.
+void InterruptedRead(const Sim& sim) {
+    struct StopAtThree : TransferView {
+        uint32_t asked = 0;
+        bool StopNow() override { return asked++ == 3; }
+        void Stray(uint32_t, int32_t, const Exchange&) override {}
+        void NoAnswer(uint32_t, int32_t) override {}
+        bool Damaged(uint32_t, int32_t, const Exchange&, const uint8_t*) override { return false; }
+        void WrongReply(uint32_t, int32_t, const Exchange&, const uint8_t*) override {}
+        void Progress(uint32_t) override {}
+    } view;
+    struct Drop : RecordSink {
+        bool Take(uint32_t, const CableRecord&) override { return true; }
+    } sink;
+    static uint8_t send[TTY_READ_SIZE], reply[TTY_READ_SIZE];
+    TTY other;
+    other.Connect(sim.line.c_str(), 115200, TTY_QUEUE_CLI);
+    DeviceIdentity id;
+    ASSERT_EQ(Handshake(other, send, reply, &id, nullptr), 0);
+    TransferTally t;
+    ReadRecords(TransferLine{other, send, reply}, 1, 40, sink, view, &t);
+    ASSERT_EQ(t.end, TransferEnd::Stopped);
+    ASSERT_EQ(t.taken, 3u);
+    // The request for the fourth has reached the instrument (opening port
+    // empties what has not).
+    ASSERT_EQ(sim.Frames(6).size(), 6u);
+}
+
+// "Поиск..." right after an interrupted read, then a send and a receive:
+// the record frame that was on its way arrives once the port is open
+// again and is thrown away (the log says how many bytes) before the
+// opening frame, so the identity, every confirmation and every record are
+// this session's own.
+TEST_F(Transfer, ASessionRightAfterAnInterruptedReadIsInStep) {
+    Sim sim(dir, {"--serial", "1234", "--fw", "2.015", "--late-reply", "3"});
+    InterruptedRead(sim);
+    WorkLog = WORKLOG_FIRST_LINE;
+    ConnectTo(sim);
+    EXPECT_STREQ(IdentityField->value(), " зав.№ 001234  версия 2.015");
+    EXPECT_NE(WorkLog.find("\nОтброшено байт, оставшихся на линии от прошлого сеанса: 638\n"), std::string::npos)
+        << WorkLog;
+    FillSlots(5);
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
+    EXPECT_EQ(Messages[0].text, "Записано в прибор 5 записей\n");
+    const std::vector<CableRecord> sent(Catalogue.records, Catalogue.records + 5);
+    const auto saved = NewCatalogue();
+    ASSERT_TRUE(LoadCatalogueFile(sim.save.c_str(), saved.get()).opened);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_STREQ(saved->records[i].name, sent[i].name) << i;
+        EXPECT_EQ(saved->records[i].diameter, sent[i].diameter) << i;
+    }
+    Messages.clear();
+    std::memset(Catalogue.records, 0, 5 * sizeof Catalogue.records[0]);
+    Enter(RecordCountField, "5");
+    ReceiveCallback(ReceiveButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
+    EXPECT_EQ(Messages[0].text, "Прочитано из прибора 5 записей\n");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_STREQ(Catalogue.records[i].name, sent[i].name) << i;
+        EXPECT_EQ(Catalogue.records[i].diameter, sent[i].diameter) << i;
+    }
 }
 
 // A receive or send needs an instrument identified since the port was

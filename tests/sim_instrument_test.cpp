@@ -217,6 +217,26 @@ TEST_F(SimCore, WriteBeyondTheHeldRecordsRaisesTheCount) {
 
 // --- Faults ---------------------------------------------------------------
 
+// A late reply is held once: the reply to record or write K of the first
+// run that reaches K, no other.
+TEST_F(SimCore, ALateReplyIsHeldOnceAndOnlyAtItsPosition) {
+    SimFaults f;
+    f.late_at = 1;
+    SimInit(&sim_, records_.get(), DEFAULT_ID, f);
+    Send(&sim_, OpeningFrame());
+    std::vector<bool> late;
+    Answer a = Send(&sim_, ReadFrame(0, 3));
+    late.push_back(a.action.late);
+    for (int i = 0; i < 2; ++i) {
+        a = Send(&sim_, ContinueFrame());
+        EXPECT_EQ(a.reply.size(), FRAME_RECORD_SIZE);   // built as usual, only held
+        late.push_back(a.action.late);
+    }
+    Send(&sim_, OpeningFrame());
+    for (int i = 0; i < 3; ++i) late.push_back(Send(&sim_, WriteFrame(i, SampleRecord(), 0)).action.late);
+    EXPECT_EQ(late, (std::vector<bool>{false, true, false, false, false, false}));
+}
+
 // Sealed: a short reply that still checks out.
 enum class Outcome { Good, Damaged, Short, Silent, HangUp, Sealed };
 
