@@ -20,8 +20,11 @@
 // empty records.  Receive and send need an instrument identified since the
 // port was opened.  Bytes that come with a reply but belong to no frame are
 // logged for each reply, and one box at the end of the flow tells how many
-// replies brought them.  The send's options, a copy of the records it
-// overwrites and a check of what it wrote, are in send_options.cpp.
+// replies brought them.  A send and "Вернуть как было" run one write
+// (RunWrite): the read of the records it will overwrite, for the copy and
+// the preview (send_options.cpp), the preview of what changes and the
+// writes of only those records (preview.h), the summary, the check of what
+// was written, and the undo point it leaves (undo.h).
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
 
