@@ -150,7 +150,7 @@ int ManualPort() {
 
 // Opens COMn and identifies the instrument.  Port failures are reported.
 void ConnectAndIdentify(int n) {
-    static char path[256];
+    char path[256];
     char why[256];
     ChosenPort = "COM" + std::to_string(n);
     PortLabel = ChosenPort;

@@ -2,7 +2,7 @@
 // preview compares), and a check of what the instrument holds afterwards.
 //
 // How this works: both read records 1..count with ReadInstrument
-// (readback.h), the way a receive does, into tables of their own (the
+// (transfer_view.h), the way a receive does, into tables of their own (the
 // catalogue being sent stays as it is).  One read before a send serves the
 // copy and the preview alike.  The copy goes to a catalogue file written
 // beside its name and put in place when complete; a read or copy that
@@ -21,7 +21,7 @@
 
 #include "catalogue/catdiff.h"
 #include "catalogue/record_frame.h"
-#include "readback.h"
+#include "transfer_view.h"
 #include "reports.h"
 #include "widgets.h"
 #include "worklog.h"
@@ -30,8 +30,9 @@ CableRecord InstrumentBefore[CATALOGUE_SLOTS];
 
 namespace {
 
-// The records read back; the catalogue itself is not touched.
-CableRecord Held[CATALOGUE_SLOTS];
+// The records read back for the check after a send; the catalogue itself
+// is not touched.
+CableRecord InstrumentAfter[CATALOGUE_SLOTS];
 
 std::string CopyName;
 
@@ -117,7 +118,7 @@ const std::string& CopyFileName() { return CopyName; }
 
 int32_t VerifySent(const CableRecord* table, const uint8_t* marks, uint32_t span) {
     uint32_t got = 0;
-    if (!ReadInto(Held, nullptr, span, &got)) {
+    if (!ReadInto(InstrumentAfter, nullptr, span, &got)) {
         Report("ОШИБКА", "Проверка не выполнена: записи из прибора не прочитаны\n");
         return -1;
     }
@@ -129,7 +130,8 @@ int32_t VerifySent(const CableRecord* table, const uint8_t* marks, uint32_t span
         ++checked;
         const size_t before = diffs.size();
         const CableRecord& r = table[i];
-        DiffWrittenFields(i + 1, AsWritten(r, static_cast<uint8_t>(MetalIndexPrefix(r.metal))), Held[i], &diffs);
+        DiffWrittenFields(i + 1, AsWritten(r, static_cast<uint8_t>(MetalIndexPrefix(r.metal))), InstrumentAfter[i],
+                          &diffs);
         if (diffs.size() != before) records.push_back(i);
     }
     if (records.empty()) {

@@ -20,7 +20,8 @@ namespace {
 // number is a very large one.
 uint32_t ReadUnsigned(const Fl_Input* f) { return static_cast<uint32_t>(ParseInt(f->value())); }
 
-uint32_t Force(uint32_t n, uint32_t lo, uint32_t hi) {
+// `n` brought into lo..hi.
+uint32_t ClampCount(uint32_t n, uint32_t lo, uint32_t hi) {
     if (n > hi) n = hi;
     if (n < lo) n = lo;
     return n;
@@ -54,7 +55,7 @@ std::string RangeText(int which) {
 // slots that hold no data, which a send writes only when the user agrees);
 // lowered, it shows fewer.  Before that the list stays empty, as at start.
 void RecordCountCallback(Fl_Widget*, void*) {
-    ShowCount(RecordCountField, Force(ReadUnsigned(RecordCountField), 1, 999));
+    ShowCount(RecordCountField, ClampCount(ReadUnsigned(RecordCountField), 1, 999));
     Catalogue.count = ReadUnsigned(RecordCountField);
     Catalogue.download = Catalogue.count;
     for (uint8_t f : Catalogue.filled)
@@ -75,7 +76,7 @@ void PortModeCallback(Fl_Widget*, void*) {
 
 void PortNumberCallback(Fl_Widget*, void*) {
     if (!ModeIs("РУЧН")) return;
-    ShowCount(PortNumberField, Force(ReadUnsigned(PortNumberField), 1, 256));
+    ShowCount(PortNumberField, ClampCount(ReadUnsigned(PortNumberField), 1, 256));
     ManualPortNumber = ReadUnsigned(PortNumberField);
 }
 

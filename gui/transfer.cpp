@@ -5,7 +5,7 @@
 // send run the transfer engine (catalogue/transfer_engine.h), which moves one
 // record per frame; the window's view of it moves the bar and lets the
 // toolkit redraw and handle events after each record (Fl::check), and tells
-// a missing or damaged reply in boxes (readback.h).  While they run, the
+// a missing or damaged reply in boxes (transfer_view.h).  While they run, the
 // buttons that would start another exchange, a load or the end of the
 // session are inactive, so nothing can interleave with the transfer.  A port that is not
 // open, or that fails, ends the flow with a plain message; the port is then
@@ -38,7 +38,7 @@
 #include "catalogue/transfer_engine.h"
 #include "catalogue_state.h"
 #include "preview.h"
-#include "readback.h"
+#include "transfer_view.h"
 #include "reports.h"
 #include "send_options.h"
 #include "session.h"
@@ -185,7 +185,7 @@ bool SlotsWithData(uint32_t count, uint8_t* write) {
 // Asks whether the slots among 0..count-1 not marked in `write` are to be
 // written as empty records; on "Да" they are emptied and marked.
 void AskAboutEmptySlots(uint32_t count, uint8_t* write) {
-    static uint8_t empty[CATALOGUE_SLOTS];
+    uint8_t empty[CATALOGUE_SLOTS];
     bool any = false;
     for (uint32_t i = 0; i < count; ++i) {
         empty[i] = !write[i];
@@ -206,7 +206,7 @@ void AskAboutEmptySlots(uint32_t count, uint8_t* write) {
 }
 
 // One past the last slot marked in `marked` among 0..count-1 (0: none).
-uint32_t Span(const uint8_t* marked, uint32_t count) {
+uint32_t PastLastMarked(const uint8_t* marked, uint32_t count) {
     uint32_t span = 0;
     for (uint32_t i = 0; i < count; ++i)
         if (marked[i]) span = i + 1;
@@ -238,7 +238,7 @@ void ListLine(const std::string& line, uint32_t i, std::string* box, std::string
 void ReportLoadProblems(const LoadResult& r) {
     if (r.left_out == 0 && r.refused == 0 && r.noted == 0) return;
     std::string box, log;
-    static char why[1024];
+    char why[1024];
     if (r.refused) {
         const std::string head = Format("Строк файла не загружено: %u - их записи пусты, "
                                         "передача их не запишет\n", r.refused);
@@ -340,9 +340,8 @@ void MarkTouched(const uint8_t* write, const uint8_t* sent, uint32_t count, uint
 // Runs `job`: the read before it (for the copy and the preview), the
 // preview, the write, its summary and the check; then the undo point.
 void RunWrite(const WriteJob& job) {
-    const uint32_t span = Span(job.write, job.count);
-    static uint8_t same[CATALOGUE_SLOTS];
-    std::memset(same, 0, sizeof same);
+    const uint32_t span = PastLastMarked(job.write, job.count);
+    uint8_t same[CATALOGUE_SLOTS] = {};
     uint32_t unchanged = 0;
     // The copy and the preview read records 1 up to the last one written,
     // so that loading the copy and sending it back puts every record where
@@ -359,8 +358,7 @@ void RunWrite(const WriteJob& job) {
             return;
         }
     }
-    static uint8_t sent_slots[CATALOGUE_SLOTS];
-    std::memset(sent_slots, 0, sizeof sent_slots);
+    uint8_t sent_slots[CATALOGUE_SLOTS] = {};
     unsigned sent = 0;
     try {
         SendRecords(job.table, job.count, job.write, sent_slots, &sent);
@@ -379,10 +377,10 @@ void RunWrite(const WriteJob& job) {
     Report("ИНФОРМАЦИЯ", summary);
     // The check covers every record of the range: those written and those
     // found the same.
-    static uint8_t checked[CATALOGUE_SLOTS];
+    uint8_t checked[CATALOGUE_SLOTS];
     for (uint32_t i = 0; i < CATALOGUE_SLOTS; ++i) checked[i] = sent_slots[i] || same[i];
-    if (job.verify && sent > 0 && Port.IsOpen()) VerifySent(job.table, checked, Span(checked, job.count));
-    static uint8_t touched[CATALOGUE_SLOTS];
+    if (job.verify && sent > 0 && Port.IsOpen()) VerifySent(job.table, checked, PastLastMarked(checked, job.count));
+    uint8_t touched[CATALOGUE_SLOTS] = {};
     MarkTouched(job.write, sent_slots, job.count, touched);
     AfterWrite(touched, job.count, job.copy);
 }
@@ -473,7 +471,7 @@ void SendCallback(Fl_Widget*, void*) {
     const uint32_t count = Catalogue.count < CATALOGUE_SLOTS ? Catalogue.count : CATALOGUE_SLOTS;
     // Only what the user gave is written: the slots that hold data, and
     // the others only when the user agrees.
-    static uint8_t write[CATALOGUE_SLOTS];
+    uint8_t write[CATALOGUE_SLOTS] = {};
     if (!SlotsWithData(count, write)) return;
     AskAboutEmptySlots(count, write);
     TransferGuard guard;

@@ -1,6 +1,6 @@
 // Reading the instrument's records in the window, and the window's view of
 // a transfer.
-#include "readback.h"
+#include "transfer_view.h"
 
 #include <FL/Fl.H>
 
