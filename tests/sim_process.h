@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 // The bytes of the file at `path`, at most 16 MiB of them (a file that a
 // fault turned into a device such as /dev/full or /dev/zero never ends).
 inline std::string Slurp(const std::string& path) {
@@ -215,5 +213,3 @@ inline Result RunIn(const WorkDir& dir, std::vector<std::string> argv,
                     const std::vector<std::string>& env = {}, int limit_s = 120) {
     return FinishIn(dir, StartIn(dir, argv, env), limit_s);
 }
-
-}  // namespace

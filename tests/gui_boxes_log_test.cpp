@@ -1,0 +1,143 @@
+// The window's message boxes, progress bars, log tab and help: wrapped
+// and Russian texts, bars that show, a log that follows new entries.
+
+#include "gui_fixture.h"
+
+namespace {
+
+TEST_F(Gui, LongBoxTextsAreWrappedToTheWindow) {
+    const int max = 350;
+    struct Case {
+        std::string text;
+        int lines;   // at least
+    } cases[] = {
+        {"Прочитано из прибора 5 записей\n", 2},
+        {"Связь с прибором через COM9 прервана.\nПроверьте кабель прибора и повторите \"Поиск...\"\n"
+         "Связь с прибором закрыта COM8 - такого последовательного порта нет (подключите прибор или "
+         "задайте COM8=/dev/... в VIST_PORTS)", 5},
+        {"'/tmp/" + std::string(120, 'x') + "ж.txt'\nфайл не может быть использован", 3},
+    };
+    for (const Case& c : cases) {
+        std::string wrapped = WrapToWidth(c.text.c_str(), max);
+        fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+        std::vector<std::string> lines;
+        size_t pos = 0;
+        for (size_t end; (end = wrapped.find('\n', pos)) != std::string::npos; pos = end + 1)
+            lines.push_back(wrapped.substr(pos, end - pos));
+        lines.push_back(wrapped.substr(pos));
+        EXPECT_GE(static_cast<int>(lines.size()), c.lines) << wrapped;
+        for (const std::string& l : lines) EXPECT_LE(fl_width(l.c_str()), max) << l;
+        // Only line breaks were added: the words and their order stay.
+        std::string words = wrapped, original = c.text;
+        words.erase(std::remove_if(words.begin(), words.end(), [](char ch) { return ch == ' ' || ch == '\n'; }),
+                    words.end());
+        original.erase(std::remove_if(original.begin(), original.end(),
+                                      [](char ch) { return ch == ' ' || ch == '\n'; }),
+                       original.end());
+        EXPECT_EQ(words, original);
+    }
+    EXPECT_EQ(WrapToWidth("Прочитано из прибора 5 записей\n", max), "Прочитано из прибора 5 записей\n");
+}
+
+
+// Each box that comes up records its buttons, then is closed as the user
+// would close it; the main window is not a box.
+Strings BoxButtons;
+void CloseBoxWithItsButtons(void*) {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+        if (w == MainWindow || !w->modal()) continue;
+        ButtonLabels(w, &BoxButtons);
+        w->hide();
+        return;
+    }
+    Fl::repeat_timeout(0.05, CloseBoxWithItsButtons);
+}
+
+// The boxes the user sees (the real ones, not the tests' stand-ins) speak
+// Russian: no toolkit English on their buttons.
+TEST_F(Gui, BoxesAndTheFileChooserSpeakRussian) {
+    MessageHook = nullptr;
+    QuestionHook = nullptr;
+    struct Case {
+        const char* what;
+        void (*show)();
+        Strings buttons;
+    } const cases[] = {
+        {"information", [] { Report("ИНФОРМАЦИЯ", "Прочитано из прибора 5 записей\n"); }, {"Закрыть"}},
+        {"error", [] { Report("ОШИБКА", "Нет ответа от прибора\n"); }, {"Закрыть"}},
+        {"question", [] { AskQuestion("Записать?"); }, {"Нет", "Да"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxButtons.clear();
+        Fl::add_timeout(0.05, CloseBoxWithItsButtons);
+        c.show();
+        Fl::remove_timeout(CloseBoxWithItsButtons);
+        Strings got = BoxButtons;
+        Strings want = c.buttons;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
+    // The toolkit's own texts, for the boxes and the file chooser the
+    // system's chooser may fall back on.
+    EXPECT_STREQ(fl_close, "Закрыть");
+    EXPECT_STREQ(fl_ok, "ОК");
+    EXPECT_STREQ(fl_cancel, "Отмена");
+    for (const char* label : {Fl_File_Chooser::filename_label, Fl_File_Chooser::show_label,
+                              Fl_File_Chooser::all_files_label, Fl_File_Chooser::favorites_label,
+                              Fl_File_Chooser::preview_label, Fl_File_Chooser::hidden_label})
+        EXPECT_FALSE(std::any_of(label, label + std::strlen(label), [](char ch) { return ch >= 'A' && ch <= 'z'; }))
+            << label;
+}
+
+TEST_F(Gui, FinishedProgressBarsShowAgainstTheirPage) {
+    for (Fl_Progress* bar : {ReceiveProgress, SendProgress}) {
+        EXPECT_NE(bar->selection_color(), bar->parent()->color());
+        EXPECT_NE(bar->selection_color(), bar->color());
+    }
+}
+
+TEST_F(Gui, LogTabFollowsNewEntriesUnlessScrolledUp) {
+    Fl_Group* log_tab = LabelledGroup("Протокол");
+    ASSERT_NE(log_tab, nullptr);
+    Fl_Tabs* tabs = static_cast<Fl_Tabs*>(log_tab->parent());
+    tabs->value(log_tab);
+    auto in_view = [](int pos) {
+        int x, y;
+        Fl::check();
+        return LogDisplay->position_to_xy(pos, &x, &y) != 0;
+    };
+    for (int i = 0; i < 80; ++i) LogAppendf("\n========== ИНФОРМАЦИЯ\nзапись %d\n", i);
+    EXPECT_TRUE(in_view(LogBuffer->length() - 1));
+    EXPECT_FALSE(in_view(0));
+    // Scrolled up to read: new entries leave the view where it is.  The
+    // toolkit may apply a scroll at the next redraw, as the event loop does
+    // after a user's scroll and before any later entry.
+    LogDisplay->scroll(1, 0);
+    Fl::check();
+    LogAppend("\n========== ИНФОРМАЦИЯ\nещё одна\n");
+    EXPECT_TRUE(in_view(0));
+    EXPECT_FALSE(in_view(LogBuffer->length() - 1));
+    // Back at the end: followed again.
+    LogDisplay->scroll(100000, 0);
+    Fl::check();
+    LogAppend("\n========== ИНФОРМАЦИЯ\nпоследняя\n");
+    EXPECT_TRUE(in_view(LogBuffer->length() - 1));
+    tabs->value(LabelledGroup("Соединение"));
+}
+
+TEST_F(Gui, HelpNamesThePagesByTheirLabels) {
+    Fl_Group* help_frame = LabelledGroup("Краткое описание работы с программой");
+    ASSERT_NE(help_frame, nullptr);
+    char* help = static_cast<Fl_Text_Display*>(help_frame->child(0))->buffer()->text();
+    std::string text = help;
+    free(help);
+    for (Fl_Group* page : {ReceiveProgress->parent(), SendProgress->parent()}) {
+        std::string label = Trimmed(page->label());
+        label.erase(label.find_last_not_of(' ') + 1);
+        EXPECT_NE(text.find("\"" + label + "\""), std::string::npos) << label;
+    }
+}
+
+}  // namespace
