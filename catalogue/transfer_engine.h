@@ -22,7 +22,8 @@
 // confirms the write except a whole record frame, which is the rest of a
 // read and never a confirmation.  Bytes that came with a reply but belong
 // to no frame are shown to the view (Stray) for that reply only.  Positions
-// count from 0 within one transfer; the 1-based record a position stands
+// (the words record, index and position as record.h says) count from 0
+// within one transfer; the 1-based record a position stands
 // for is `first + position` in a read and the record the source names in a
 // write.  A record frame is read as complete at its fixed
 // FRAME_RECORD_SIZE bytes whatever its length field says.  A port failure
