@@ -24,7 +24,9 @@
 // All a run holds is in one ConsoleRun: the port, its fixed receive and
 // send buffers, the counters the exit status is drawn from, the arguments
 // and the session's file.  main keeps one for the whole run and hands it
-// down; nothing else in the tool keeps state between calls.
+// down.  Only the console's own state (the stop request its handlers note,
+// the log's heading) lives apart, in console_*.cpp, where the handlers
+// reach it.
 #pragma once
 
 #include <cstdint>
