@@ -259,7 +259,7 @@ int EarlyStatus(const TransferTally& t) {
     return -1;
 }
 
-TransferLine Line(ConsoleRun& run) { return TransferLine{run.port, run.tx, run.rx}; }
+TransferPort PortOf(ConsoleRun& run) { return TransferPort{run.port, run.tx, run.rx}; }
 
 // The exit status of a session that ran to its end, after `more` (a
 // session's own reason not to end with EXIT_OK, or EXIT_OK).
@@ -286,7 +286,7 @@ int ReadSession(ConsoleRun& run) {
     try {
         ConsolePrintf("\nЧитаю записи из прибора. Записей: %u , начиная с номера: %u.\n", count,
                       static_cast<unsigned>(p.num));
-        ReadRecords(Line(run), p.num, count, sink, view, &tally);
+        ReadRecords(PortOf(run), p.num, count, sink, view, &tally);
     } catch (const TTYException&) {
         FinishOutput(&out, false);
         ReportKept(out);
@@ -400,7 +400,7 @@ int WriteSession(ConsoleRun& run) {
     ConsoleView view(run, false);
     TransferTally tally;
     try {
-        WriteRecords(Line(run), static_cast<uint32_t>(p.count), source, view, &tally);
+        WriteRecords(PortOf(run), static_cast<uint32_t>(p.count), source, view, &tally);
     } catch (const TTYException&) {
         CloseCatalogue(&in);
         source.EndBlankRun();
