@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "catfile.h"
 #include "text/codepage.h"
@@ -50,7 +51,9 @@ CatFileProblem ProblemOf(FileFault fault) {
 // checking its header.
 FileLines ReadCatalogueLines(const char* path) {
     FileLines out;
-    static CatalogueReader in;
+    // The reader's line buffers are large: on the heap, not the stack.
+    const std::unique_ptr<CatalogueReader> reader(new CatalogueReader());
+    CatalogueReader& in = *reader;
     const FileFault fault = OpenCatalogue(&in, path);
     out.problem = ProblemOf(fault);
     if (fault == FileFault::TooLongHeader) out.problem_line = 1;
@@ -118,8 +121,8 @@ std::string ComparedMetal(const char* text) {
     int32_t index = 0;
     if (!ReadIntegerCell(text, &index)) return text;
     std::string line = std::string("-\t0\t0\t0\t0\t0\t0\t") + text + "\t0";
-    SendLine sent;
-    if (!ParseSendLine(&line[0], &sent)) return text;
+    RecordLine sent;
+    if (!ParseRecordLine(&line[0], &sent)) return text;
     return MetalText(static_cast<int8_t>(sent.metal_index));
 }
 
@@ -155,8 +158,8 @@ void CompareRecords(uint32_t record, const Fields& a, const Fields& b, int colum
 std::string RecordName(const Fields& f) { return WithoutTrailingBlanks(FieldOf(f, CATDIFF_NAME)); }
 
 // The columns of the record line a catalogue file holds for `r`.
-Fields RecordLine(const CableRecord& r) {
-    static char buf[CATLINE_MAX];
+Fields RecordColumns(const CableRecord& r) {
+    char buf[CATLINE_MAX];
     FormatRecordLine(buf, sizeof buf, r);
     char* f[CATFILE_FIELDS];
     size_t n = SplitRow(buf, '\t', true, f, CATFILE_FIELDS);   // a name with a tab is written quoted
@@ -167,7 +170,7 @@ Fields RecordLine(const CableRecord& r) {
 
 void DiffWrittenFields(uint32_t record, const CableRecord& sent, const CableRecord& stored,
                        std::vector<CatDiffEntry>* out) {
-    CompareRecords(record, RecordLine(sent), RecordLine(stored), CATDIFF_TWIST + 1, '.', out);
+    CompareRecords(record, RecordColumns(sent), RecordColumns(stored), CATDIFF_TWIST + 1, '.', out);
 }
 
 std::string CatColumnTitle(int column) {

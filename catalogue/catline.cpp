@@ -20,7 +20,7 @@ constexpr size_t FIELDS_USED = CATLINE_FIELDS_USED;
 // into the bounds `lo`..`hi`, noting a value brought to a bound.  Returns
 // false (the fault set) when the cell is not a number or the rule refuses
 // the value.
-bool ReadParam(char** f, const ParamSpec& p, const ParamBound& lo, const ParamBound& hi, SendLine* out) {
+bool ReadParam(char** f, const ParamSpec& p, const ParamBound& lo, const ParamBound& hi, RecordLine* out) {
     const char* cell = f[p.column];
     double d = 0;
     if (!ReadNumberCell(cell, &d)) {
@@ -77,11 +77,11 @@ bool IsBlankLine(const char* line) {
     return true;
 }
 
-void AddNote(SendLine* out, const LineNote& note) {
+void AddNote(RecordLine* out, const LineNote& note) {
     if (out->note_count < LINE_NOTES_MAX) out->notes[out->note_count++] = note;
 }
 
-bool ParseRecordFields(char** f, size_t nf, Bounds bounds, SendLine* out) {
+bool ParseRecordFields(char** f, size_t nf, Bounds bounds, RecordLine* out) {
     std::memset(out, 0, sizeof *out);
     if (nf < FIELDS_USED) {
         out->fault = LineFault::TooFewFields;
@@ -107,14 +107,14 @@ bool ParseRecordFields(char** f, size_t nf, Bounds bounds, SendLine* out) {
     return true;
 }
 
-bool ParseSendLine(char* line, SendLine* out) {
+bool ParseRecordLine(char* line, RecordLine* out) {
     char* f[FIELDS_USED];
     size_t nf = SplitFields(line, f, FIELDS_USED);
     return ParseRecordFields(f, nf, Bounds::Console, out);
 }
 
 LineFault ParseLoadLine(char* line, CableRecord* r) {
-    static SendLine v;
+    RecordLine v;
     if (IsBlankLine(line)) return LineFault::Blank;
     char* f[FIELDS_USED];
     size_t nf = SplitFields(line, f, FIELDS_USED);

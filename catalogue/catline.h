@@ -72,8 +72,9 @@ struct LineNote {
 // Most notes one line can have: the seven values, the name, four look-alikes.
 constexpr size_t LINE_NOTES_MAX = PARAM_COUNT + 1 + 4;
 
-// The values of one data line.
-struct SendLine {
+// The values of one record line: a data line of a catalogue file, as the
+// console sends it, the window loads it and the comparison reads it.
+struct RecordLine {
     CableRecord record;   // items untouched
     uint8_t metal_index;  // 0..6
     LineFault fault;      // why the line was refused
@@ -85,12 +86,12 @@ struct SendLine {
     uint8_t note_count;
 };
 // Adds a note to `out` (dropped when there is no room).
-void AddNote(SendLine* out, const LineNote& note);
+void AddNote(RecordLine* out, const LineNote& note);
 // Takes the name and eight values from split fields.  Returns false when
 // the line is refused; `out->fault` says why.
-bool ParseRecordFields(char** fields, size_t count, Bounds bounds, SendLine* out);
+bool ParseRecordFields(char** fields, size_t count, Bounds bounds, RecordLine* out);
 // Parses one tab-separated data line with the console's rules.
-bool ParseSendLine(char* line, SendLine* out);
+bool ParseRecordLine(char* line, RecordLine* out);
 // The same with the window's rules: `r` gets the name, values, metal text
 // and free items.  Returns the fault (NoFault: `r` holds the line).
 LineFault ParseLoadLine(char* line, CableRecord* r);

@@ -2,18 +2,21 @@
 #include "catload.h"
 
 #include <cstring>
+#include <memory>
 
 LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into) {
     LoadResult res;
     std::memset(&res, 0, sizeof res);
-    static CatalogueReader in;
+    // The reader's line buffers are large: on the heap, not the stack.
+    const std::unique_ptr<CatalogueReader> reader(new CatalogueReader());
+    CatalogueReader& in = *reader;
     const FileFault fault = OpenCatalogue(&in, path);
     res.opened = fault != FileFault::CannotOpen;
     if (fault != FileFault::NoFault) {
         res.fault = fault;
         return res;
     }
-    static SendLine v;
+    RecordLine v;
     while (NextRecordLine(&in, Bounds::Window, &v)) {
         ++res.lines;
         if (res.loaded == CATALOGUE_SLOTS) {

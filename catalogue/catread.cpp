@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "catnumber.h"
 #include "text/codepage.h"
@@ -397,10 +398,11 @@ bool ReadsAsRecordLine(const CatalogueReader* r) {
 bool WholeFileIsWideUtf8(FILE* f) {
     const long at = std::ftell(f);
     if (at < 0) return false;
-    static unsigned char chunk[1 << 16];
+    std::vector<unsigned char> buffer(1 << 16);
+    unsigned char* const chunk = buffer.data();
     int need = 0;   // continuation bytes still due
     bool wide = false, valid = true;
-    for (size_t got; valid && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+    for (size_t got; valid && (got = std::fread(chunk, 1, buffer.size(), f)) > 0;) {
         for (size_t i = 0; i < got && valid; ++i) {
             const unsigned char c = chunk[i];
             if (need > 0) {
@@ -510,7 +512,7 @@ LineRead NextCatalogueLine(CatalogueReader* r) {
 
 bool OnlyBlankLinesFollow(CatalogueReader* r) { return NextNonBlankRow(r) == 0; }
 
-bool NextRecordLine(CatalogueReader* r, Bounds bounds, SendLine* out) {
+bool NextRecordLine(CatalogueReader* r, Bounds bounds, RecordLine* out) {
     if (r->at_end) return false;
     const LineRead got = NextCatalogueLine(r);
     if (got == LineRead::End) return false;

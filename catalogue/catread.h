@@ -142,7 +142,7 @@ extern const char SAVE_AS_TAB_TEXT[];
 // Reads the next data line of `r` with `bounds`.  Returns false at the end
 // of the file (blank lines at its end included); otherwise `out` holds the
 // line's values, or its fault.
-bool NextRecordLine(CatalogueReader* r, Bounds bounds, SendLine* out);
+bool NextRecordLine(CatalogueReader* r, Bounds bounds, RecordLine* out);
 
 // The words for a file refused whole (UTF-8), e.g. "нет строки заголовка".
 const char* FileFaultText(FileFault fault);

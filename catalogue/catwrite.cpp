@@ -99,7 +99,7 @@ bool WriteHeader(FILE* f) {
 }
 
 bool WriteRecordLine(FILE* f, const CableRecord& r, char separator) {
-    static char line[CATLINE_MAX];
+    char line[CATLINE_MAX];
     size_t len = FormatRecordLine(line, sizeof line, r, separator);
     return len > 0 && WriteLine(f, line, len);
 }

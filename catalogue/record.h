@@ -8,6 +8,15 @@
 // file.  A CableCatalogue is a fixed table of 999 slots with a record count
 // and one selection flag per slot; whoever keeps one (the window, the
 // simulated instrument, a test) hands it to the functions that fill it.
+//
+// Four words say where a record is, each with one meaning everywhere:
+//   record N  the record's 1-based number in the instrument's list
+//             (1..RECORD_LAST), as the user types and reads it;
+//   index     a 0-based number into a table: a record's index is N - 1, as
+//             the frames carry it; metal_index and label_index index
+//             MetalTable and CoefficientLabels;
+//   slot      a 0-based place in a CableCatalogue's table;
+//   position  the 0-based count of a record within one transfer.
 #pragma once
 
 #include <cstddef>

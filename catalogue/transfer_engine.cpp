@@ -7,7 +7,7 @@ Exchange ReadRecordReply(TTY& port, uint8_t* reply) {
 
 namespace {
 
-void Send(TransferLine line, size_t len) { line.port.Write(line.send, static_cast<uint32_t>(len)); }
+void Send(TransferPort line, size_t len) { line.port.Write(line.send, static_cast<uint32_t>(len)); }
 
 // Whether a reply that checked out holds a whole record frame.
 bool IsRecordFrame(const Exchange& ex) { return ex.count == static_cast<int32_t>(FRAME_RECORD_SIZE); }
@@ -16,7 +16,7 @@ bool IsRecordFrame(const Exchange& ex) { return ex.count == static_cast<int32_t>
 // when it checks out and `fits`; returns false when the transfer ends there
 // (`tally->end` says why).  The record stays pending while no reply of its
 // own has come: none, or another one in its place.
-bool JudgeReply(TransferLine line, const Exchange& ex, bool fits, uint32_t position, int32_t record,
+bool JudgeReply(TransferPort line, const Exchange& ex, bool fits, uint32_t position, int32_t record,
                 TransferView& view, TransferTally* tally) {
     if (ex.result == Reply::NoAnswer) {
         view.NoAnswer(position, record);
@@ -44,7 +44,7 @@ bool JudgeReply(TransferLine line, const Exchange& ex, bool fits, uint32_t posit
 
 }  // namespace
 
-void ReadRecords(TransferLine line, int32_t first, uint32_t count, RecordSink& sink,
+void ReadRecords(TransferPort line, int32_t first, uint32_t count, RecordSink& sink,
                  TransferView& view, TransferTally* tally) {
     *tally = TransferTally{};
     Send(line, BuildReadRequest(line.send, first, static_cast<int32_t>(count)));
@@ -69,7 +69,7 @@ void ReadRecords(TransferLine line, int32_t first, uint32_t count, RecordSink& s
     }
 }
 
-void WriteRecords(TransferLine line, uint32_t count, RecordSource& source, TransferView& view,
+void WriteRecords(TransferPort line, uint32_t count, RecordSource& source, TransferView& view,
                   TransferTally* tally) {
     *tally = TransferTally{};
     for (uint32_t position = 0; position < count; ++position) {

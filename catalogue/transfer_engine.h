@@ -22,7 +22,8 @@
 // confirms the write except a whole record frame, which is the rest of a
 // read and never a confirmation.  Bytes that came with a reply but belong
 // to no frame are shown to the view (Stray) for that reply only.  Positions
-// count from 0 within one transfer; the 1-based record a position stands
+// (the words record, index and position as record.h says) count from 0
+// within one transfer; the 1-based record a position stands
 // for is `first + position` in a read and the record the source names in a
 // write.  A record frame is read as complete at its fixed
 // FRAME_RECORD_SIZE bytes whatever its length field says.  A port failure
@@ -38,11 +39,11 @@
 // Reads one record frame (after the request or an acknowledgement).
 Exchange ReadRecordReply(TTY& port, uint8_t* reply);
 
-// The port and the buffers a transfer works with (TTY_READ_SIZE each).
-struct TransferLine {
+// The port and the buffers a transfer works with.
+struct TransferPort {
     TTY& port;
-    uint8_t* send;
-    uint8_t* reply;
+    uint8_t* send;    // at least FRAME_WRITE_SIZE bytes: every frame is built in it
+    uint8_t* reply;   // TTY_READ_SIZE bytes: every reply is read into it
 };
 
 // How a transfer ended.
@@ -115,8 +116,8 @@ public:
 
 // Reads `count` records from the 1-based record `first` (both within the
 // instrument's list) into `sink`.  `*tally` is kept up to date as it goes.
-void ReadRecords(TransferLine line, int32_t first, uint32_t count, RecordSink& sink,
+void ReadRecords(TransferPort line, int32_t first, uint32_t count, RecordSink& sink,
                  TransferView& view, TransferTally* tally);
 // Writes up to `count` positions from `source`.
-void WriteRecords(TransferLine line, uint32_t count, RecordSource& source, TransferView& view,
+void WriteRecords(TransferPort line, uint32_t count, RecordSource& source, TransferView& view,
                   TransferTally* tally);

@@ -43,7 +43,7 @@ void Emit(FILE* out, const char* utf8) {
     if (utf8_console) {
         std::fputs(utf8, out);
     } else {
-        static char cp[4096];
+        char cp[4096];
         Utf8ToCp1251(utf8, cp, sizeof cp);
         std::fputs(cp, out);
     }

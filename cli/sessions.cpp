@@ -12,14 +12,7 @@
 #include "devlink/portfault.h"
 #include "text/files.h"
 
-unsigned Bad_KC = 0;
-unsigned Stray_Replies = 0;
-
 namespace {
-
-TTY Port;
-uint8_t rx[TTY_READ_SIZE];
-uint8_t tx[FRAME_WRITE_SIZE];
 
 const char* const USAGE[] = {
     "Использование:\n",
@@ -60,21 +53,21 @@ void PrintNoAnswer() {
 }
 
 // The counter of damaged frames and the frame's `bytes`, then the pause.
-void PrintBadFrame(const Exchange& ex, const uint8_t* bytes) {
-    ConsolePrintf("Bad_KC = %u ", Bad_KC);
+void PrintBadFrame(const ConsoleRun& run, const Exchange& ex, const uint8_t* bytes) {
+    ConsolePrintf("Bad_KC = %u ", run.Bad_KC);
     for (int32_t i = 0; i < ex.count; ++i) ConsolePrintf("0x%02X ", bytes[i]);
     ConsolePrintf("\n");
     ConsolePause();
 }
 
 // The report of a frame that failed the checksum check, with its bytes.
-void ReportDamaged(unsigned position, const Exchange& ex, const uint8_t* bytes) {
-    ++Bad_KC;
+void ReportDamaged(ConsoleRun& run, unsigned position, const Exchange& ex, const uint8_t* bytes) {
+    ++run.Bad_KC;
     ConsolePrintf("\nЗапись %03u - КС НЕ совпадают: КСp=0x%02X КСс= 0x%02X "
                   "получено в посылке %u байт\n",
                   position, ex.check.computed, ex.check.received,
                   static_cast<unsigned>(ex.count));
-    PrintBadFrame(ex, bytes);
+    PrintBadFrame(run, ex, bytes);
 }
 
 // Prints `n` bytes of which the first are `shown`, as " 0x.." each.
@@ -86,9 +79,9 @@ void PrintStrayBytes(const uint8_t* shown, int32_t n) {
 
 // The report of bytes that came with a reply but belong to no frame;
 // `what` names the reply.
-void ReportStray(const char* what, const Exchange& ex) {
+void ReportStray(ConsoleRun& run, const char* what, const Exchange& ex) {
     if (!HasStray(ex)) return;
-    ++Stray_Replies;
+    ++run.Stray_Replies;
     ConsolePrintf("\n%s - байты вне кадра ответа: перед кадром %u", what,
                   static_cast<unsigned>(ex.stray.before));
     PrintStrayBytes(ex.stray.first_before, ex.stray.before);
@@ -98,10 +91,10 @@ void ReportStray(const char* what, const Exchange& ex) {
 }
 
 // `record` is the 1-based record the reply belongs to.
-void ReportStrayRecord(int32_t record, const Exchange& ex) {
+void ReportStrayRecord(ConsoleRun& run, int32_t record, const Exchange& ex) {
     char what[32];
     std::snprintf(what, sizeof what, "Запись %d", record);
-    ReportStray(what, ex);
+    ReportStray(run, what, ex);
 }
 
 // What to do when the instrument is, or seems to be, still in an earlier
@@ -118,11 +111,11 @@ void ReportDiscarded(const LineSettle& settle) {
 
 // The handshake, with the console's reports.  Returns EXIT_OK when
 // identified.
-int Identify(TTY& port) {
+int Identify(ConsoleRun& run) {
     uint8_t frame[FRAME_CONTINUE_SIZE];
     DeviceIdentity id;
     HandshakeSteps hs;
-    const int result = Handshake(port, frame, rx, &id, &hs);
+    const int result = Handshake(run.port, frame, run.rx, &id, &hs);
     ReportDiscarded(hs.settle);
     if (result == HANDSHAKE_BUSY) {
         ConsolePrintf("\nПрибор еще передает данные: линия не освободилась за %d мс\n%s",
@@ -130,8 +123,8 @@ int Identify(TTY& port) {
         return EXIT_HANDSHAKE;
     }
     const Exchange* steps = hs.steps;
-    ReportStray("Ответ на открывающий кадр", steps[0]);
-    if (result != 1) ReportStray("Ответ с номером прибора", steps[1]);
+    ReportStray(run, "Ответ на открывающий кадр", steps[0]);
+    if (result != 1) ReportStray(run, "Ответ с номером прибора", steps[1]);
     if (result == 0) {
         ConsolePrintf("\nУстановлена связь с прибором VISTEMAR № %05u\n"
                       "Версия прошивки %u.%03u\n\n",
@@ -185,7 +178,7 @@ void ReportSkipped(unsigned line_no, int32_t record, const char* why) {
 
 // Reports what the line rules changed in a line that is sent as record
 // `record`: values brought to a bound, a cut name, look-alikes.
-void ReportNotes(const SendLine& line, int32_t record) {
+void ReportNotes(const RecordLine& line, int32_t record) {
     char text[1024];
     for (uint8_t i = 0; i < line.note_count; ++i)
         ConsolePrintf("\nСтрока %u (запись %d): %s\n", line.line_no, record,
@@ -207,16 +200,16 @@ void PrintUsage() {
 // damaged frame (with a pause), a line per reply with stray bytes.
 class ConsoleView : public TransferView {
 public:
-    explicit ConsoleView(bool reading) : reading_(reading) {}
+    ConsoleView(ConsoleRun& run, bool reading) : run_(run), reading_(reading) {}
     bool StopNow() override {
         if (!ConsoleStopSignal()) return false;
         PrintStopped();
         return true;
     }
-    void Stray(uint32_t, int32_t record, const Exchange& ex) override { ReportStrayRecord(record, ex); }
+    void Stray(uint32_t, int32_t record, const Exchange& ex) override { ReportStrayRecord(run_, record, ex); }
     void NoAnswer(uint32_t, int32_t) override { PrintNoAnswer(); }
     bool Damaged(uint32_t position, int32_t, const Exchange& ex, const uint8_t* bytes) override {
-        ReportDamaged(position, ex, bytes);
+        ReportDamaged(run_, position, ex, bytes);
         return true;
     }
     void WrongReply(uint32_t, int32_t record, const Exchange& ex, const uint8_t* bytes) override {
@@ -226,15 +219,16 @@ public:
                           record, static_cast<unsigned>(ex.count), STILL_SENDING, WAIT_AND_REPEAT);
             return;
         }
-        ++Bad_KC;
+        ++run_.Bad_KC;
         ConsolePrintf("\nЗапись %d: ответ не является кадром записи - получено %u байт вместо %u. "
                       "Чтение остановлено\n",
                       record, static_cast<unsigned>(ex.count), static_cast<unsigned>(FRAME_RECORD_SIZE));
-        PrintBadFrame(ex, bytes);
+        PrintBadFrame(run_, ex, bytes);
     }
     void Progress(uint32_t) override { ConsolePrintf("."); }
 
 private:
+    ConsoleRun& run_;
     bool reading_;
 };
 
@@ -265,25 +259,34 @@ int EarlyStatus(const TransferTally& t) {
     return -1;
 }
 
-TransferLine Line(TTY& port) { return TransferLine{port, tx, rx}; }
+TransferPort PortOf(ConsoleRun& run) { return TransferPort{run.port, run.tx, run.rx}; }
+
+// The exit status of a session that ran to its end, after `more` (a
+// session's own reason not to end with EXIT_OK, or EXIT_OK).
+int FinalStatus(const ConsoleRun& run, int more) {
+    if (run.Bad_KC) return EXIT_BAD_FRAMES;
+    if (more != EXIT_OK) return more;
+    return run.Stray_Replies ? EXIT_STRAY_BYTES : EXIT_OK;
+}
 
 }  // namespace
 
-int ReadSession(TTY& port, const RunParams& p) {
-    static OutputFile out;
+int ReadSession(ConsoleRun& run) {
+    const RunParams& p = run.params;
+    OutputFile& out = run.out;
     if (!OpenOutput(&out, p.file, p.separator)) {
         ConsolePrintf(FILE_MESSAGE, p.file);
         ConsolePause();
         return EXIT_FILE;
     }
     const unsigned count = static_cast<unsigned>(p.count);
-    ConsoleView view(true);
+    ConsoleView view(run, true);
     FileSink sink(&out);
     TransferTally tally;
     try {
         ConsolePrintf("\nЧитаю записи из прибора. Записей: %u , начиная с номера: %u.\n", count,
                       static_cast<unsigned>(p.num));
-        ReadRecords(Line(port), p.num, count, sink, view, &tally);
+        ReadRecords(PortOf(run), p.num, count, sink, view, &tally);
     } catch (const TTYException&) {
         FinishOutput(&out, false);
         ReportKept(out);
@@ -301,8 +304,7 @@ int ReadSession(TTY& port, const RunParams& p) {
         ReportKept(out);
         return EXIT_FILE;
     }
-    if (Bad_KC) return EXIT_BAD_FRAMES;
-    return Stray_Replies ? EXIT_STRAY_BYTES : EXIT_OK;
+    return FinalStatus(run, EXIT_OK);
 }
 
 namespace {
@@ -331,7 +333,7 @@ void ReportBlankRun(BlankRun* run) {
 // to be sent, Skip when the line was skipped (reported, counted in
 // `*skipped`; a blank line joins `run`, reported when the run ends), End at
 // the end of the file (blank lines at its end included).
-SourceItem NextLine(CatalogueReader* in, int32_t record, SendLine* values, unsigned* skipped, BlankRun* run) {
+SourceItem NextLine(CatalogueReader* in, int32_t record, RecordLine* values, unsigned* skipped, BlankRun* run) {
     if (!NextRecordLine(in, Bounds::Console, values)) return SourceItem::End;
     if (values->fault == LineFault::Blank) {
         if (run->count && values->line_no != run->first_line + run->count) ReportBlankRun(run);
@@ -357,10 +359,9 @@ class FileSource : public RecordSource {
 public:
     FileSource(CatalogueReader* in, int32_t num) : in_(in), num_(num) {}
     SourceItem Next(uint32_t position, WriteItem* item) override {
-        static SendLine values;
         const int32_t record = num_ + static_cast<int32_t>(position);
-        const SourceItem got = NextLine(in_, record, &values, &skipped_, &blank_);
-        if (got == SourceItem::Write) *item = WriteItem{record, &values.record, values.metal_index};
+        const SourceItem got = NextLine(in_, record, &values_, &skipped_, &blank_);
+        if (got == SourceItem::Write) *item = WriteItem{record, &values_.record, values_.metal_index};
         return got;
     }
     unsigned Skipped() const { return skipped_; }
@@ -372,12 +373,14 @@ private:
     int32_t num_;
     unsigned skipped_ = 0;
     BlankRun blank_;
+    RecordLine values_;   // the line last taken; the item handed out points into it
 };
 
 }  // namespace
 
-int WriteSession(TTY& port, const RunParams& p) {
-    static CatalogueReader in;
+int WriteSession(ConsoleRun& run) {
+    const RunParams& p = run.params;
+    CatalogueReader& in = run.in;
     const FileFault fault = OpenCatalogue(&in, p.file);
     if (fault == FileFault::CannotOpen) {
         ConsolePrintf(FILE_MESSAGE, p.file);
@@ -394,10 +397,10 @@ int WriteSession(TTY& port, const RunParams& p) {
     ConsolePrintf("\nПишу записи в прибор. Записей: %u , начиная с номера: %u.\n",
                   static_cast<unsigned>(p.count), static_cast<unsigned>(p.num));
     FileSource source(&in, p.num);
-    ConsoleView view(false);
+    ConsoleView view(run, false);
     TransferTally tally;
     try {
-        WriteRecords(Line(port), static_cast<uint32_t>(p.count), source, view, &tally);
+        WriteRecords(PortOf(run), static_cast<uint32_t>(p.count), source, view, &tally);
     } catch (const TTYException&) {
         CloseCatalogue(&in);
         source.EndBlankRun();
@@ -412,18 +415,16 @@ int WriteSession(TTY& port, const RunParams& p) {
         return status;
     }
     ConsolePrintf("\nЗаписано в прибор %u записей\n", tally.answered);
-    if (Bad_KC) return EXIT_BAD_FRAMES;
-    if (source.Skipped()) return EXIT_SKIPPED_LINES;
-    return Stray_Replies ? EXIT_STRAY_BYTES : EXIT_OK;
+    return FinalStatus(run, source.Skipped() ? EXIT_SKIPPED_LINES : EXIT_OK);
 }
 
-int RunTool(int argc, const char* const* argv, ConsoleLocale locale) {
+int RunTool(ConsoleRun& run, int argc, const char* const* argv, ConsoleLocale locale) {
     ConsoleSetup(locale);
     ConsoleCatchSignals();
     const Clock start = Now();
     ConsolePrintf("Коммуникационная программа для связи прибора VISTEMAR и PC\n"
                   "версия 1.1 (12.01.2018)\n\n");
-    static RunParams p;
+    RunParams& p = run.params;
     ArgsResult args = ParseArgs(argc, argv, &p);
     p.separator = DecimalSeparatorOf(locale);
     switch (args.action) {
@@ -455,14 +456,14 @@ int RunTool(int argc, const char* const* argv, ConsoleLocale locale) {
                       p.num, RECORD_LAST, p.count, p.asked_count, p.count);
     int status;
     try {
-        Port.Connect(p.device, 115200, TTY_QUEUE_CLI);
-        status = Identify(Port);
+        run.port.Connect(p.device, 115200, TTY_QUEUE_CLI);
+        status = Identify(run);
         if (status == EXIT_HANDSHAKE) return status;
         if (status == EXIT_OK && ConsoleStopSignal()) {
             PrintStopped();
             status = StopStatus();
         } else if (status == EXIT_OK)
-            status = p.mode == 'W' ? WriteSession(Port, p) : ReadSession(Port, p);
+            status = p.mode == 'W' ? WriteSession(run) : ReadSession(run);
     } catch (const TTYException& e) {
         const std::string advice = PortOpenAdvice(e, p.port, p.device);
         if (!advice.empty()) ConsolePrintf("%s\n", advice.c_str());
@@ -474,7 +475,7 @@ int RunTool(int argc, const char* const* argv, ConsoleLocale locale) {
     const Clock end = Now();
     ConsolePrintf("Время начала работы %02u:%02u:%02u\n", start.h, start.m, start.s);
     ConsolePrintf("Время завершения    %02u:%02u:%02u\n", end.h, end.m, end.s);
-    Port.Disconnect();
+    run.port.Disconnect();
     ConsolePause();
     return status;
 }

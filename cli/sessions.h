@@ -6,7 +6,7 @@
 // one session on the transfer engine (catalogue/transfer_engine.h), whose view here
 // prints the dots and reports.  The read session asks for `count` records
 // from `num` and writes each as a line of the catalogue file; a damaged
-// record is reported, counted in Bad_KC, paused for, and still written and
+// record is reported, counted in the run's Bad_KC, paused for, and still written and
 // acknowledged; a reply that checks out but is no whole record frame is
 // reported and counted as well, and ends the read (it is never written as a
 // record).  The write session sends the file's lines as write frames; a
@@ -16,26 +16,43 @@
 // (no outcome of this run); a busy line or a handshake reply that is not
 // the one asked for ends the run with EXIT_HANDSHAKE.  Bytes
 // that come with a reply but belong to no frame are reported (how many, and
-// the first of them) and counted in Stray_Replies; the run then does not end
+// the first of them) and counted in the run's Stray_Replies; the run then does not end
 // with status 0.  Every reply is awaited for at most TTY_READ_ATTEMPTS read
 // attempts; an instrument that stops answering ends the run.  The exit status
 // tells what happened (see ExitStatus in args.h).
+//
+// All a run holds is in one ConsoleRun: the port, its fixed receive and
+// send buffers, the counters the exit status is drawn from, the arguments
+// and the session's file.  main keeps one for the whole run and hands it
+// down.  Only the console's own state (the stop request its handlers note,
+// the log's heading) lives apart, in console_*.cpp, where the handlers
+// reach it.
 #pragma once
 
 #include <cstdint>
 
 #include "args.h"
+#include "catalogue/catfile.h"
+#include "catalogue/record_frame.h"
 #include "console.h"
 #include "devlink/tty.h"
 
-// Frames that failed the checksum check in this run.
-extern unsigned Bad_KC;
-// Replies in this run that came with bytes belonging to no frame.
-extern unsigned Stray_Replies;
+// The state of one run of the tool.
+struct ConsoleRun {
+    TTY port;
+    uint8_t rx[TTY_READ_SIZE];      // every reply is read into it
+    uint8_t tx[FRAME_WRITE_SIZE];   // every frame is built in it
+    unsigned Bad_KC = 0;            // frames that failed the checksum check
+    unsigned Stray_Replies = 0;     // replies with bytes belonging to no frame
+    RunParams params;               // the arguments
+    OutputFile out;                 // the read session's file
+    CatalogueReader in;             // the write session's file
+};
 
-// Runs the read session on the open `port`.  Returns an ExitStatus.
-int ReadSession(TTY& port, const RunParams& p);
-// Runs the write session on the open `port`.  Returns an ExitStatus.
-int WriteSession(TTY& port, const RunParams& p);
-// The whole program, speaking as `locale` says.  Returns the exit status.
-int RunTool(int argc, const char* const* argv, ConsoleLocale locale);
+// Runs the read session on the open `run.port`.  Returns an ExitStatus.
+int ReadSession(ConsoleRun& run);
+// Runs the write session on the open `run.port`.  Returns an ExitStatus.
+int WriteSession(ConsoleRun& run);
+// The whole program on `run`, speaking as `locale` says.  Returns the exit
+// status.
+int RunTool(ConsoleRun& run, int argc, const char* const* argv, ConsoleLocale locale);

@@ -26,8 +26,6 @@
 #include "text/codepage.h"
 #include "serialports_linux.h"
 
-std::vector<PortInfo> PortList;
-
 const char BRIDGE_VENDOR_ID[] = "10c4";
 const char BRIDGE_PRODUCT_ID[] = "ea60";
 
@@ -164,10 +162,11 @@ std::vector<std::string> BridgesWithoutPort() {
     return lone;
 }
 
-void DiscoverPorts() {
-    PortList.clear();
+std::vector<PortInfo> DiscoverPorts() {
+    std::vector<PortInfo> ports;
     for (const SerialPort& port : NumberSerialPorts()) {
         if (port.tty.empty() && !HasFile(port.device)) continue;
-        PortList.push_back({port.number, Utf8ToCp1251(Describe(port))});
+        ports.push_back({port.number, Utf8ToCp1251(Describe(port))});
     }
+    return ports;
 }

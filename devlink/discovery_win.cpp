@@ -22,8 +22,6 @@
 #include "discovery.h"
 #include "portname.h"
 
-std::vector<PortInfo> PortList;
-
 namespace {
 
 // The setup class of the Ports device class (COM and LPT ports).
@@ -86,8 +84,8 @@ bool ReadDescription(HDEVINFO set, SP_DEVINFO_DATA* data, std::string* text) {
     return true;
 }
 
-// Lists one device when it has a COM port name and a description.
-void AddPort(HDEVINFO set, SP_DEVINFO_DATA* data) {
+// Adds one device to `ports` when it has a COM port name and a description.
+void AddPort(HDEVINFO set, SP_DEVINFO_DATA* data, std::vector<PortInfo>* ports) {
     HKEY key = SetupDiOpenDevRegKey(set, data, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
     if (key == INVALID_HANDLE_VALUE) return;
     KeyGuard guard{key};
@@ -95,29 +93,30 @@ void AddPort(HDEVINFO set, SP_DEVINFO_DATA* data) {
     std::string text;
     if (!ReadPortName(key, &n)) return;
     if (!ReadDescription(set, data, &text)) return;
-    PortList.push_back({n, text});
+    ports->push_back({n, text});
 }
 
 // Walks the members of `set` by index until enumeration fails.
-void AddPorts(HDEVINFO set) {
+void AddPorts(HDEVINFO set, std::vector<PortInfo>* ports) {
     for (DWORD index = 0;; ++index) {
         SP_DEVINFO_DATA data = {};
         data.cbSize = sizeof data;
         if (!SetupDiEnumDeviceInfo(set, index, &data)) return;
-        AddPort(set, &data);
+        AddPort(set, &data, ports);
     }
 }
 
 }  // namespace
 
-void DiscoverPorts() {
-    PortList.clear();
+std::vector<PortInfo> DiscoverPorts() {
+    std::vector<PortInfo> ports;
     HDEVINFO set = SetupDiGetClassDevsA(&kPortsClassGuid, nullptr, nullptr, DIGCF_PRESENT);
-    if (set == INVALID_HANDLE_VALUE) return;
+    if (set == INVALID_HANDLE_VALUE) return ports;
     SetGuard guard{set};
     try {
-        AddPorts(set);
+        AddPorts(set, &ports);
     } catch (const std::exception&) {
         // Out of memory: the list keeps the ports found before.
     }
+    return ports;
 }

@@ -83,7 +83,7 @@ void TraceStart() {
 }
 
 void TraceFrame(TraceDir dir, const uint8_t* frame, size_t n) {
-    static char line[TRACE_LINE_MAX];
+    char line[TRACE_LINE_MAX];
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - TraceClock);
     FormatTraceLine(line, sizeof line, static_cast<unsigned long>(ms.count()), dir, frame, n);

@@ -138,8 +138,8 @@ BOOL SetLine(HANDLE h, uint32_t baud) {
 
 // Milliseconds from a steady clock finer than the system tick.
 double NowMs() {
-    static LARGE_INTEGER freq = {};
-    if (freq.QuadPart == 0) QueryPerformanceFrequency(&freq);
+    LARGE_INTEGER freq;
+    QueryPerformanceFrequency(&freq);
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return static_cast<double>(now.QuadPart) * 1000.0 /

@@ -114,7 +114,7 @@ int FindInstruments(SearchTables* t) {
 // Chooses the port automatically.  Returns its number, or -1 (reported).
 int AutomaticPort() {
     static SearchTables t;
-    DiscoverPorts();
+    PortList = DiscoverPorts();
     int ports = LogAllPorts(&t);
     LogAppendf("Общее количество последовательных портов = %d\n", ports);
     LogEntry("Cписок обнаруженных приборов", "");

@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
     ConsoleToUtf8();
-    DiscoverPorts();
+    PortList = DiscoverPorts();
     Fl::scheme("gtk+");
     SetFonts(FIELD_FONT);
     SetWindowIcons();

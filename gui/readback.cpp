@@ -115,7 +115,7 @@ void WindowView::Progress(uint32_t position) {
     Fl::check();
 }
 
-TransferLine WindowLine() { return TransferLine{Port, SendBuffer, ReceiveBuffer}; }
+TransferPort WindowLine() { return TransferPort{Port, SendBuffer, ReceiveBuffer}; }
 
 bool ReadInstrument(uint32_t count, CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got,
                     Fl_Progress* bar) {

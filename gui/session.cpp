@@ -10,6 +10,7 @@ DeviceIdentity Identity = {0, 0, 0};
 bool Identified = false;
 std::string ChosenPort;
 std::string PortLabel;
+std::vector<PortInfo> PortList;
 
 const char NO_IDENTITY[] = " зав.№ 000000  версия 0.000";
 

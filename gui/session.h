@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "devlink/discovery.h"
 #include "devlink/exchange.h"
 #include "devlink/tty.h"
 
@@ -23,6 +25,7 @@ extern DeviceIdentity Identity;        // zero until an instrument answers
 extern bool Identified;
 extern std::string ChosenPort;         // "COM5": the port last chosen, as the user knows it
 extern std::string PortLabel;          // "COM5 (/dev/ttyUSB0)": the same with its device
+extern std::vector<PortInfo> PortList; // the serial ports the last discovery found
 
 // What the identity field shows until an instrument has identified itself.
 extern const char NO_IDENTITY[];

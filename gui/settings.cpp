@@ -26,12 +26,8 @@ uint32_t Force(uint32_t n, uint32_t lo, uint32_t hi) {
     return n;
 }
 
-// Shows `n` as "%3u" right-aligned in 11 characters.
-void ShowCount(Fl_Input* f, uint32_t n) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%3u", n);
-    f->value(AlignRight11(text).c_str());
-}
+// Shows the count `n` in `f`.
+void ShowCount(Fl_Input* f, uint32_t n) { f->value(CountText(n).c_str()); }
 
 bool ModeIs(const char* mode) {
     const char* text = PortModeChoice->value();

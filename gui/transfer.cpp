@@ -461,9 +461,7 @@ void LoadCallback(Fl_Widget*, void*) {
         ReportRefusedFile(chosen.c_str(), r.fault);
         return;
     }
-    char text[16];
-    std::snprintf(text, sizeof text, "%3u", Catalogue.count);
-    RecordCountField->value(AlignRight11(text).c_str());
+    RecordCountField->value(CountText(Catalogue.count).c_str());
     FillCableList();
     ReportLoadProblems(r);
 }

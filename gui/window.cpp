@@ -86,13 +86,6 @@ void FillStyleTable() {
     StyleTable[0].attr = 0;
 }
 
-// `n` as "%3u", right-aligned in 11 characters.
-std::string CountText(unsigned n) {
-    char number[12];
-    std::snprintf(number, sizeof number, "%3u", n);
-    return AlignRight11(number);
-}
-
 // Tab pages and frames share the dark grey.
 void Darken(Fl_Widget* w) {
     w->color(DARK);

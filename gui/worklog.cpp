@@ -219,3 +219,9 @@ std::string FieldNumber(const char* fmt, double v) {
     std::snprintf(number, sizeof number, fmt, v);
     return AlignRight11(number);
 }
+
+std::string CountText(unsigned n) {
+    char number[12];
+    std::snprintf(number, sizeof number, "%3u", n);
+    return AlignRight11(number);
+}

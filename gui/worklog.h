@@ -91,3 +91,5 @@ std::string AlignRight23(const char* text);
 // Formats `v` with the printf format `fmt` (one floating conversion) and
 // right-aligns it in 11 characters.
 std::string FieldNumber(const char* fmt, double v);
+// A count: `n` as "%3u", right-aligned in 11 characters.
+std::string CountText(unsigned n);

@@ -18,7 +18,7 @@ const timespec Started = MonotonicNow();
 
 void LogFrame(FILE* log, TraceDir dir, const uint8_t* frame, size_t n) {
     if (log == nullptr) return;
-    static char text[TRACE_LINE_MAX];
+    char text[TRACE_LINE_MAX];
     const timespec now = MonotonicNow();
     const long long ms = (now.tv_sec - Started.tv_sec) * 1000LL + (now.tv_nsec - Started.tv_nsec) / 1000000;
     FormatTraceLine(text, sizeof text, static_cast<unsigned long>(ms), dir, frame, n);

@@ -32,7 +32,7 @@ const char* KindName(SimFrame kind) {
 // Sends the reply of `a` (and its stray copy), the request having been
 // read at `received`.
 bool SendReply(Server* s, const SimAction& a, const timespec& received) {
-    static uint8_t stream[STREAM_MAX];
+    uint8_t stream[STREAM_MAX];
     std::memcpy(stream, a.reply, a.reply_len);
     std::memcpy(stream + a.reply_len, a.reply, a.extra_len);
     const size_t n = a.reply_len + a.extra_len;

@@ -372,13 +372,13 @@ TEST(Loader, MoreLinesThanSlots) {
 // console's reader takes it.
 struct ReadBack {
     FileFault fault;
-    std::vector<SendLine> lines;
+    std::vector<RecordLine> lines;
 };
 ReadBack ReadFile(const std::string& bytes, Bounds bounds = Bounds::Console) {
     TempFile t(bytes);
     static CatalogueReader in;
     ReadBack out{OpenCatalogue(&in, t.path.c_str()), {}};
-    static SendLine v;
+    static RecordLine v;
     if (out.fault == FileFault::NoFault)
         while (NextRecordLine(&in, bounds, &v)) out.lines.push_back(v);
     CloseCatalogue(&in);
@@ -504,7 +504,7 @@ TEST(Reader, WhatASpreadsheetSavesReadsAsOurOwnFile) {
             const size_t n = std::string(c.what) == "short numbers" ? 1 : recs.size();
             ASSERT_EQ(r.lines.size(), n);
             for (size_t i = 0; i < n; ++i) {
-                const SendLine& got = r.lines[i];
+                const RecordLine& got = r.lines[i];
                 ASSERT_EQ(got.fault, LineFault::NoFault) << i;
                 EXPECT_EQ(Utf(got.record.name), Utf(recs[i].name)) << i;
                 for (const ParamSpec& p : PARAMS) EXPECT_EQ(got.record.*p.field, recs[i].*p.field) << i;
@@ -593,10 +593,10 @@ TEST(Reader, QuotedFields) {
 }
 
 // One data line through the console's reader.
-bool Send(const std::string& line, SendLine* out) {
+bool Send(const std::string& line, RecordLine* out) {
     std::vector<char> buf(line.begin(), line.end());
     buf.push_back(0);
-    return ParseSendLine(buf.data(), out);
+    return ParseRecordLine(buf.data(), out);
 }
 
 TEST(ConsoleReader, ValuesAndLimits) {
@@ -619,7 +619,7 @@ TEST(ConsoleReader, ValuesAndLimits) {
         {"a\t-inf\t1\t1\tNaN\t0\t0\t0\tinf", 0.01f, 0.00001f, 0, 0, 2, 0},
     };
     for (const Case& c : cases) {
-        SendLine s;
+        RecordLine s;
         ASSERT_TRUE(Send(Cp(c.line), &s)) << c.line;
         EXPECT_EQ(s.record.diameter, c.d) << c.line;
         EXPECT_EQ(s.record.r_per_km, c.rkm) << c.line;
@@ -628,7 +628,7 @@ TEST(ConsoleReader, ValuesAndLimits) {
         EXPECT_EQ(s.record.twist, c.twist) << c.line;
         EXPECT_EQ(s.metal_index, c.metal) << c.line;
     }
-    SendLine s;
+    RecordLine s;
     ASSERT_TRUE(Send(std::string(120, 'N') + "\t1\t1\t1\t1\t0\t0\t0\t1", &s));
     EXPECT_EQ(std::string(s.record.name), std::string(100, 'N'));
     // An empty name keeps its column.
@@ -659,7 +659,7 @@ TEST(ConsoleReader, LinesThatWouldBeSentWronglyAreRefused) {
         {"a\t1\t1\t1\t1\t0\t-nan\t0\t1", LineFault::NotFinite, 6},
     };
     for (const Case& c : cases) {
-        SendLine s;
+        RecordLine s;
         EXPECT_FALSE(Send(Cp(c.line), &s)) << c.line;
         EXPECT_EQ(s.fault, c.fault) << c.line;
         if (c.fault != LineFault::TooFewFields) {
@@ -687,7 +687,7 @@ TEST(Readers, WriterLinesReadBackToTheSameFields) {
     }
     for (const CableRecord& r : recs) {
         std::string line = Line(r);
-        SendLine s;
+        RecordLine s;
         ASSERT_TRUE(Send(line, &s)) << line;
         CableRecord loaded = Load(line);
         for (const CableRecord* got : {&s.record, &loaded}) {
@@ -766,7 +766,7 @@ TEST(Readers, EveryColumnIsForcedIntoItsOwnRange) {
         fields[column[c.param]] = c.text;
         std::string line = TabJoin(fields);
         CableRecord loaded = Load(line);
-        SendLine sent;
+        RecordLine sent;
         ASSERT_TRUE(Send(line, &sent)) << line;
         for (int i = 0; i < 7; ++i) {
             SCOPED_TRACE("column " + std::to_string(column[i]) + " of " + line);
@@ -819,7 +819,7 @@ TEST(Readers, CellTableThroughBothReaders) {
     size_t refused = 0, noted = 0;
     for (size_t i = 0; i < n; ++i) {
         const CellCase& c = CELL_CASES[i];
-        const SendLine& s = console.lines[i];
+        const RecordLine& s = console.lines[i];
         SCOPED_TRACE(c.text);
         if (!c.number) {
             EXPECT_EQ(s.fault, LineFault::NotANumber);
@@ -861,7 +861,7 @@ TEST(Readers, CellTableThroughBothReaders) {
 TEST(Readers, EveryNumberColumnRefusesTextAndSaysWhatItForces) {
     for (size_t column : {1, 2, 3, 4, 5, 6, 8}) {
         SCOPED_TRACE(column);
-        SendLine s;
+        RecordLine s;
         std::string line = LineWithCell(column, "7 кг");
         EXPECT_FALSE(Send(Cp(line), &s));
         EXPECT_EQ(s.fault, LineFault::NotANumber);
@@ -873,7 +873,7 @@ TEST(Readers, EveryNumberColumnRefusesTextAndSaysWhatItForces) {
         EXPECT_STREQ(s.notes[0].text, "5000");
     }
     // The metal: a whole number or a table name.
-    SendLine s;
+    RecordLine s;
     EXPECT_FALSE(Send(LineWithCell(7, "4abc"), &s));
     EXPECT_EQ(s.fault, LineFault::UnknownMetal);
     ASSERT_TRUE(Send(LineWithCell(7, " 4 "), &s));
@@ -891,7 +891,7 @@ TEST(Readers, EveryNumberColumnRefusesTextAndSaysWhatItForces) {
 // A name longer than the instrument's 100 characters is cut, and said.
 TEST(Readers, ACutNameIsSaid) {
     const std::string name = Cp("Кабель ") + std::string(120, 'n');
-    SendLine s;
+    RecordLine s;
     ASSERT_TRUE(Send(name + "\t1\t1\t1\t1\t0\t0\t0\t1", &s));
     EXPECT_EQ(std::string(s.record.name), name.substr(0, 100));
     ASSERT_EQ(s.note_count, 1u);
@@ -1059,7 +1059,7 @@ TEST(Reader, CharactersCp1251LacksAreNeverASilentQuestionMark) {
         ASSERT_EQ(r.lines.size(), sizeof cases / sizeof cases[0]);
         for (size_t i = 0; i < r.lines.size(); ++i) {
             const Case& c = cases[i];
-            const SendLine& s = r.lines[i];
+            const RecordLine& s = r.lines[i];
             SCOPED_TRACE(c.name);
             EXPECT_EQ(s.fault, c.fault);
             if (c.fault != LineFault::NoFault) {

@@ -47,9 +47,11 @@ protected:
         unsetenv("VIST_PORTS_FILE");
         unsetenv("VIST_PORTS");
     }
-    // PortList as "COMn:<description in UTF-8>".
+    // The list discovery handed back last, as the window keeps it.
+    std::vector<PortInfo> PortList;
+    // A discovery's list as "COMn:<description in UTF-8>"; kept in PortList.
     std::vector<std::string> List() {
-        DiscoverPorts();
+        PortList = DiscoverPorts();
         std::vector<std::string> out;
         for (const PortInfo& p : PortList) out.push_back("COM" + std::to_string(p.number) + ":" + Utf(p.name));
         return out;

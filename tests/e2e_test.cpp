@@ -824,7 +824,7 @@ TEST(Write, LinesGoToRecordsFromNum) {
         EXPECT_EQ(f.substr(0, 26), "23 23 1B FF 00 85 02 00 0" + std::to_string(4 + k));
     }
     // The first frame in full: name padded to 100, floats, metal index.
-    SendLine line{};
+    RecordLine line{};
     std::strcpy(line.record.name, (Cp("Кабель") + " 0").c_str());
     line.record.diameter = 1.5f;
     line.record.section = 1.25f;

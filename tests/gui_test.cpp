@@ -1563,7 +1563,7 @@ void InterruptedRead(const Sim& sim) {
     DeviceIdentity id;
     ASSERT_EQ(Handshake(other, send, reply, &id, nullptr), 0);
     TransferTally t;
-    ReadRecords(TransferLine{other, send, reply}, 1, 40, sink, view, &t);
+    ReadRecords(TransferPort{other, send, reply}, 1, 40, sink, view, &t);
     ASSERT_EQ(t.end, TransferEnd::Stopped);
     ASSERT_EQ(t.taken, 3u);
     // The request for the fourth has reached the instrument (opening port

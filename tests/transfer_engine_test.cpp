@@ -187,9 +187,9 @@ void RunRow(const Row& row, bool write) {
         source.cat = cat.get();
         source.count = 4;
         source.skip = -1;
-        WriteRecords(TransferLine{port, send, reply}, 4, source, view, &t);
+        WriteRecords(TransferPort{port, send, reply}, 4, source, view, &t);
     } else {
-        ReadRecords(TransferLine{port, send, reply}, 1, 4, sink, view, &t);
+        ReadRecords(TransferPort{port, send, reply}, 1, 4, sink, view, &t);
     }
     port.Disconnect();
     kill(child, SIGKILL);
@@ -284,7 +284,7 @@ TEST(TransferEngine, SkippedPositionsSendNothing) {
     source.count = 3;
     source.skip = 1;
     TransferTally t;
-    WriteRecords(TransferLine{port, send, reply}, 5, source, view, &t);
+    WriteRecords(TransferPort{port, send, reply}, 5, source, view, &t);
     port.Disconnect();
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);

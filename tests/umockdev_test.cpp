@@ -59,7 +59,7 @@ protected:
 };
 
 TEST_F(Mocked, TheBridgeIsFoundAndItsComNumberReachesTheOtherEnd) {
-    DiscoverPorts();
+    const std::vector<PortInfo> PortList = DiscoverPorts();
     int bridge = -1;
     for (const PortInfo& p : PortList)
         if (p.name.find("CP210x") != std::string::npos) bridge = p.number;

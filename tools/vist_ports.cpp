@@ -10,15 +10,15 @@
 #include "devlink/discovery_linux.h"
 
 int main() {
-    DiscoverPorts();
+    const std::vector<PortInfo> ports = DiscoverPorts();
     int bridges = 0;
-    for (const PortInfo& p : PortList) {
+    for (const PortInfo& p : ports) {
         const std::string utf8 = Cp1251ToUtf8(p.name);
         bool bridge = p.name.find("CP210x") != std::string::npos;
         bridges += bridge;
         std::printf("COM%d:   <%s>%s\n", p.number, utf8.c_str(), bridge ? "   (прибор)" : "");
     }
-    std::printf("Последовательных портов: %zu, приборов: %d\n", PortList.size(), bridges);
+    std::printf("Последовательных портов: %zu, приборов: %d\n", ports.size(), bridges);
     for (const std::string& usb : BridgesWithoutPort())
         std::printf("USB %s (%s:%s): мост CP210x подключён, но порт не создан: драйвер cp210x "
                     "не загружен или устройство занято другой службой, например brltty\n"

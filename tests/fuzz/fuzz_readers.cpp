@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* f = fmemopen(const_cast<uint8_t*>(data + 1), size - 1, "rb");
     if (!f) return 0;
     static CatalogueReader in;
-    static SendLine s;
+    static RecordLine s;
     static uint8_t frame[FRAME_WRITE_SIZE];
     if (OpenCatalogueStream(&in, f) == FileFault::NoFault) {
         const Bounds bounds = console ? Bounds::Console : Bounds::Window;

@@ -1,10 +1,10 @@
 // Checks DiscoverPorts on a Windows machine (or under Wine) and prints what
 // it found.
 //
-// How this works: a stale entry is put into PortList, then DiscoverPorts
-// runs twice.  The stale entry must be gone after the first run, and the
-// second run must list exactly what the first did: DiscoverPorts rebuilds
-// the list instead of adding to it.  Every entry of the second run is
+// How this works: a list holding a stale entry is replaced by what
+// DiscoverPorts returns, twice.  The stale entry must be gone after the
+// first run, and the second run must list exactly what the first did:
+// DiscoverPorts builds a fresh list each time.  Every entry of the second run is
 // printed as "COMn:   <description>".  The exit code is 0 when every check
 // passes and 1 otherwise; a failed check is reported on stderr.
 #include <cstdio>
@@ -38,12 +38,14 @@ int Fail(const char* what, size_t first, size_t second) {
 }  // namespace
 
 int main() {
+    // A list kept from before, as the window keeps one, replaced by a
+    // discovery's.
     const PortInfo stale{-1, "stale entry from before discovery"};
-    PortList.assign(3, stale);
+    std::vector<PortInfo> PortList(3, stale);
 
-    DiscoverPorts();
+    PortList = DiscoverPorts();
     const std::vector<PortInfo> first = PortList;
-    DiscoverPorts();
+    PortList = DiscoverPorts();
     const std::vector<PortInfo>& second = PortList;
 
     int failures = 0;
