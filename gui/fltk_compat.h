@@ -5,9 +5,10 @@
 // title and a position (fl_message_title, fl_message_position, fl_alert).
 // With FLTK 1.3 this layer supplies them: a look chooser built on
 // Fl_Choice, and a small modal box of its own, centred on a given window,
-// with the "!" icon, the text and a "Close" button.  The program calls
+// with the "!" icon, the text and a "Close" button, and the same box with
+// "?" for a question whose Return button says no.  The program calls
 // only ShowAlert, ShowChoice, PlaceCursor and Fl_Scheme_Choice, so it
-// builds unchanged on both.  Questions are the toolkit's own choice box
+// builds unchanged on both.  Other questions are the toolkit's own choice box
 // on both; FLTK 1.3 cannot place it, so there it opens where the toolkit
 // puts it.
 #pragma once
@@ -41,8 +42,8 @@ void ShowAlert(Fl_Window* over, const char* title, const char* text);
 // buttons, centred on `over` where the toolkit can.  Escape and closing the
 // box pick `no`.  Return picks `yes` (`no` at the right, `yes` beside it),
 // or with `return_says_no` it picks `no` (then `yes` at the right, `no`
-// beside it; FLTK 1.3 gives its choice box no such button, and there
-// Return picks nothing).  Returns true for `yes`.
+// beside it; FLTK 1.3's choice box has no such layout, so there it is a
+// box of this layer's own, `no` at the right).  Returns true for `yes`.
 bool ShowChoice(Fl_Window* over, const char* title, const char* text, const char* no,
                 const char* yes, bool return_says_no = false);
 
