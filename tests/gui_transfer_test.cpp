@@ -3,6 +3,9 @@
 
 #include "gui_fixture.h"
 
+#include <cstdio>
+#include <ctime>
+
 namespace {
 
 // --- Receive, save, load and send --------------------------------------------------------
@@ -133,12 +136,27 @@ TEST_F(Transfer, SaveWritesTheSelectedLinesUnderAFreeName) {
     EXPECT_EQ(name.rfind("From_Vistemar_N_001234_", 0), 0u);
     std::vector<CableRecord> want = {Catalogue.records[1], Catalogue.records[3]};
     EXPECT_EQ(Slurp(dir / name), FileFor(want));
-    // The same second again: a new name, the first file kept.
+    // A name already taken: a new name, the old file kept.  The timed
+    // names of this second and the next two are all taken first, so that
+    // the second save meets a taken name even on a slow machine where it
+    // falls into the next second.
     Spit(dir / name, "keep");
+    std::vector<std::string> taken;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now; t <= now + 2; ++t) {
+        const std::tm* at = std::localtime(&t);
+        ASSERT_NE(at, nullptr);
+        char stem[64];
+        std::snprintf(stem, sizeof stem, "From_Vistemar_N_001234_%02d-%02d-%02d.txt", at->tm_hour, at->tm_min,
+                      at->tm_sec);
+        taken.push_back(stem);
+        Spit(dir / stem, "keep");
+    }
     SaveCallback(SaveButton, nullptr);
     std::string second = Messages.back().text.substr(head.size());
     EXPECT_NE(second.find("_2.txt"), std::string::npos) << second;
     EXPECT_EQ(Slurp(dir / name), "keep");
+    for (const std::string& t : taken) EXPECT_EQ(Slurp(dir / t), "keep") << t;
 }
 
 TEST_F(Transfer, LoadFiles) {
