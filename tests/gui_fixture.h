@@ -115,6 +115,12 @@ protected:
         ChooseFileHook = nullptr;
         if (chdir(old_cwd.c_str()) != 0) ADD_FAILURE();
     }
+    // The file chooser answers `path` from now on.
+    static void ChooseFile(const std::string& path) {
+        static std::string chosen;
+        chosen = path;
+        ChooseFileHook = [] { return chosen; };
+    }
     // Types `text` into `field` and leaves it, as the toolkit then calls.
     static void Enter(Fl_Input* field, const char* text) {
         field->value(text);

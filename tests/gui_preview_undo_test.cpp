@@ -212,10 +212,8 @@ TEST_F(Undo, PutsBackWhatASendOfALoadedFileWrote) {
     std::vector<CableRecord> file(Catalogue.records, Catalogue.records + 6);
     file[1].diameter = 9.25f;
     CopyText(file[4].name, NAME_SIZE, Cp("Другой кабель").c_str());
-    static std::string path;
-    path = dir / "to_send.txt";
-    Spit(path, FileFor(file));
-    ChooseFileHook = [] { return path; };
+    Spit(dir / "to_send.txt", FileFor(file));
+    ChooseFile(dir / "to_send.txt");
     LoadCallback(LoadButton, nullptr);
     ASSERT_EQ(Catalogue.count, 6u);
     CopyBeforeSendCheck->value(1);

@@ -194,9 +194,7 @@ TEST_F(Transfer, LoadFiles) {
         SCOPED_TRACE(c.file.substr(0, 60));
         Messages.clear();
         Spit(dir / "load.txt", c.file);
-        static std::string path;
-        path = dir / "load.txt";
-        ChooseFileHook = [] { return path; };
+        ChooseFile(dir / "load.txt");
         LoadCallback(LoadButton, nullptr);
         EXPECT_EQ(Titles(), c.titles);
         EXPECT_EQ(Catalogue.count, c.count);
@@ -260,9 +258,7 @@ TEST_F(Transfer, LoadRefusesAFileWithoutHeaderOrInAnUnknownShape) {
     for (const Case& c : cases) {
         Messages.clear();
         Spit(dir / "load.txt", c.file);
-        static std::string path;
-        path = dir / "load.txt";
-        ChooseFileHook = [] { return path; };
+        ChooseFile(dir / "load.txt");
         LoadCallback(LoadButton, nullptr);
         ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
         EXPECT_NE(Messages[0].text.find(c.box_has), std::string::npos) << Messages[0].text;
@@ -716,10 +712,8 @@ const char DISCARD_QUESTION[] = "Изменения не сохранены в �
 TEST_F(Transfer, UnsavedEditsAreNotThrownAwayWithoutAsking) {
     Sim sim(dir, {"--count", "10"});
     ConnectTo(sim);
-    static std::string path;
-    path = dir / "load.txt";
-    Spit(path, FileFor(BuiltinRecords(3)));
-    ChooseFileHook = [] { return path; };
+    Spit(dir / "load.txt", FileFor(BuiltinRecords(3)));
+    ChooseFile(dir / "load.txt");
     Catalogue.download = 10;   // what the simulator holds
     struct Case {
         const char* what;
