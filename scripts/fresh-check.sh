@@ -59,6 +59,24 @@ unmount_all() {
 }
 trap unmount_all EXIT INT TERM
 
+# A run that was killed outright (SIGKILL, a machine stopped) leaves its
+# mounts behind, and the root's /dev is then this machine's own /dev:
+# removing the old root before they are gone would delete this machine's
+# device nodes.  So whatever is still mounted under the root is unmounted
+# first, deepest first, and the removal never crosses into another file
+# system.
+unmount_leftovers() {
+  local m
+  awk -v r="$root" '$2 == r || index($2, r "/") == 1 { print $2 }' /proc/self/mounts |
+    sort -r | while read -r m; do
+      umount -l "$m" || { echo "fresh-check: cannot unmount $m left from an earlier run" >&2; exit 1; }
+    done
+  if awk -v r="$root" '$2 == r || index($2, r "/") == 1 { found = 1 } END { exit !found }' /proc/self/mounts; then
+    echo "fresh-check: $root still has mounts from an earlier run; not removing it" >&2
+    exit 1
+  fi
+}
+
 # The root is bound onto itself first, so that inside the chroot "/" is a
 # mount point and a test can make a private mount namespace there.
 mount_for_run() {
@@ -74,7 +92,8 @@ stamp() { echo "[$(($(date +%s) - start)) s] $*"; }
 
 archive=$(mirror)
 stamp "making a minimal Debian 12 root in $root from $archive"
-rm -rf "$root"
+unmount_leftovers
+rm -rf --one-file-system "$root"
 mkdir -p "$work"
 debootstrap --variant=minbase bookworm "$root" "$archive" >"$work/debootstrap.log" 2>&1 ||
   { tail -20 "$work/debootstrap.log"; exit 1; }
