@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into) {
+LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into, uint8_t* filled) {
     LoadResult res;
     std::memset(&res, 0, sizeof res);
     // The reader's line buffers are large: on the heap, not the stack.
@@ -28,13 +28,13 @@ LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into) {
         if (v.fault == LineFault::NoFault) {
             r = v.record;
             ResetItems(&r);
-            into->filled[slot] = 1;
+            if (filled) filled[slot] = 1;
             for (uint8_t i = 0; i < v.note_count; ++i, ++res.noted)
                 if (res.noted < LOAD_NOTES_KEPT) res.notes[res.noted] = {v.line_no, slot, v.notes[i]};
             continue;
         }
         std::memset(&r, 0, sizeof r);
-        into->filled[slot] = 0;
+        if (filled) filled[slot] = 0;
         if (res.refused < LOAD_REFUSALS_KEPT) {
             LoadRefusal& f = res.refusals[res.refused];
             f = {v.line_no, slot, v.fault, v.column, v.code_point, {}};
@@ -44,9 +44,8 @@ LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into) {
     }
     if (in.f && std::ferror(in.f)) res.fault = FileFault::ReadError;
     CloseCatalogue(&in);
-    for (uint32_t i = res.loaded; i < CATALOGUE_SLOTS; ++i) into->filled[i] = 0;
+    if (filled) std::memset(filled + res.loaded, 0, CATALOGUE_SLOTS - res.loaded);
     into->count = res.loaded;
-    into->download = res.loaded;
     return res;
 }
 

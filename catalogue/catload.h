@@ -44,8 +44,11 @@ struct LoadResult {
     LoadNote notes[LOAD_NOTES_KEPT];             // the first of them
 };
 // Loads `path` into the slots of `*into` from 0 upward: each data line
-// into its own slot (a refused line leaves its slot empty and not filled),
-// sets `filled`, count and download.  A file refused whole (an empty one
-// and one with no record line included) changes nothing.
-LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into);
+// into its own slot (a refused line leaves its slot empty and not filled)
+// and sets the count.  `filled`, where given (CATALOGUE_SLOTS flags, the
+// caller's own), gets 1 for each slot given a record and 0 for every other
+// slot.  A file
+// refused whole (an empty one and one with no record line included)
+// changes nothing.
+LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into, uint8_t* filled = nullptr);
 

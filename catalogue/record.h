@@ -7,7 +7,8 @@
 // the instrument: the PC only carries them from a received record into a
 // file.  A CableCatalogue is a fixed table of 999 slots with a record count
 // and one selection flag per slot; whoever keeps one (the window, the
-// simulated instrument, a test) hands it to the functions that fill it.
+// simulated instrument, a test) hands it to the functions that fill it, and
+// keeps whatever else it knows of each slot itself.
 //
 // Four words say where a record is, each with one meaning everywhere:
 //   record N  the record's 1-based number in the instrument's list
@@ -140,10 +141,5 @@ void ResetItems(CableRecord* r);
 struct CableCatalogue {
     CableRecord records[CATALOGUE_SLOTS];
     uint32_t count;                        // records in use, 0..999
-    uint32_t download;                     // records a receive asks for, 0..999
     uint8_t selection[CATALOGUE_SLOTS];    // RecordSelection: 1 = selected
-    // 1 = the slot holds data given in this run: received from the
-    // instrument, loaded from a file, or edited.  A slot that holds none is
-    // never sent unless the user asks for it.
-    uint8_t filled[CATALOGUE_SLOTS];
 };

@@ -29,12 +29,11 @@
 
 CableCatalogue Catalogue;
 int32_t CurrentRecord = 0;
+WindowSlots Slots;
 
 namespace {
 
 const char DISCARD_QUESTION[] = "Изменения не сохранены в файл и не переданы в прибор. Продолжить?";
-
-bool Edited[CATALOGUE_SLOTS];
 
 constexpr double PI = 3.141592653589793;
 
@@ -48,9 +47,9 @@ void ListNames();
 // first data the catalogue holds brings its lines into the list, so that
 // the list shows what a send would write.
 CableRecord& Current() {
-    Edited[CurrentRecord] = true;
-    if (!Catalogue.filled[CurrentRecord]) {
-        Catalogue.filled[CurrentRecord] = 1;
+    Slots.edited[CurrentRecord] = true;
+    if (!Slots.filled[CurrentRecord]) {
+        Slots.filled[CurrentRecord] = 1;
         if (static_cast<uint32_t>(CableList->size()) != Catalogue.count) ListNames();
     }
     return Catalogue.records[CurrentRecord];
@@ -101,8 +100,8 @@ void ListCatalogue() { ListNames(); }
 
 void StartCatalogue(uint32_t count) {
     std::memset(&Catalogue, 0, sizeof Catalogue);
-    ForgetEdits(CATALOGUE_SLOTS);
-    Catalogue.count = Catalogue.download = count;
+    std::memset(&Slots, 0, sizeof Slots);
+    Catalogue.count = Slots.download = count;
     CurrentRecord = 0;
     CableList->clear();
 }
@@ -187,23 +186,23 @@ void MetalCallback(Fl_Widget*, void*) {
 }
 
 bool HasUnsavedEdits() {
-    for (bool e : Edited)
+    for (bool e : Slots.edited)
         if (e) return true;
     return false;
 }
 
 void ForgetSelectedEdits() {
     for (uint32_t i = 0; i < CATALOGUE_SLOTS; ++i)
-        if (Catalogue.selection[i]) Edited[i] = false;
+        if (Catalogue.selection[i]) Slots.edited[i] = false;
 }
 
 void ForgetEdits(uint32_t count) {
-    for (uint32_t i = 0; i < count && i < CATALOGUE_SLOTS; ++i) Edited[i] = false;
+    for (uint32_t i = 0; i < count && i < CATALOGUE_SLOTS; ++i) Slots.edited[i] = false;
 }
 
 void ForgetSentEdits(const uint8_t* sent) {
     for (uint32_t i = 0; i < CATALOGUE_SLOTS; ++i)
-        if (sent[i]) Edited[i] = false;
+        if (sent[i]) Slots.edited[i] = false;
 }
 
 bool ConfirmDiscardEdits() { return !HasUnsavedEdits() || AskQuestion(DISCARD_QUESTION); }

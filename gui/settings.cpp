@@ -53,8 +53,8 @@ std::string RangeText(int which) {
 void RecordCountCallback(Fl_Widget*, void*) {
     ShowCount(RecordCountField, ClampCount(ReadUnsigned(RecordCountField), 1, 999));
     Catalogue.count = ReadUnsigned(RecordCountField);
-    Catalogue.download = Catalogue.count;
-    for (uint8_t f : Catalogue.filled)
+    Slots.download = Catalogue.count;
+    for (uint8_t f : Slots.filled)
         if (f) {
             ListCatalogue();
             return;

@@ -15,7 +15,7 @@
 // the partial name, and leaves in use only the records it brought.  A receive
 // asks for the download count, never more than the catalogue's 999 slots; a
 // send covers record indexes 0..count-1 within them and writes only the
-// slots that hold data given in this run (CableCatalogue.filled), the others
+// slots that hold data given in this run (CableSlots.filled), the others
 // only when the user agrees, in a question that names them, to write them as
 // empty records.  Receive and send need an instrument identified since the
 // port was opened.  Bytes that come with a reply but belong to no frame are
@@ -90,7 +90,7 @@ bool PortReady() {
 // `*stored`; each slot received holds data.  Returns true when all arrived
 // and were written.
 bool ReceiveRecords(OutputFile* out, uint32_t count, uint32_t* stored) {
-    return ReadInstrument(count, Catalogue.records, Catalogue.filled, out, stored, ReceiveProgress);
+    return ReadInstrument(count, Catalogue.records, Slots.filled, out, stored, ReceiveProgress);
 }
 
 // The first slot to be written whose metal text begins no table entry, or
@@ -165,7 +165,7 @@ constexpr size_t RUNS_IN_QUESTION = 12;
 bool SlotsWithData(uint32_t count, uint8_t* write) {
     bool any = false;
     for (uint32_t i = 0; i < count; ++i) {
-        write[i] = Catalogue.filled[i] ? 1 : 0;
+        write[i] = Slots.filled[i] ? 1 : 0;
         any = any || write[i];
     }
     if (!any) {
@@ -397,7 +397,7 @@ void ReceiveCallback(Fl_Widget*, void*) {
         ReportUnusable(out.partial, UnusableLineBox(out.partial));
         return;
     }
-    const uint32_t count = Catalogue.download < CATALOGUE_SLOTS ? Catalogue.download : CATALOGUE_SLOTS;
+    const uint32_t count = Slots.download < CATALOGUE_SLOTS ? Slots.download : CATALOGUE_SLOTS;
     for (uint32_t i = 0; i < Catalogue.count && i < CATALOGUE_SLOTS; ++i) Catalogue.selection[i] = 0;
     uint32_t stored = 0;
     bool complete = false;
@@ -450,7 +450,10 @@ void LoadCallback(Fl_Widget*, void*) {
     if (name.empty()) return;
     chosen = name;
     static LoadResult r;
-    r = LoadCatalogueFile(chosen.c_str(), &Catalogue);
+    r = LoadCatalogueFile(chosen.c_str(), &Catalogue, Slots.filled);
+    // The file's lines are in the catalogue when it was read to its end or
+    // a read error stopped it there; then a receive asks for as many.
+    if (r.fault == FileFault::NoFault || r.fault == FileFault::ReadError) Slots.download = Catalogue.count;
     if (!r.opened) {
         ReportUnusable(chosen.c_str(), UnusableBox(chosen.c_str()));
         return;

@@ -65,7 +65,8 @@ std::string NewestCopy(uint32_t serial) {
 bool LoadCopy(const std::string& file, UndoPlan* plan) {
     static std::unique_ptr<CableCatalogue> copy(new CableCatalogue());
     *copy = CableCatalogue{};
-    const LoadResult r = LoadCatalogueFile(file.c_str(), copy.get());
+    uint8_t filled[CATALOGUE_SLOTS] = {};
+    const LoadResult r = LoadCatalogueFile(file.c_str(), copy.get(), filled);
     if (!r.opened || r.fault != FileFault::NoFault || r.refused || r.left_out) {
         Report("ОШИБКА", Format("Копия '%s' не прочитана\nВозврат невозможен\n", file.c_str()),
                Format("Копия '%s' не прочитана. Возврат невозможен\n", file.c_str()));
@@ -75,7 +76,7 @@ bool LoadCopy(const std::string& file, UndoPlan* plan) {
     plan->span = copy->count;
     for (uint32_t i = 0; i < CATALOGUE_SLOTS; ++i) {
         plan->records[i] = copy->records[i];
-        plan->marks[i] = i < copy->count && copy->filled[i] ? 1 : 0;
+        plan->marks[i] = i < copy->count && filled[i] ? 1 : 0;
     }
     return true;
 }

@@ -27,6 +27,8 @@
 #include "session.h"
 #include "settings.h"
 #include "toolkit_texts.h"
+#include "transfer_view.h"
+#include "undo.h"
 #include "widgets.h"
 #include "worklog.h"
 
@@ -292,8 +294,6 @@ void BuildLogTab() {
 void BuildRecordCountField() {
     RecordCountField = Input(348, 100, 92, "Количество скачиваемых записей (1-999):",
                              RecordCountCallback);
-    RecordCountField->value(CountText(STARTING_RECORD_COUNT).c_str());
-    StartCatalogue(STARTING_RECORD_COUNT);
 }
 
 void BuildPortSettings() {
@@ -326,8 +326,6 @@ void BuildGeneralFrame() {
     VerifyAfterSendCheck = Option(208, "Проверять после передачи");
     CopyBeforeSendCheck = Option(230, "Сохранять копию прибора перед передачей");
     frame->end();
-    // Automatic search, no port number, the preview on, the other options off.
-    ResetSettings();
 }
 
 void BuildRangesFrame() {
@@ -384,4 +382,17 @@ void BuildMainWindow() {
     MainWindow->end();
     MainWindow->resizable(nullptr);
     MainWindow->callback(CloseCallback);
+    ResetWindowState();
+}
+
+void ResetWindowState() {
+    ResetSession();
+    RecordCountField->value(CountText(STARTING_RECORD_COUNT).c_str());
+    StartCatalogue(STARTING_RECORD_COUNT);
+    ResetSettings();
+    WorkLog = WORKLOG_FIRST_LINE;
+    ResetUndo();
+    ResetStrayReplies();
+    TransferRunning = false;
+    ChooseFileHook = nullptr;
 }

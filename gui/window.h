@@ -33,8 +33,16 @@ constexpr Fl_Font FIELD_FONT = 13;
 constexpr Fl_Fontsize FIELD_SIZE = 14;
 
 // Creates the main window and every widget in it, after giving the
-// toolkit its Russian texts (toolkit_texts.h).
+// toolkit its Russian texts (toolkit_texts.h), and ends with
+// ResetWindowState.
 void BuildMainWindow();
+
+// Brings everything the window keeps back to how a start leaves it: no
+// session, an empty catalogue of 100 records with the list empty, the
+// settings at their start values (automatic search, no port number, the
+// preview on, the other options off), a new work log, no send to undo and
+// no transfer under way.  Each window test begins with it.
+void ResetWindowState();
 
 extern Fl_Double_Window* MainWindow;
 // The "Протокол" tab's display and its text and style buffers.

@@ -322,18 +322,19 @@ TEST(Loader, WholeFiles) {
     };
     for (const Case& c : cases) {
         TempFile f(c.bytes);
-        std::memset(cat->filled, 1, sizeof cat->filled);
+        uint8_t filled_flags[CATALOGUE_SLOTS];
+        std::memset(filled_flags, 1, sizeof filled_flags);
         std::memset(cat->records, 0x55, sizeof cat->records);
-        LoadResult r = LoadCatalogueFile(f.path.c_str(), cat.get());
+        LoadResult r = LoadCatalogueFile(f.path.c_str(), cat.get(), filled_flags);
         SCOPED_TRACE(c.bytes.substr(0, 40));
         EXPECT_EQ(r.fault, FileFault::NoFault);
         EXPECT_EQ(r.loaded, c.filled.size());
         EXPECT_EQ(cat->count, c.filled.size());
         std::string filled;
-        for (uint32_t i = 0; i < c.filled.size(); ++i) filled += cat->filled[i] ? '1' : '0';
+        for (uint32_t i = 0; i < c.filled.size(); ++i) filled += filled_flags[i] ? '1' : '0';
         EXPECT_EQ(filled, c.filled);
         for (uint32_t i = static_cast<uint32_t>(c.filled.size()); i < CATALOGUE_SLOTS; ++i)
-            ASSERT_EQ(cat->filled[i], 0) << i;
+            ASSERT_EQ(filled_flags[i], 0) << i;
         for (uint32_t i = 0; i < c.filled.size(); ++i) {
             if (c.filled[i] == '1') {
                 EXPECT_STREQ(cat->records[i].name, "z");
@@ -357,13 +358,14 @@ TEST(Loader, MoreLinesThanSlots) {
     for (int i = 0; i < 1003; ++i) s += "n" + std::to_string(i) + "\t1\t1\t1\t1\t0\t0\t0\t1\r\n";
     TempFile t(s);
     auto cat = NewCatalogue();
-    LoadResult r = LoadCatalogueFile(t.path.c_str(), cat.get());
+    uint8_t filled[CATALOGUE_SLOTS] = {};
+    LoadResult r = LoadCatalogueFile(t.path.c_str(), cat.get(), filled);
     EXPECT_EQ(r.lines, 1003u);
     EXPECT_EQ(r.loaded, 999u);
     EXPECT_EQ(r.left_out, 4u);
     EXPECT_EQ(cat->count, 999u);
     EXPECT_STREQ(cat->records[998].name, "n998");
-    EXPECT_EQ(cat->filled[998], 1);
+    EXPECT_EQ(filled[998], 1);
 }
 
 // --- Files as a spreadsheet saves them -------------------------------------
@@ -536,10 +538,11 @@ TEST(Reader, LongestUnicodeLineIsReadWholeAndOneMoreIsRefused) {
             }
             TempFile t(bytes);
             auto cat = NewCatalogue();
-            LoadResult l = LoadCatalogueFile(t.path.c_str(), cat.get());
+            uint8_t filled[CATALOGUE_SLOTS] = {};
+            LoadResult l = LoadCatalogueFile(t.path.c_str(), cat.get(), filled);
             EXPECT_EQ(l.fault, FileFault::NoFault);
             EXPECT_EQ(l.loaded, 1u);   // the line keeps its slot, refused or not
-            EXPECT_EQ(cat->filled[0], whole ? 1 : 0);
+            EXPECT_EQ(filled[0], whole ? 1 : 0);
             if (whole) {
                 EXPECT_EQ(cat->records[0].twist, 1.25f);
                 EXPECT_EQ(l.refused, 0u);
@@ -811,7 +814,8 @@ TEST(Readers, CellTableThroughBothReaders) {
     ReadBack console = ReadFile(file, Bounds::Console);
     TempFile t(file);
     auto cat = NewCatalogue();
-    LoadResult loaded = LoadCatalogueFile(t.path.c_str(), cat.get());
+    uint8_t filled[CATALOGUE_SLOTS] = {};
+    LoadResult loaded = LoadCatalogueFile(t.path.c_str(), cat.get(), filled);
     ASSERT_EQ(console.fault, FileFault::NoFault);
     ASSERT_EQ(loaded.fault, FileFault::NoFault);
     const size_t n = sizeof CELL_CASES / sizeof CELL_CASES[0];
@@ -827,7 +831,7 @@ TEST(Readers, CellTableThroughBothReaders) {
             char why[512];
             EXPECT_EQ(std::string(LineFaultText(s.fault, s.column, s.code_point, s.cell, why, sizeof why)),
                       std::string("Диаметр(мм) (столбец 2): не число «") + c.text + "»");
-            EXPECT_EQ(cat->filled[i], 0);
+            EXPECT_EQ(filled[i], 0);
             ASSERT_LT(refused, loaded.refused);
             EXPECT_EQ(loaded.refusals[refused].line_no, i + 2);
             EXPECT_EQ(loaded.refusals[refused].fault, LineFault::NotANumber);
@@ -839,7 +843,7 @@ TEST(Readers, CellTableThroughBothReaders) {
         const float want = c.value > 25 ? 25.0f : static_cast<float>(c.value);
         EXPECT_EQ(s.record.diameter, want);
         EXPECT_EQ(cat->records[i].diameter, want);
-        EXPECT_EQ(cat->filled[i], 1);
+        EXPECT_EQ(filled[i], 1);
         if (c.value > 25) {
             ASSERT_EQ(s.note_count, 1u);
             char text[512];

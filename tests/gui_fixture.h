@@ -101,10 +101,7 @@ protected:
         Answer = false;
         OnMessage = nullptr;
         Messages.clear();
-        ResetSession();
-        StartCatalogue(100);
-        ResetSettings();
-        WorkLog = WORKLOG_FIRST_LINE;
+        ResetWindowState();
         unsetenv("VIST_PORTS");
         setenv("VIST_PORTS_FILE", "/nonexistent/vist_ports", 1);
     }
@@ -112,7 +109,6 @@ protected:
         Port.Disconnect();
         SysfsRoot = "/";
         DiscoveryHwdb = UdevHwdbLookup;
-        ChooseFileHook = nullptr;
         if (chdir(old_cwd.c_str()) != 0) ADD_FAILURE();
     }
     // The file chooser answers `path` from now on.
@@ -142,7 +138,7 @@ inline void FillSlots(uint32_t n) {
         CableRecord& r = Catalogue.records[i];
         r = TestRecord("Кабель " + std::to_string(i));
         SetParams(&r, {1.0f + static_cast<float>(i), 2.0f, 1.5f, 10.0f, 0.0175f, 0.028f}, 1.0f);
-        Catalogue.filled[i] = 1;
+        Slots.filled[i] = 1;
     }
     Catalogue.count = n;
 }
@@ -178,7 +174,6 @@ protected:
     void SetUp() override {
         Gui::SetUp();
         PreviewBeforeSendCheck->value(0);
-        ResetUndo();
     }
     // Opens the simulator's line through the manual port and identifies it.
     void ConnectTo(const Sim& sim) {

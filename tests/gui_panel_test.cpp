@@ -385,7 +385,7 @@ TEST_F(Gui, DecimalCommaInEveryNumericField) {
         EXPECT_EQ(Catalogue.records[0].*c.member, c.want) << c.typed;
     }
     EXPECT_STREQ(DiameterField->value(), "       1.78");   // from the section of 2.5
-    EXPECT_EQ(Catalogue.filled[0], 1);
+    EXPECT_EQ(Slots.filled[0], 1);
     EXPECT_EQ(CableList->size(), 100);   // the edited slot is in the list, as a send would write it
 }
 

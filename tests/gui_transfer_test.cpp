@@ -37,7 +37,7 @@ TEST_F(Transfer, DamagedSecondRecordOfFive) {
     std::vector<CableRecord> want = BuiltinRecords(1);
     Sim sim(dir, {"--bad-record", "1"});
     ConnectTo(sim);
-    Catalogue.count = Catalogue.download = 5;
+    Catalogue.count = Slots.download = 5;
     MarkSlots(5);
     Spit(dir / "From_Vistemar_N_001234.txt", "earlier receive");
     ReceiveCallback(ReceiveButton, nullptr);
@@ -57,7 +57,7 @@ TEST_F(Transfer, DamagedSecondRecordOfFive) {
     // Only the record this receive brought is in use; the download count
     // stays as the user set it.
     EXPECT_EQ(Catalogue.count, 1u);
-    EXPECT_EQ(Catalogue.download, 5u);
+    EXPECT_EQ(Slots.download, 5u);
     EXPECT_EQ(CableList->size(), 1);
     EXPECT_EQ(sim.Frames(5).size(), 4u);   // the damaged record is not acknowledged
 }
@@ -93,7 +93,7 @@ TEST_F(Transfer, SilentInstrumentAndNoPort) {
     // A silent instrument: the no-answer box, a file with the header only.
     Sim sim(dir, {"--silent-from", "0"});
     ConnectTo(sim);
-    Catalogue.count = Catalogue.download = 3;
+    Catalogue.count = Slots.download = 3;
     ReceiveCallback(ReceiveButton, nullptr);
     ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА"}));
     EXPECT_EQ(Messages[0].text, "Нет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n");
@@ -106,7 +106,7 @@ TEST_F(Transfer, SilentInstrumentAndNoPort) {
 TEST_F(Transfer, PortFailureMidTransferIsToldAndTheProgramGoesOn) {
     Sim sim(dir, {"--hangup-at", "2"});
     ConnectTo(sim);
-    Catalogue.count = Catalogue.download = 4;
+    Catalogue.count = Slots.download = 4;
     ReceiveCallback(ReceiveButton, nullptr);
     ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА"}));
     EXPECT_EQ(Messages[0].text,
@@ -204,7 +204,7 @@ TEST_F(Transfer, LoadFiles) {
             EXPECT_STREQ(NameField->value(), c.first_name);
         }
         std::string filled;
-        for (uint32_t i = 0; i < c.count; ++i) filled += Catalogue.filled[i] ? '1' : '0';
+        for (uint32_t i = 0; i < c.count; ++i) filled += Slots.filled[i] ? '1' : '0';
         EXPECT_EQ(filled, c.filled);
         if (c.box_has) {
             ASSERT_FALSE(Messages.empty());
@@ -585,7 +585,7 @@ TEST_F(Transfer, AnEditedSlotHoldsDataAndTheOthersAreAskedFor) {
     EXPECT_EQ(CableList->size(), 0);   // nothing to show yet
     NameField->value("Новый");
     RenameCallback(nullptr, nullptr);
-    EXPECT_EQ(Catalogue.filled[0], 1);
+    EXPECT_EQ(Slots.filled[0], 1);
     EXPECT_EQ(CableList->size(), 3);
     CurrentRecord = 2;
     Enter(DiameterField, "2");
@@ -604,13 +604,13 @@ TEST_F(Transfer, AShortFrameIsNeverARecord) {
     const std::vector<CableRecord> want = BuiltinRecords(1);
     Sim sim(dir, {"--sealed-record", "1:8", "--no-pace"});
     ConnectTo(sim);
-    Catalogue.count = Catalogue.download = 3;
+    Catalogue.count = Slots.download = 3;
     ReceiveCallback(ReceiveButton, nullptr);
     ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА", "ОШИБКА"}));
     EXPECT_EQ(Messages[0].text, "Запись 2: ответ прибора не является кадром записи\nполучено в посылке 8 байт вместо 638\n");
     EXPECT_EQ(Messages[1].text, "Повторите сеанс Vistemar<-->ПК\n");
     EXPECT_EQ(Catalogue.count, 1u);
-    EXPECT_EQ(Catalogue.filled[1], 0);
+    EXPECT_EQ(Slots.filled[1], 0);
     EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.partial.txt"), FileFor(want));
     EXPECT_EQ(access((dir / "From_Vistemar_N_001234.txt").c_str(), F_OK), -1);
 }
@@ -714,7 +714,7 @@ TEST_F(Transfer, UnsavedEditsAreNotThrownAwayWithoutAsking) {
     ConnectTo(sim);
     Spit(dir / "load.txt", FileFor(BuiltinRecords(3)));
     ChooseFile(dir / "load.txt");
-    Catalogue.download = 10;   // what the simulator holds
+    Slots.download = 10;   // what the simulator holds
     struct Case {
         const char* what;
         void (*action)();
@@ -823,7 +823,7 @@ void TryToInterfere(void*) {
 TEST_F(Transfer, NothingElseStartsDuringATransfer) {
     Sim sim(dir, {});
     ConnectTo(sim);
-    Catalogue.count = Catalogue.download = 3;
+    Catalogue.count = Slots.download = 3;
     Fl::add_timeout(0.0, TryToInterfere);
     ReceiveCallback(ReceiveButton, nullptr);
     EXPECT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});

@@ -100,13 +100,13 @@ int main(int argc, char** argv) {
     QuestionHook = AnswerQuestion;
     uint32_t a = 0, b = 0;
     ChangeTwo(n, 0.5f, &a, &b);
-    for (uint32_t i = 0; i < n; ++i) Catalogue.filled[i] = i == a || i == b;
+    for (uint32_t i = 0; i < n; ++i) Slots.filled[i] = i == a || i == b;
     draws = 0;
     double writes = Seconds(SendCallback, SendButton);
     Report("write 2", 2, writes, 150.0 * 2);
     // The same two changed again, sent with the preview: a read of all n,
     // then the two writes.
-    for (uint32_t i = 0; i < n; ++i) Catalogue.filled[i] = 1;
+    for (uint32_t i = 0; i < n; ++i) Slots.filled[i] = 1;
     ChangeTwo(n, 0.25f, &a, &b);
     PreviewBeforeSendCheck->value(1);
     draws = 0;
