@@ -15,7 +15,7 @@
 // the partial name, and leaves in use only the records it brought.  A receive
 // asks for the download count, never more than the catalogue's 999 slots; a
 // send covers record indexes 0..count-1 within them and writes only the
-// slots that hold data given in this run (CableSlots.filled), the others
+// slots that hold data given in this run (Slots.filled), the others
 // only when the user agrees, in a question that names them, to write them as
 // empty records.  Receive and send need an instrument identified since the
 // port was opened.  Bytes that come with a reply but belong to no frame are
