@@ -51,8 +51,7 @@ CatFileProblem ProblemOf(FileFault fault) {
 // checking its header.
 FileLines ReadCatalogueLines(const char* path) {
     FileLines out;
-    // The reader's line buffers are large: on the heap, not the stack.
-    const std::unique_ptr<CatalogueReader> reader(new CatalogueReader());
+    const std::unique_ptr<CatalogueReader> reader = NewCatalogueReader();
     CatalogueReader& in = *reader;
     const FileFault fault = OpenCatalogue(&in, path);
     out.problem = ProblemOf(fault);

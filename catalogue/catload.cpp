@@ -7,8 +7,7 @@
 LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into, uint8_t* filled) {
     LoadResult res;
     std::memset(&res, 0, sizeof res);
-    // The reader's line buffers are large: on the heap, not the stack.
-    const std::unique_ptr<CatalogueReader> reader(new CatalogueReader());
+    const std::unique_ptr<CatalogueReader> reader = NewCatalogueReader();
     CatalogueReader& in = *reader;
     const FileFault fault = OpenCatalogue(&in, path);
     res.opened = fault != FileFault::CannotOpen;

@@ -465,6 +465,10 @@ FileFault ReadHeader(CatalogueReader* r) {
 
 }  // namespace
 
+std::unique_ptr<CatalogueReader> NewCatalogueReader() {
+    return std::unique_ptr<CatalogueReader>(new CatalogueReader());
+}
+
 FileFault OpenCatalogueStream(CatalogueReader* r, FILE* f) {
     r->f = f;
     r->own_file = false;

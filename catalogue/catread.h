@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "catline.h"
 
@@ -116,6 +117,9 @@ struct CatalogueReader {
     uint32_t blank_run_end;    // the row that ends the run of blank rows being read (0: none known)
     bool at_end;               // only blank rows were left
 };
+
+// A reader on the heap: its line buffers are too large for the stack.
+std::unique_ptr<CatalogueReader> NewCatalogueReader();
 
 // Opens `path` and reads its header.  On a fault nothing is left open.
 FileFault OpenCatalogue(CatalogueReader* r, const char* path);

@@ -3,8 +3,8 @@
 // parser, used by the PC's side and by the simulated instrument alike.
 //
 // How this works (record and index as record.h says): CMD_READ_RECORDS
-// asks for `count` records from a 0-based index; the instrument answers with one FRAME_RECORD_SIZE-byte record
-// frame, and each CMD_CONTINUE (frame.h) the PC sends after taking a record
+// asks for `count` records from a 0-based index; the instrument answers
+// with one FRAME_RECORD_SIZE-byte record frame, and each CMD_CONTINUE (frame.h) the PC sends after taking a record
 // in brings the next.  Each CMD_WRITE_RECORD stores the main fields of one
 // record at an index and is answered by a short frame repeating the command
 // and the index.  All numbers are big-endian; the six parameter floats

@@ -7,7 +7,7 @@ Exchange ReadRecordReply(TTY& port, uint8_t* reply) {
 
 namespace {
 
-void Send(TransferPort line, size_t len) { line.port.Write(line.send, static_cast<uint32_t>(len)); }
+void Send(TransferPort link, size_t len) { link.port.Write(link.send, static_cast<uint32_t>(len)); }
 
 // Whether a reply that checked out holds a whole record frame.
 bool IsRecordFrame(const Exchange& ex) { return ex.count == static_cast<int32_t>(FRAME_RECORD_SIZE); }
@@ -16,7 +16,7 @@ bool IsRecordFrame(const Exchange& ex) { return ex.count == static_cast<int32_t>
 // when it checks out and `fits`; returns false when the transfer ends there
 // (`tally->end` says why).  The record stays pending while no reply of its
 // own has come: none, or another one in its place.
-bool JudgeReply(TransferPort line, const Exchange& ex, bool fits, uint32_t position, int32_t record,
+bool JudgeReply(TransferPort link, const Exchange& ex, bool fits, uint32_t position, int32_t record,
                 TransferView& view, TransferTally* tally) {
     if (ex.result == Reply::NoAnswer) {
         view.NoAnswer(position, record);
@@ -28,12 +28,12 @@ bool JudgeReply(TransferPort line, const Exchange& ex, bool fits, uint32_t posit
     if (ex.result == Reply::Bad) {
         tally->pending = -1;
         ++tally->damaged;
-        if (view.Damaged(position, record, ex, line.reply)) return true;
+        if (view.Damaged(position, record, ex, link.reply)) return true;
         tally->end = TransferEnd::Damaged;
         return false;
     }
     if (!fits) {
-        view.WrongReply(position, record, ex, line.reply);
+        view.WrongReply(position, record, ex, link.reply);
         tally->end = TransferEnd::WrongReply;
         return false;
     }
@@ -44,10 +44,10 @@ bool JudgeReply(TransferPort line, const Exchange& ex, bool fits, uint32_t posit
 
 }  // namespace
 
-void ReadRecords(TransferPort line, int32_t first, uint32_t count, RecordSink& sink,
+void ReadRecords(TransferPort link, int32_t first, uint32_t count, RecordSink& sink,
                  TransferView& view, TransferTally* tally) {
     *tally = TransferTally{};
-    Send(line, BuildReadRequest(line.send, first, static_cast<int32_t>(count)));
+    Send(link, BuildReadRequest(link.send, first, static_cast<int32_t>(count)));
     for (uint32_t position = 0; position < count; ++position) {
         if (view.StopNow()) {
             tally->end = TransferEnd::Stopped;
@@ -55,21 +55,21 @@ void ReadRecords(TransferPort line, int32_t first, uint32_t count, RecordSink& s
         }
         const int32_t record_no = first + static_cast<int32_t>(position);
         tally->pending = record_no;
-        const Exchange ex = ReadRecordReply(line.port, line.reply);
-        if (!JudgeReply(line, ex, IsRecordFrame(ex), position, record_no, view, tally)) return;
+        const Exchange ex = ReadRecordReply(link.port, link.reply);
+        if (!JudgeReply(link, ex, IsRecordFrame(ex), position, record_no, view, tally)) return;
         CableRecord record{};   // every byte defined, as a slot's copy compares
-        DecodeRecordFrame(line.reply, ex.count, &record);
+        DecodeRecordFrame(link.reply, ex.count, &record);
         if (!sink.Take(position, record)) {
             tally->end = TransferEnd::SinkFailed;
             return;
         }
-        Send(line, BuildContinueFrame(line.send));
+        Send(link, BuildContinueFrame(link.send));
         ++tally->taken;
         view.Progress(position);
     }
 }
 
-void WriteRecords(TransferPort line, uint32_t count, RecordSource& source, TransferView& view,
+void WriteRecords(TransferPort link, uint32_t count, RecordSource& source, TransferView& view,
                   TransferTally* tally) {
     *tally = TransferTally{};
     for (uint32_t position = 0; position < count; ++position) {
@@ -84,10 +84,10 @@ void WriteRecords(TransferPort line, uint32_t count, RecordSource& source, Trans
             ++tally->taken;
             continue;
         }
-        const size_t len = BuildWriteFrame(line.send, item.record - 1, *item.r, item.metal_index);
+        const size_t len = BuildWriteFrame(link.send, item.record - 1, *item.r, item.metal_index);
         tally->pending = item.record;
-        const Exchange ex = WriteAndRead(line.port, line.send, len, line.reply);
-        if (!JudgeReply(line, ex, !IsRecordFrame(ex), position, item.record, view, tally)) return;
+        const Exchange ex = WriteAndRead(link.port, link.send, len, link.reply);
+        if (!JudgeReply(link, ex, !IsRecordFrame(ex), position, item.record, view, tally)) return;
         ++tally->taken;
         view.Progress(position);
     }

@@ -23,8 +23,7 @@
 // read and never a confirmation.  Bytes that came with a reply but belong
 // to no frame are shown to the view (Stray) for that reply only.  Positions
 // (the words record, index and position as record.h says) count from 0
-// within one transfer; the 1-based record a position stands
-// for is `first + position` in a read and the record the source names in a
+// within one transfer; the 1-based record a position stands for is `first + position` in a read and the record the source names in a
 // write.  A record frame is read as complete at its fixed
 // FRAME_RECORD_SIZE bytes whatever its length field says.  A port failure
 // is TTYException and passes through; the tally shows how far the transfer
@@ -116,8 +115,8 @@ public:
 
 // Reads `count` records from the 1-based record `first` (both within the
 // instrument's list) into `sink`.  `*tally` is kept up to date as it goes.
-void ReadRecords(TransferPort line, int32_t first, uint32_t count, RecordSink& sink,
+void ReadRecords(TransferPort link, int32_t first, uint32_t count, RecordSink& sink,
                  TransferView& view, TransferTally* tally);
 // Writes up to `count` positions from `source`.
-void WriteRecords(TransferPort line, uint32_t count, RecordSource& source, TransferView& view,
+void WriteRecords(TransferPort link, uint32_t count, RecordSource& source, TransferView& view,
                   TransferTally* tally);

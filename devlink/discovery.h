@@ -4,8 +4,9 @@
 // How this works: DiscoverPorts returns one PortInfo per present serial
 // port, in the order the system enumerates them; it keeps nothing, reports
 // nothing and throws nothing.  The window keeps the list it got as its
-// PortList and looks for its instrument among them by the text "CP210x" in the description.  On Windows the facts
-// come from SetupAPI and the registry (discovery_win.cpp); on Linux from
+// PortList and looks for its instrument among them by the text "CP210x" in
+// the description.  On Windows the facts come from SetupAPI and the
+// registry (discovery_win.cpp); on Linux from
 // sysfs and the hardware database of udev (discovery_linux.cpp), with the
 // port numbers of serialports_linux.h.  Descriptions are CP1251 text.
 #pragma once

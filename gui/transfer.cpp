@@ -130,7 +130,7 @@ void SendRecords(CableRecord* table, uint32_t count, const uint8_t* write, uint8
     WindowView view(SendProgress, count, sent);
     TransferTally tally;
     try {
-        WriteRecords(WindowLine(), count, source, view, &tally);
+        WriteRecords(WindowPort(), count, source, view, &tally);
     } catch (const TTYException&) {
         *confirmed = tally.confirmed;
         throw;

@@ -115,14 +115,14 @@ void WindowView::Progress(uint32_t position) {
     Fl::check();
 }
 
-TransferPort WindowLine() { return TransferPort{Port, SendBuffer, ReceiveBuffer}; }
+TransferPort WindowPort() { return TransferPort{Port, SendBuffer, ReceiveBuffer}; }
 
 bool ReadInstrument(uint32_t count, CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got,
                     Fl_Progress* bar) {
     TableSink sink(into, filled, out, got);
     WindowView view(bar, count);
     TransferTally tally;
-    ReadRecords(WindowLine(), 1, count, sink, view, &tally);
+    ReadRecords(WindowPort(), 1, count, sink, view, &tally);
     return tally.end == TransferEnd::Done;
 }
 

@@ -40,7 +40,7 @@ private:
 };
 
 // The port and buffers of the session (session.h) as a transfer's line.
-TransferPort WindowLine();
+TransferPort WindowPort();
 
 // Reads `count` records from record 1 into `into`, each also written to
 // `out` unless it is null, counting them in `*got` and showing the progress

@@ -19,8 +19,7 @@ mode=$3
 pairs=${4:-5}
 count=${mode##*:}
 case $mode in
-  R:*) bytes=$((53 + 646 * count)) ;;   # as scripts/bench.sh counts them
-  W:*) bytes=$((41 + 150 * count)) ;;
+  R:* | W:*) bytes=$(line_bytes "${mode:0:1}" "$count") ;;
   *) echo "bench-pair: MODE is R:first:count or W:first:count" >&2; exit 2 ;;
 esac
 work=$(mktemp -d)

@@ -3,15 +3,11 @@
 # simulated instrument with Vist_COM, then receives and sends them in the
 # window (Vist_Link's own flows, under a virtual display, redrawing after
 # every record), and compares each elapsed time with the time the bytes need
-# on the line at 115200 baud (10 bits a byte).  The simulator keeps to the
-# line rate itself: each reply starts when the request would have arrived
-# and each byte is handed over no earlier than the line could carry it.
-#   read of n records:  (53 + 646 n) bytes: the handshake (7 + 8, 8 + 18:
-#                       both frames and both replies) and the 12-byte
-#                       request, then per record the 638-byte frame and its
-#                       8-byte acknowledgement
-#   write of n records: (41 + 150 n) bytes: the handshake, then per record
-#                       the 140-byte frame and the 10-byte reply
+# on the line at 115200 baud (10 bits a byte; the bytes a read or write
+# moves are counted by line_bytes in sim-lib.sh).  The simulator keeps to
+# the line rate itself: each reply starts when the request would have
+# arrived and each byte is handed over no earlier than the line could
+# carry it.
 # Two more reads: one from an instrument whose every reply announces 5
 # bytes more than it has (the ratio must stay close to the plain read's),
 # and one of 100 records from an instrument that pauses up to 100 ms inside
@@ -48,11 +44,11 @@ run() {   # run <label> <mode> <line bytes, 0: no ratio>
 }
 
 start_sim
-run "read $n" "R:1:$n" $((53 + 646 * n))
+run "read $n" "R:1:$n" "$(line_bytes R "$n")"
 cp "$work/From_Vistemar.txt" "$work/To_Vistemar.txt"
-run "write $n" "W:1:$n" $((41 + 150 * n))
+run "write $n" "W:1:$n" "$(line_bytes W "$n")"
 start_sim --length-off 5
-run "read $n, lying" "R:1:$n" $((53 + 646 * n))
+run "read $n, lying" "R:1:$n" "$(line_bytes R "$n")"
 start_sim --jitter 100 --seed 1
 run "read 100, jitter" "R:1:100" 0
 if command -v xvfb-run >/dev/null && [[ -x "$build/vist_link_bench" ]]; then

@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# Starting the simulated instrument from a script (source this file).
+# Starting the simulated instrument from a script, and the bytes a session
+# moves on its line (source this file).
 #
 # How this works: vist_sim prints the path of its pseudo-terminal as the
 # first line of its standard output once the line is ready.  sim_start
@@ -41,4 +42,19 @@ sim_start() {
     echo "vist_sim's line \"$SIM_PORT\" is not a terminal device" >&2
     return 1
   fi
+}
+
+# The bytes a session of Vist_COM moves on the line, both ways: line_bytes
+# R|W COUNT.
+#   read of n records:  53 + 646 n: the handshake (7 + 8, 8 + 18: both
+#                       frames and both replies) and the 12-byte request,
+#                       then per record the 638-byte frame and its 8-byte
+#                       acknowledgement
+#   write of n records: 41 + 150 n: the handshake, then per record the
+#                       140-byte frame and the 10-byte reply
+line_bytes() {
+  case $1 in
+    R) echo $((53 + 646 * $2)) ;;
+    W) echo $((41 + 150 * $2)) ;;
+  esac
 }

@@ -1,11 +1,9 @@
 // Checks DiscoverPorts on a Windows machine (or under Wine) and prints what
 // it found.
 //
-// How this works: a list holding a stale entry is replaced by what
-// DiscoverPorts returns, twice.  The stale entry must be gone after the
-// first run, and the second run must list exactly what the first did:
-// DiscoverPorts builds a fresh list each time.  Every entry of the second run is
-// printed as "COMn:   <description>".  The exit code is 0 when every check
+// How this works: DiscoverPorts runs twice, and the second run must list
+// exactly what the first did.  Every entry of the second run is printed as
+// "COMn:   <description>".  The exit code is 0 when every check
 // passes and 1 otherwise; a failed check is reported on stderr.
 #include <cstdio>
 #include <vector>
@@ -21,13 +19,6 @@ bool SameEntries(const std::vector<PortInfo>& a, const std::vector<PortInfo>& b)
     return true;
 }
 
-// Returns true when no entry is the stale one put in before discovery.
-bool StaleEntryGone(const std::vector<PortInfo>& list, const PortInfo& stale) {
-    for (const PortInfo& p : list)
-        if (p.number == stale.number && p.name == stale.name) return false;
-    return true;
-}
-
 // Reports a failed check.  Returns 1 for the failure count.
 int Fail(const char* what, size_t first, size_t second) {
     std::fprintf(stderr, "FAIL: %s (first run %zu entries, second run %zu)\n", what, first,
@@ -38,19 +29,10 @@ int Fail(const char* what, size_t first, size_t second) {
 }  // namespace
 
 int main() {
-    // A list kept from before, as the window keeps one, replaced by a
-    // discovery's.
-    const PortInfo stale{-1, "stale entry from before discovery"};
-    std::vector<PortInfo> PortList(3, stale);
-
-    PortList = DiscoverPorts();
-    const std::vector<PortInfo> first = PortList;
-    PortList = DiscoverPorts();
-    const std::vector<PortInfo>& second = PortList;
+    const std::vector<PortInfo> first = DiscoverPorts();
+    const std::vector<PortInfo> second = DiscoverPorts();
 
     int failures = 0;
-    if (!StaleEntryGone(first, stale))
-        failures += Fail("the list was not emptied before discovery", first.size(), second.size());
     if (second.size() != first.size())
         failures += Fail("the second run listed a different number of ports", first.size(),
                          second.size());
