@@ -31,21 +31,23 @@ port=$SIM_PORT
 cp "$work/From_Vistemar.txt" "$work/To_Vistemar.txt"
 
 for ((i = 1; i <= pairs; i++)); do
-  for build in "$a" "$b"; do
+  for which in A B; do
+    build=$a
+    [[ $which == B ]] && build=$b
     start=$(date +%s.%N)
     (cd "$work" && "$build/Vist_COM" "$port" "$mode" </dev/null >"$work/out.txt" 2>&1) ||
       { echo "bench-pair: $build/Vist_COM $mode failed:" >&2; tail -5 "$work/out.txt" >&2; exit 1; }
     end=$(date +%s.%N)
-    echo "$build $start $end"
+    echo "$which $build $start $end"
   done
-done | awk -v line="$(echo "$bytes * 10 / 115200" | bc -l)" -v a="$a" '
+done | awk -v line="$(echo "$bytes * 10 / 115200" | bc -l)" '
   function median(v, n,   i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
     return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
   }
   {
-    el = $3 - $2; k = ($1 == a) ? "A" : "B"
-    printf "%s %s %.3f s\n", k, $1, el
+    el = $4 - $3; k = $1
+    printf "%s %s %.3f s\n", k, $2, el
     t[k, ++n[k]] = el; s[k] += el
     if (k == "B") { d = el - last; ds += d; dq += d * d }
     last = el
