@@ -15,16 +15,23 @@ bool IsRecordFrame(const Exchange& ex) { return ex.count == static_cast<int32_t>
 // Deals with the reply `ex` at `position`, which is the reply asked for
 // when it checks out and `fits`; returns false when the transfer ends there
 // (`tally->end` says why).  The record stays pending while no reply of its
-// own has come: none, or another one in its place.
-bool JudgeReply(TransferPort link, const Exchange& ex, bool fits, uint32_t position, int32_t record,
-                TransferView& view, TransferTally* tally) {
+// own has come: none, or another one in its place.  A cut frame, and in a
+// read any byte that belongs to no frame, leave the line out of step: the
+// next bytes could belong to any record, so the transfer ends.
+bool JudgeReply(TransferPort link, const Exchange& ex, bool fits, bool reading, uint32_t position,
+                int32_t record, TransferView& view, TransferTally* tally) {
+    if (HasStray(ex)) view.Stray(position, record, ex);
     if (ex.result == Reply::NoAnswer) {
         view.NoAnswer(position, record);
         tally->end = TransferEnd::NoAnswer;
         return false;
     }
     ++tally->answered;
-    if (HasStray(ex)) view.Stray(position, record, ex);
+    if (ex.result == Reply::Cut || (reading && HasStray(ex))) {
+        view.OutOfStep(position, record, ex);
+        tally->end = TransferEnd::OutOfStep;
+        return false;
+    }
     if (ex.result == Reply::Bad) {
         tally->pending = -1;
         ++tally->damaged;
@@ -56,7 +63,7 @@ void ReadRecords(TransferPort link, int32_t first, uint32_t count, RecordSink& s
         const int32_t record_no = first + static_cast<int32_t>(position);
         tally->pending = record_no;
         const Exchange ex = ReadRecordReply(link.port, link.reply);
-        if (!JudgeReply(link, ex, IsRecordFrame(ex), position, record_no, view, tally)) return;
+        if (!JudgeReply(link, ex, IsRecordFrame(ex), true, position, record_no, view, tally)) return;
         CableRecord record{};   // every byte defined, as a slot's copy compares
         DecodeRecordFrame(link.reply, ex.count, &record);
         if (!sink.Take(position, record)) {
@@ -87,7 +94,7 @@ void WriteRecords(TransferPort link, uint32_t count, RecordSource& source, Trans
         const size_t len = BuildWriteFrame(link.send, item.record - 1, *item.r, item.metal_index);
         tally->pending = item.record;
         const Exchange ex = WriteAndRead(link.port, link.send, len, link.reply);
-        if (!JudgeReply(link, ex, !IsRecordFrame(ex), position, item.record, view, tally)) return;
+        if (!JudgeReply(link, ex, !IsRecordFrame(ex), false, position, item.record, view, tally)) return;
         ++tally->taken;
         view.Progress(position);
     }

@@ -10,10 +10,14 @@
 // window) is behind TransferView: the loops tell it what happened and it
 // says whether to go on; the texts stay each program's own.
 //
-// A reply is one of: no answer (the transfer ends), damaged (its checksum
-// fails: the view decides whether the transfer goes on), one that checks
-// out but is not the reply asked for (the transfer ends: WrongReply), or
-// the one asked for.  In a read the reply asked for is a whole
+// A reply is one of: no answer (the transfer ends), damaged (whole by its
+// length, its checksum fails: the view decides whether the transfer goes
+// on), cut (a frame began and its bytes stopped for TTY_STALL_LIMIT_MS:
+// the transfer ends, OutOfStep), one that checks out but is not the reply
+// asked for (the transfer ends: WrongReply), or the one asked for.  Each
+// record is acknowledged only once its frame has come whole, and each
+// write is sent only once the last one's reply has, so the PC never runs
+// ahead of the instrument.  In a read the reply asked for is a whole
 // FRAME_RECORD_SIZE-byte record frame: a short frame, a frame of another
 // kind, or a record frame whose understated length field happens to check
 // out at the shorter length is never a record, since taking the next
@@ -21,7 +25,9 @@
 // only the reply's checksum is defined, so any frame that checks out
 // confirms the write except a whole record frame, which is the rest of a
 // read and never a confirmation.  Bytes that came with a reply but belong
-// to no frame are shown to the view (Stray) for that reply only.  Positions
+// to no frame are shown to the view (Stray) for that reply only; in a read
+// they also end the transfer (OutOfStep) before the record that came with
+// them is taken, since the next frame could then be any record's.  Positions
 // (the words record, index and position as record.h says) count from 0
 // within one transfer; the 1-based record a position stands for is `first + position` in a read and the record the source names in a
 // write.  A record frame is read as complete at its fixed
@@ -51,6 +57,7 @@ enum class TransferEnd {
     NoAnswer,     // the instrument stopped answering
     Damaged,      // a damaged reply that the view would not go on after
     WrongReply,   // a reply that checked out but is not the one asked for
+    OutOfStep,    // a cut frame, or in a read bytes that belong to no frame
     Stopped,      // the view asked to stop (a stop signal)
     SinkFailed    // the sink could not take a record (a file write failed)
 };
@@ -82,6 +89,10 @@ public:
     // The reply at `position` checked out but is not the one asked for: in
     // a read no whole record frame, in a write a record frame.
     virtual void WrongReply(uint32_t position, int32_t record, const Exchange& ex, const uint8_t* bytes) = 0;
+    // The transfer cannot tell which record the next bytes belong to: the
+    // reply at `position` was cut (ex.result Reply::Cut, ex.count bytes of
+    // it came), or in a read bytes that belong to no frame came with it.
+    virtual void OutOfStep(uint32_t position, int32_t record, const Exchange& ex) = 0;
     // Position `position` is done (its record stored, or its reply read).
     virtual void Progress(uint32_t position) = 0;
 };

@@ -136,10 +136,16 @@ int Identify(ConsoleRun& run) {
         PrintNoAnswer();
         return EXIT_NO_ANSWER;
     }
+    const char* step = result == 1 ? "Ответ на открывающий кадр" : "Ответ с номером прибора";
     if (failed.result == Reply::Unexpected) {
-        ConsolePrintf("\n%s не тот, что ожидался: получено %u байт\n%s%s",
-                      result == 1 ? "Ответ на открывающий кадр" : "Ответ с номером прибора",
+        ConsolePrintf("\n%s не тот, что ожидался: получено %u байт\n%s%s", step,
                       static_cast<unsigned>(failed.count), STILL_SENDING, WAIT_AND_REPEAT);
+        return EXIT_HANDSHAKE;
+    }
+    if (failed.result == Reply::Cut) {
+        ConsolePrintf("\n%s пришел не целиком: получено %u байт, затем линия молчала %d мс\n"
+                      "Проверьте кабель и USB-разъем и повторите сеанс Vistemar<-->ПК\n",
+                      step, static_cast<unsigned>(failed.count), TTY_STALL_LIMIT_MS);
         return EXIT_HANDSHAKE;
     }
     ConsolePrintf("КС НЕ совпадают: КСp=0x%02X КСс= 0x%02X \n", failed.check.computed,
@@ -161,13 +167,14 @@ void ReportKept(const OutputFile& out) {
 }
 
 // Reports a write that stopped early: how many records the instrument
-// confirmed, and the record whose reply never came (-1: none).
-void ReportUnconfirmed(unsigned confirmed, int32_t pending) {
+// confirmed, and the record whose reply never came, or came `cut` (-1:
+// none).
+void ReportUnconfirmed(unsigned confirmed, int32_t pending, bool cut = false) {
     ConsolePrintf("\nПрибор подтвердил записей: %u\n", confirmed);
     if (pending > 0)
-        ConsolePrintf("Запись %d: ответ не получен - она могла быть записана в прибор, "
+        ConsolePrintf("Запись %d: ответ %s - она могла быть записана в прибор, "
                       "а могла и нет\n",
-                      pending);
+                      pending, cut ? "получен не целиком" : "не получен");
 }
 
 // Reports a line of the write session that is not sent; its record
@@ -196,11 +203,31 @@ void PrintUsage() {
     for (const char* text : USAGE) ConsolePrintf("%s", text);
 }
 
+// The words for a line that is out of step after the reply to `record`
+// (`ex`), in a read or a write.
+void ReportOutOfStep(bool reading, int32_t record, const Exchange& ex) {
+    const char* stopped = reading ? "Чтение остановлено" : "Запись остановлена";
+    if (ex.result == Reply::Cut)
+        ConsolePrintf("\nЗапись %d: %s пришел не целиком - получено %u байт, затем линия молчала %d мс.\n"
+                      "Нельзя знать, какой записи принадлежат следующие байты. %s\n"
+                      "Проверьте кабель и USB-разъем и повторите сеанс Vistemar<-->ПК\n",
+                      record, reading ? "кадр записи" : "ответ прибора", static_cast<unsigned>(ex.count),
+                      TTY_STALL_LIMIT_MS, stopped);
+    else
+        ConsolePrintf("\nЗапись %d: вместе с кадром пришли байты вне кадра ответа.\n"
+                      "Нельзя знать, какой записи принадлежат следующие байты. %s\n"
+                      "Повторите сеанс Vistemar<-->ПК\n",
+                      record, stopped);
+}
+
 // What the console shows of a transfer: a dot per record, a report per
-// damaged frame (with a pause), a line per reply with stray bytes.
+// damaged frame (with a pause), a line per reply with stray bytes.  A read
+// marks the positions of damaged records in `damaged` (when given); its
+// reports number positions from `first_position`.
 class ConsoleView : public TransferView {
 public:
-    ConsoleView(ConsoleRun& run, bool reading) : run_(run), reading_(reading) {}
+    ConsoleView(ConsoleRun& run, bool reading, uint8_t* damaged = nullptr, uint32_t first_position = 0)
+        : run_(run), reading_(reading), damaged_(damaged), first_position_(first_position) {}
     bool StopNow() override {
         if (!ConsoleStopSignal()) return false;
         PrintStopped();
@@ -209,8 +236,12 @@ public:
     void Stray(uint32_t, int32_t record, const Exchange& ex) override { ReportStrayRecord(run_, record, ex); }
     void NoAnswer(uint32_t, int32_t) override { PrintNoAnswer(); }
     bool Damaged(uint32_t position, int32_t, const Exchange& ex, const uint8_t* bytes) override {
-        ReportDamaged(run_, position, ex, bytes);
+        ReportDamaged(run_, first_position_ + position, ex, bytes);
+        if (damaged_) damaged_[position] = 1;
         return true;
+    }
+    void OutOfStep(uint32_t, int32_t record, const Exchange& ex) override {
+        ReportOutOfStep(reading_, record, ex);
     }
     void WrongReply(uint32_t, int32_t record, const Exchange& ex, const uint8_t* bytes) override {
         if (!reading_) {
@@ -230,19 +261,24 @@ public:
 private:
     ConsoleRun& run_;
     bool reading_;
+    uint8_t* damaged_;
+    uint32_t first_position_;
 };
 
-// Writes each record to the output file.
+// Keeps each record in `kept` by position and, unless `out` is null,
+// writes it to the output file.
 class FileSink : public RecordSink {
 public:
-    explicit FileSink(OutputFile* out) : out_(out) {}
-    bool Take(uint32_t, const CableRecord& r) override {
-        if (OutputRecord(out_, r)) return true;
+    FileSink(CableRecord* kept, OutputFile* out) : kept_(kept), out_(out) {}
+    bool Take(uint32_t position, const CableRecord& r) override {
+        kept_[position] = r;
+        if (!out_ || OutputRecord(out_, r)) return true;
         ConsolePrintf("\n'%s' - ошибка записи в файл\n", out_->partial);
         return false;
     }
 
 private:
+    CableRecord* kept_;
     OutputFile* out_;
 };
 
@@ -253,6 +289,7 @@ int EarlyStatus(const TransferTally& t) {
     case TransferEnd::NoAnswer: return EXIT_NO_ANSWER;
     case TransferEnd::Damaged: return EXIT_BAD_FRAMES;
     case TransferEnd::WrongReply: return EXIT_WRONG_REPLY;
+    case TransferEnd::OutOfStep: return EXIT_WRONG_REPLY;
     case TransferEnd::Stopped: return StopStatus();
     case TransferEnd::SinkFailed: return EXIT_FILE;
     }
@@ -264,9 +301,77 @@ TransferPort PortOf(ConsoleRun& run) { return TransferPort{run.port, run.tx, run
 // The exit status of a session that ran to its end, after `more` (a
 // session's own reason not to end with EXIT_OK, or EXIT_OK).
 int FinalStatus(const ConsoleRun& run, int more) {
-    if (run.Bad_KC) return EXIT_BAD_FRAMES;
+    if (run.Bad_KC > run.Read_Again) return EXIT_BAD_FRAMES;
     if (more != EXIT_OK) return more;
     return run.Stray_Replies ? EXIT_STRAY_BYTES : EXIT_OK;
+}
+
+}  // namespace
+
+namespace {
+
+// Reads again, each on its own, the records of the pass (`count` from
+// record `num`) that came damaged; one that comes whole takes its place
+// and loses its mark.  Returns -1 when every read ran to its end, or the
+// status of the one that ended early.
+int ReadDamagedAgain(ConsoleRun& run, int32_t num, unsigned count) {
+    for (unsigned position = 0; position < count; ++position) {
+        if (!run.damaged[position]) continue;
+        const int32_t record = num + static_cast<int32_t>(position);
+        ConsolePrintf("\nЗапись %d (кадр %03u): читаю повторно ", record, position);
+        uint8_t again = 0;
+        CableRecord r{};
+        ConsoleView view(run, true, &again, position);
+        FileSink sink(&r, nullptr);
+        TransferTally tally;
+        ReadRecords(PortOf(run), record, 1, sink, view, &tally);
+        const int status = EarlyStatus(tally);
+        if (status >= 0) return status;
+        if (again) continue;
+        run.received[position] = r;
+        run.damaged[position] = 0;
+        ++run.Read_Again;
+        ConsolePrintf("\nЗапись %d (кадр %03u) прочитана повторно: КС совпадают\n", record, position);
+    }
+    return -1;
+}
+
+// Writes the file of the read anew from the records kept (after some of
+// them were read again).  Returns false on a write error (reported).
+bool WriteReadAnew(ConsoleRun& run, unsigned count) {
+    OutputFile& out = run.out;
+    FinishOutput(&out, false);
+    bool ok = OpenOutput(&out, run.params.file, run.params.separator);
+    for (unsigned position = 0; ok && position < count; ++position) ok = OutputRecord(&out, run.received[position]);
+    if (!ok) ConsolePrintf("\n'%s' - ошибка записи в файл\n", out.partial);
+    return ok;
+}
+
+// Names the records that stayed damaged after their second read.
+void ReportStillDamaged(const ConsoleRun& run, int32_t num, unsigned count) {
+    ConsolePrintf("\nЗаписи с ошибкой КС и после повторного чтения:");
+    const char* sep = " ";
+    for (unsigned position = 0; position < count; ++position)
+        if (run.damaged[position]) {
+            ConsolePrintf("%s%d", sep, num + static_cast<int32_t>(position));
+            sep = ", ";
+        }
+    ConsolePrintf("\n");
+}
+
+// The pass over `count` records and the second reads of the damaged ones.
+// Returns -1 when both ran to their end, or the status of the one that
+// ended early.
+int ReadPasses(ConsoleRun& run, unsigned count) {
+    const RunParams& p = run.params;
+    ConsoleView view(run, true, run.damaged);
+    FileSink sink(run.received, &run.out);
+    TransferTally tally;
+    ReadRecords(PortOf(run), p.num, count, sink, view, &tally);
+    const int status = EarlyStatus(tally);
+    if (status >= 0) return status;
+    if (run.Bad_KC == 0) return -1;
+    return ReadDamagedAgain(run, p.num, count);
 }
 
 }  // namespace
@@ -280,23 +385,28 @@ int ReadSession(ConsoleRun& run) {
         return EXIT_FILE;
     }
     const unsigned count = static_cast<unsigned>(p.count);
-    ConsoleView view(run, true);
-    FileSink sink(&out);
-    TransferTally tally;
+    std::memset(run.damaged, 0, sizeof run.damaged);
+    int status;
     try {
         ConsolePrintf("\nЧитаю записи из прибора. Записей: %u , начиная с номера: %u.\n", count,
                       static_cast<unsigned>(p.num));
-        ReadRecords(PortOf(run), p.num, count, sink, view, &tally);
+        status = ReadPasses(run, count);
     } catch (const TTYException&) {
         FinishOutput(&out, false);
         ReportKept(out);
         throw;
     }
-    const int status = EarlyStatus(tally);
+    if (status < 0 && run.Read_Again > 0 && !WriteReadAnew(run, count)) status = EXIT_FILE;
     if (status >= 0) {
         FinishOutput(&out, false);
         ReportKept(out);
         return status;
+    }
+    if (run.Bad_KC > run.Read_Again) {
+        ReportStillDamaged(run, p.num, count);
+        FinishOutput(&out, false);
+        ReportKept(out);
+        return EXIT_BAD_FRAMES;
     }
     ConsolePrintf("\nПрочитано из прибора %u записей\n", count);
     if (FinishOutput(&out, true) != OutputEnd::InPlace) {
@@ -411,7 +521,7 @@ int WriteSession(ConsoleRun& run) {
     source.EndBlankRun();
     const int status = EarlyStatus(tally);
     if (status >= 0) {
-        ReportUnconfirmed(tally.confirmed, tally.pending);
+        ReportUnconfirmed(tally.confirmed, tally.pending, tally.end == TransferEnd::OutOfStep);
         return status;
     }
     ConsolePrintf("\nЗаписано в прибор %u записей\n", tally.answered);

@@ -6,10 +6,15 @@
 // one session on the transfer engine (catalogue/transfer_engine.h), whose view here
 // prints the dots and reports.  The read session asks for `count` records
 // from `num` and writes each as a line of the catalogue file; a damaged
-// record is reported, counted in the run's Bad_KC, paused for, and still written and
-// acknowledged; a reply that checks out but is no whole record frame is
+// record is reported, counted in the run's Bad_KC, paused for, and still
+// written and acknowledged; once the pass has ended, each damaged record is
+// asked for again on its own (a read changes nothing in the instrument),
+// and the file is written anew with what came whole.  A record still
+// damaged then keeps the old file: the new one stays beside it under its
+// partial name.  A reply that checks out but is no whole record frame is
 // reported and counted as well, and ends the read (it is never written as a
-// record).  The write session sends the file's lines as write frames; a
+// record); so do a frame cut by a stalled line and bytes that belong to no
+// frame, after which the next bytes could be any record's.  The write session sends the file's lines as write frames; a
 // damaged reply is reported and paused for, and the next line follows; a
 // record frame in place of a confirmation ends it.  The handshake first
 // throws away what an earlier run left on the line and says how many bytes
@@ -43,10 +48,15 @@ struct ConsoleRun {
     uint8_t rx[TTY_READ_SIZE];      // every reply is read into it
     uint8_t tx[FRAME_WRITE_SIZE];   // every frame is built in it
     unsigned Bad_KC = 0;            // frames that failed the checksum check
+    unsigned Read_Again = 0;        // of them, records that a second read brought whole
     unsigned Stray_Replies = 0;     // replies with bytes belonging to no frame
     RunParams params;               // the arguments
     OutputFile out;                 // the read session's file
     CatalogueReader in;             // the write session's file
+    // The read session's records by position, and which of them came
+    // damaged (1) and are to be read again.
+    CableRecord received[CATALOGUE_SLOTS];
+    uint8_t damaged[CATALOGUE_SLOTS] = {};
 };
 
 // Runs the read session on the open `run.port`.  Returns an ExitStatus.

@@ -5,13 +5,45 @@ void ResetLengthTrust(TTY& port) { port.length_lies = 0; }
 
 bool LengthTrusted(const TTY& port) { return port.length_lies < FRAME_LENGTH_LIES_ALLOWED; }
 
+namespace {
+
+// The verdict on the `n` bytes that a read returned without a whole frame
+// at their start, or on that frame.  A frame that began and stopped coming
+// is taken as it is when it checks out where it stopped (its length field
+// overstated it, ChecksOutEarly); otherwise it is cut (NeedMore, begun).
+// The start of a signature left dangling at the end is no frame: the bytes
+// before it decide.  No frame at all: NeedMore with `start` at `n`.
+FrameScan FinalScan(const uint8_t* reply, int32_t n, const FrameRule& rule) {
+    for (int32_t upto = n;;) {
+        const FrameScan scan = ScanFrame(reply, upto, rule);
+        if (scan.state != FrameState::NeedMore) return scan;
+        if (ChecksOutEarly(reply, upto, scan, rule)) return {FrameState::Complete, scan.start, upto};
+        if (FrameBegun(scan, upto)) return scan;
+        if (scan.start <= 0 || scan.start >= upto) return {FrameState::NeedMore, n, 0};
+        upto = scan.start;
+    }
+}
+
+}  // namespace
+
 Exchange ReadReply(TTY& port, uint8_t* reply, int32_t fixed_size) {
     Exchange ex{Reply::NoAnswer, 0, {false, 0, 0}, StrayBytes{}};
     const FrameRule rule{fixed_size, LengthTrusted(port)};
     int32_t n = port.Read(reply, rule, &ex.stray);
     if (n == TTY_NO_REPLY) return ex;
+    const FrameScan scan = FinalScan(reply, n, rule);
+    if (scan.state == FrameState::NeedMore && !FrameBegun(scan, n)) {   // bytes came, but no frame began
+        ex.stray = AllStray(reply, n);
+        return ex;
+    }
+    if (scan.state == FrameState::Complete && (scan.start != 0 || scan.end != n))
+        n = TakeFrame(reply, n, scan, &ex.stray);   // a frame that ended early, with bytes around it
     ex.count = n;
     ex.check = CheckReply(reply, n);
+    if (scan.state == FrameState::NeedMore) {
+        ex.result = Reply::Cut;
+        return ex;
+    }
     ex.result = ex.check.ok ? Reply::Ok : Reply::Bad;
     // A reply that checks out at another length than its header announces
     // shows that the instrument's length field cannot be relied on.

@@ -9,7 +9,11 @@
 // out at another length than the one they announced, reads stop waiting
 // for announced bytes (a record frame still ends at its fixed size).  Bytes
 // that came with a reply but belong to no frame are handed to the caller to
-// report.  The frames themselves are built by frame.h.
+// report; bytes among which no frame began at all are no reply.  A frame
+// that began and then stopped coming for TTY_STALL_LIMIT_MS (tty.h) is cut:
+// told apart from a damaged frame, which came whole by its length, since
+// after a cut frame nobody knows which reply the next bytes belong to.  The
+// frames themselves are built by frame.h.
 //
 // The handshake starts every session.  It first lets the line settle
 // (SettleLine, tty.h): what an earlier, stopped session left on its way is
@@ -37,9 +41,14 @@ void ResetLengthTrust(TTY& port);
 bool LengthTrusted(const TTY& port);
 
 // One exchange: write `frame`, read one reply into `reply` and check it.
-// Unexpected: the reply checked out but is not the one asked for (set by
-// the readers that know what they asked for).
-enum class Reply { NoAnswer, Ok, Bad, Unexpected };
+//   NoAnswer    no frame began: the line stayed silent, or only bytes that
+//               belong to no frame came (they are in `stray`);
+//   Bad         a frame arrived whole by its length and failed the check;
+//   Cut         a frame began, and its bytes stopped for TTY_STALL_LIMIT_MS
+//               before it was whole: where its rest will go is unknown;
+//   Unexpected  the reply checked out but is not the one asked for (set
+//               by the readers that know what they asked for).
+enum class Reply { NoAnswer, Ok, Bad, Cut, Unexpected };
 struct Exchange {
     Reply result;
     int32_t count;      // bytes of the reply, 0 when none

@@ -74,6 +74,18 @@ FrameScan ScanFrame(const uint8_t* bytes, int32_t n, const FrameRule& rule) {
     return {FrameState::NeedMore, n, 0};   // no frame has begun yet
 }
 
+bool ChecksOutEarly(const uint8_t* bytes, int32_t n, const FrameScan& scan, const FrameRule& rule) {
+    return rule.fixed_size == 0 && scan.state == FrameState::NeedMore && FrameBegun(scan, n) &&
+           ChecksOutAt(bytes + scan.start, n - scan.start);
+}
+
+StrayBytes AllStray(const uint8_t* bytes, int32_t n) {
+    StrayBytes stray{};
+    stray.before = n;
+    CopyShown(stray.first_before, bytes, n);
+    return stray;
+}
+
 int32_t TakeFrame(uint8_t* buffer, int32_t n, const FrameScan& scan, StrayBytes* stray) {
     *stray = StrayBytes{};
     if (scan.state != FrameState::Complete) return n;

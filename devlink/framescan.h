@@ -10,8 +10,9 @@
 //             The read returns at once; bytes before the signature and
 //             beyond that end belong to no reply.
 //   NeedMore  no frame has started yet, or one has and an end that may
-//             still check out lies ahead: the read waits up to one read
-//             attempt for more bytes, so a pause inside a reply is bridged.
+//             still check out lies ahead: the read waits for more bytes
+//             (how long, tty.h says), so a pause inside a reply is bridged.
+//             A frame whose bytes stop coming while it is NeedMore is cut.
 //   Damaged   every end the frame could have has arrived and none checks
 //             out (or no end is known): the read falls back to ending the
 //             reply when the line goes quiet, and hands over every byte.
@@ -66,6 +67,18 @@ struct FrameScan {
     int32_t end;     // Complete: offset just past the checksum byte
 };
 
+// True when a frame has begun in the `n` bytes that `scan` judged: a whole
+// signature is among them.  The start of one at their end is not yet a
+// frame: bytes that never go on to a signature belong to none.
+inline bool FrameBegun(const FrameScan& scan, int32_t n) {
+    return scan.start >= 0 && n - scan.start >= static_cast<int32_t>(sizeof FRAME_SIGNATURE);
+}
+
+// True when the frame that `scan` found begun and still waiting in the `n`
+// bytes at `bytes` already checks out at their end, and `rule` lets it end
+// there: a frame of no fixed size whose length field overstates it.
+bool ChecksOutEarly(const uint8_t* bytes, int32_t n, const FrameScan& scan, const FrameRule& rule);
+
 // Judges the `n` bytes received so far under `rule`.  A frame may begin
 // wherever a signature does; the first that checks out is taken.
 FrameScan ScanFrame(const uint8_t* bytes, int32_t n, const FrameRule& rule);
@@ -78,6 +91,9 @@ struct StrayBytes {
     uint8_t first_before[STRAY_SHOWN];
     uint8_t first_after[STRAY_SHOWN];
 };
+
+// `n` bytes in which no frame began: all of them belong to none.
+StrayBytes AllStray(const uint8_t* bytes, int32_t n);
 
 // Ends a read of `n` bytes in `buffer` that `scan` judged.  A complete
 // frame is moved to the start of the buffer and its length returned; the

@@ -9,11 +9,24 @@
 // bridge hands them over in 64-byte packets) and judges them after every
 // arrival with ScanFrame (framescan.h): it returns the moment they hold a
 // frame that checks out, with the frame at the start of the buffer and the
-// bytes around it noted as stray.  While a frame has not begun, or still
-// has bytes to come, a pause of up to one attempt is waited out; a frame
-// that does not check out ends when the line has been quiet for
-// TTY_QUIET_GAP_MS, and then every byte received is handed over as it came.
-// A reply that never starts is not an error: Read returns TTY_NO_REPLY.
+// bytes around it noted as stray.  Bytes belong to a frame by its
+// signature and length, never by when they came:
+//   - while no frame has begun, bytes that came belong to none, and the
+//     read goes on waiting for a frame for what is left of its
+//     TTY_READ_ATTEMPTS silent attempts;
+//   - once a frame has begun, a pause of up to TTY_STALL_LIMIT_MS inside it
+//     is waited out, however often it comes: a USB bridge on a busy PC or
+//     a hub may hold a reply back for hundreds of milliseconds, and a frame
+//     cut at such a pause would leave its tail to be taken for the next
+//     reply.  Only a whole frame, or a line quiet for that long, ends it.
+//     A frame of no fixed size whose bytes so far already check out waits
+//     one attempt only: its length field may overstate it (exchange.h);
+//   - a frame whose every possible end has arrived without checking out
+//     ends when the line has been quiet for TTY_QUIET_GAP_MS.
+// Whatever did not form a frame is handed over as it came; the caller
+// tells a cut frame from a damaged one, and both from bytes that belong to
+// no frame, with ScanFrame.  A reply that never starts is not an error:
+// Read returns TTY_NO_REPLY.
 //
 // Emptying the queues cannot catch a reply that is still on its way: an
 // earlier session that stopped (Ctrl-C, a kill, "Нет ответа", a pulled
@@ -53,6 +66,12 @@ constexpr int TTY_TIMEOUT_MS = 150;
 // Quiet time that ends a reply that does not check out as a frame.  A USB
 // bridge at 115200 baud hands over 64-byte packets about 5.6 ms apart.
 constexpr int TTY_QUIET_GAP_MS = 7;
+// The longest pause inside a frame that has begun before the frame counts
+// as cut.  Pauses of 160-600 ms inside a reply are seen with USB bridges
+// behind hubs and on busy PCs; a second covers them with room, and it is
+// short beside the 3.75 s that a silent instrument is waited for.  It is
+// paid only when a frame really stops halfway.
+constexpr int TTY_STALL_LIMIT_MS = 1000;
 // The quiet time that shows an earlier session's reply over, and the
 // longest SettleLine waits for it (see above).
 constexpr int TTY_SETTLE_QUIET_MS = 72;
@@ -125,8 +144,9 @@ struct TTY {
 
 constexpr intptr_t TTY_INVALID_HANDLE = -1;
 
-// How long a read waits for further bytes of a reply judged `state`.
-int TTY_WaitMs(FrameState state);
+// How long a read under `rule` waits for further bytes when its `have`
+// bytes at `bytes` are judged `scan`.
+int TTY_WaitMs(const uint8_t* bytes, int32_t have, const FrameScan& scan, const FrameRule& rule);
 
 // What SettleLine found on the line.
 struct LineSettle {

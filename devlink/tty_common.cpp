@@ -28,16 +28,21 @@ int32_t TTY::Read(uint8_t* buffer) {
 int32_t TTY::Read(uint8_t* buffer, const FrameRule& rule, StrayBytes* stray) {
     if (!IsOpen()) throw MakeTTYException("read", "port not open");
     *stray = StrayBytes{};
-    bool waiting = false;
-    for (int attempt = 0; attempt < TTY_READ_ATTEMPTS && !waiting; ++attempt)
-        waiting = TTYAwaitBytes(*this, TTY_TIMEOUT_MS);
     int32_t have = 0;
     FrameScan scan{FrameState::NeedMore, 0, 0};
-    while (waiting) {
+    // Silent attempts while no frame has begun: bytes that belong to no
+    // frame do not end the wait for one.
+    int silent = 0;
+    while (have < TTY_READ_SIZE) {
+        if (!TTYAwaitBytes(*this, TTY_WaitMs(buffer, have, scan, rule))) {
+            if (!FrameBegun(scan, have) && scan.state == FrameState::NeedMore &&
+                ++silent < TTY_READ_ATTEMPTS)
+                continue;
+            break;
+        }
         have += TTYReadWaiting(*this, buffer + have, TTY_READ_SIZE - have);
         scan = ScanFrame(buffer, have, rule);
-        if (scan.state == FrameState::Complete || have >= TTY_READ_SIZE) break;
-        waiting = TTYAwaitBytes(*this, TTY_WaitMs(scan.state));
+        if (scan.state == FrameState::Complete) break;
     }
     if (have == 0) {   // silent, or woken yet nothing came
         TraceIn(buffer, TTY_NO_REPLY);
@@ -48,8 +53,10 @@ int32_t TTY::Read(uint8_t* buffer, const FrameRule& rule, StrayBytes* stray) {
     return n;
 }
 
-int TTY_WaitMs(FrameState state) {
-    return state == FrameState::NeedMore ? TTY_TIMEOUT_MS : TTY_QUIET_GAP_MS;
+int TTY_WaitMs(const uint8_t* bytes, int32_t have, const FrameScan& scan, const FrameRule& rule) {
+    if (scan.state == FrameState::Damaged) return TTY_QUIET_GAP_MS;
+    if (!FrameBegun(scan, have) || ChecksOutEarly(bytes, have, scan, rule)) return TTY_TIMEOUT_MS;
+    return TTY_STALL_LIMIT_MS;
 }
 
 LineSettle SettleLine(TTY& port) {

@@ -48,10 +48,14 @@ void ReportHandshakeFailed(int result) {
     }
     const Exchange& failed = LastHandshake.steps[result - 1];
     std::string text = Format("COM_Handeshake(): return (%d)\n", result);
+    const char* step = result == 1 ? "Ответ на открывающий кадр" : "Ответ с номером прибора";
     if (failed.result == Reply::Unexpected)
-        text += Format("%s не тот, что ожидался:\nполучено %u байт.\n%s%s",
-                       result == 1 ? "Ответ на открывающий кадр" : "Ответ с номером прибора",
+        text += Format("%s не тот, что ожидался:\nполучено %u байт.\n%s%s", step,
                        static_cast<unsigned>(failed.count), STILL_SENDING, WAIT_AND_REPEAT);
+    if (failed.result == Reply::Cut)
+        text += Format("%s пришел не целиком:\nполучено %u байт, затем линия молчала %d мс.\n"
+                       "Проверьте кабель и USB-разъем\nи повторите \"Поиск...\"\n",
+                       step, static_cast<unsigned>(failed.count), TTY_STALL_LIMIT_MS);
     Report("ОШИБКА", text);
 }
 

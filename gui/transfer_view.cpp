@@ -47,6 +47,22 @@ void ReportWrongReply(int32_t record, const Exchange& ex) {
     Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
 }
 
+// The line is out of step after the reply to `record` (1-based): it was
+// cut, or in a read bytes that belong to no frame came with it.
+void ReportOutOfStep(int32_t record, const Exchange& ex) {
+    if (ex.result == Reply::Cut)
+        Report("ОШИБКА", Format("Запись %d: ответ прибора пришел не целиком\n"
+                                "получено %u байт, затем линия молчала %d мс\n"
+                                "Нельзя знать, какой записи принадлежат следующие байты\n"
+                                "Проверьте кабель и USB-разъем\n",
+                                record, static_cast<unsigned>(ex.count), TTY_STALL_LIMIT_MS));
+    else
+        Report("ОШИБКА", Format("Запись %d: вместе с кадром пришли лишние байты\n"
+                                "Нельзя знать, какой записи принадлежат следующие байты\n",
+                                record));
+    Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
+}
+
 // Replies of the current receive or send that brought stray bytes.
 unsigned StrayReplies = 0;
 
@@ -107,6 +123,8 @@ bool WindowView::Damaged(uint32_t position, int32_t, const Exchange& ex, const u
 void WindowView::WrongReply(uint32_t, int32_t record, const Exchange& ex, const uint8_t*) {
     ReportWrongReply(record, ex);
 }
+
+void WindowView::OutOfStep(uint32_t, int32_t record, const Exchange& ex) { ReportOutOfStep(record, ex); }
 
 void WindowView::Progress(uint32_t position) {
     if (done_) done_[position] = 1;

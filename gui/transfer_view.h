@@ -8,9 +8,11 @@
 // alike: the bar moves after each record and the toolkit then redraws and
 // handles events (Fl::check); a missing or damaged reply, or one that is
 // not the reply asked for (no record frame in a read, a record frame in a
-// send), is told in boxes and ends the transfer; bytes that belong
-// to no frame are logged for each reply and counted, and one box at the end
-// of the flow (ReportStrayReplies) tells how many replies brought them.
+// send), or a reply cut by a stalled line, is told in boxes and ends the
+// transfer; bytes that belong to no frame are logged for each reply and
+// counted, and one box at the end of the flow (ReportStrayReplies) tells
+// how many replies brought them; in a read they end it too, since the
+// next frame could then be any record's.
 #pragma once
 
 #include <FL/Fl_Progress.H>
@@ -31,6 +33,7 @@ public:
     void NoAnswer(uint32_t position, int32_t record) override;
     bool Damaged(uint32_t position, int32_t record, const Exchange& ex, const uint8_t* bytes) override;
     void WrongReply(uint32_t position, int32_t record, const Exchange& ex, const uint8_t* bytes) override;
+    void OutOfStep(uint32_t position, int32_t record, const Exchange& ex) override;
     void Progress(uint32_t position) override;
 
 private:

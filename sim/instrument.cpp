@@ -90,6 +90,7 @@ void NextRecord(Instrument* sim, SimAction* a) {
     if (FaultAt(f.sealed_record, k) && f.sealed_len >= FRAME_ENVELOPE && f.sealed_len < len)
         len = SealFrame(sim->tx, PayloadLength(f.sealed_len));
     a->reply_len = len;
+    a->position = k;
     HoldOnce(sim, k, a);
     AddExtra(f, k, a);
 }
@@ -139,6 +140,7 @@ void OnWrite(Instrument* sim, const uint8_t* frame, SimAction* a) {
         a->stored = index;
     }
     a->reply_len = Finish(sim, BuildWriteReply(sim->tx, index), FaultAt(f.bad_write_reply, k));
+    a->position = k;
     HoldOnce(sim, k, a);
     AddExtra(f, k, a);
 }
@@ -203,6 +205,7 @@ bool SimNext(Instrument* sim, SimAction* action) {
     a.frame_len = len;
     a.dropped = sim->dropped;
     a.reply = sim->tx;
+    a.position = -1;
     a.stored = -1;
     sim->dropped = 0;
     bool good = FrameChecksum(sim->frame, len - 1) == sim->frame[len - 1];

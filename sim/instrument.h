@@ -92,6 +92,7 @@ struct SimAction {
     const uint8_t* reply;  // the reply to send
     size_t reply_len;      // 0: stay silent
     size_t extra_len;      // the first extra_len bytes of the reply follow it again
+    int32_t position;      // K of the reply: record frame K of a read or write K, else -1
     int32_t stored;        // slot a write stored, or -1
     bool hang_up;          // close the line now instead of replying
     bool late;             // send the reply only once a program has opened the line again

@@ -34,6 +34,8 @@ void Usage(FILE* to) {
         "  --pause-after B:MS   pause MS ms after the first B bytes of every reply\n"
         "  --jitter MS          pause 1..MS ms inside one packet in 4 of every reply\n"
         "  --seed N             seed of the --jitter pauses (1)\n"
+        "  --stall K:MS:B[:MS:B...]  pause the reply to record/write K for MS ms after its\n"
+        "                       first B bytes, at up to 8 places; repeatable (up to 16 replies)\n"
         "  --extra-after K:N    follow the reply to record/write K with its first N bytes\n"
         "  --extra-gap MS       send those bytes MS ms after the reply (0: right after)\n"
         "  --help               this text\n"
@@ -74,6 +76,32 @@ bool ParsePair(const char* text, unsigned long max_a, unsigned long max_b, unsig
     std::memcpy(first, text, static_cast<size_t>(colon - text));
     first[colon - text] = '\0';
     return ParseUnsigned(first, max_a, a) && ParseUnsigned(colon + 1, max_b, b);
+}
+
+// Parses "K:MS:B[:MS:B...]" into a stall: the position K, then pairs of a
+// pause and the bytes before it.
+bool ParseStall(const char* text, Stall* st) {
+    unsigned long v[1 + 2 * STALL_PAUSES_MAX];
+    size_t n = 0;
+    for (const char* at = text; at != nullptr; ++n) {
+        const char* colon = std::strchr(at, ':');
+        const size_t len = colon ? static_cast<size_t>(colon - at) : std::strlen(at);
+        char field[16];
+        if (n == sizeof v / sizeof v[0] || len >= sizeof field) return false;
+        std::memcpy(field, at, len);
+        field[len] = '\0';
+        const unsigned long max = n == 0 ? INT32_MAX : n % 2 == 1 ? PAUSE_MS_MAX : STREAM_MAX;
+        if (!ParseUnsigned(field, max, &v[n])) return false;
+        at = colon ? colon + 1 : nullptr;
+    }
+    if (n < 3 || n % 2 == 0) return false;
+    st->at = static_cast<int32_t>(v[0]);
+    st->count = (n - 1) / 2;
+    for (size_t i = 0; i < st->count; ++i) {
+        st->ms[i] = v[1 + 2 * i];
+        st->after[i] = v[2 + 2 * i];
+    }
+    return true;
 }
 
 // Parses a signed amount -1000..1000.
@@ -154,6 +182,9 @@ bool SetValue(const char* name, const char* value, Options* o) {
     } else if (std::strcmp(name, "--seed") == 0) {
         if (!ParseUnsigned(value, ULONG_MAX, &v)) return false;
         o->seed = v;
+    } else if (std::strcmp(name, "--stall") == 0) {
+        if (o->stall_count == STALLS_MAX) return false;
+        return ParseStall(value, &o->stalls[o->stall_count++]);
     } else if (std::strcmp(name, "--extra-gap") == 0) {
         return ParseUnsigned(value, PAUSE_MS_MAX, &o->extra_gap_ms);
     } else if (std::strcmp(name, "--sealed-record") == 0) {

@@ -18,6 +18,17 @@ constexpr size_t STREAM_MAX = 2 * FRAME_RECORD_SIZE;
 // The longest pause an option may ask for.
 constexpr unsigned long PAUSE_MS_MAX = 10000;
 
+// A stalled reply (--stall): the reply to record/write `at` pauses
+// `ms[i]` ms after its first `after[i]` bytes, for each i below `count`.
+constexpr size_t STALL_PAUSES_MAX = 8;
+constexpr size_t STALLS_MAX = 16;
+struct Stall {
+    int32_t at;
+    size_t count;
+    unsigned long ms[STALL_PAUSES_MAX];
+    unsigned long after[STALL_PAUSES_MAX];
+};
+
 struct Options {
     const char* link = nullptr;
     SimIdentity identity{1234, 2, 15};
@@ -33,6 +44,8 @@ struct Options {
     unsigned long jitter_ms = 0;     // random pauses of up to this long (0: none)
     unsigned long long seed = 1;
     unsigned long extra_gap_ms = 0;  // pause before the stray copy
+    Stall stalls[STALLS_MAX];        // replies that stall, each at its own record/write
+    size_t stall_count = 0;
 };
 
 // Lists the options on `to`.

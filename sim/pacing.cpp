@@ -31,9 +31,15 @@ long long LineNs(size_t bytes) {
     return static_cast<long long>(bytes) * BITS_PER_BYTE * 1000000000LL / LINE_BAUD;
 }
 
-Pauses PlanPauses(const Options& o, size_t reply_len, size_t stream_len) {
+Pauses PlanPauses(const Options& o, int32_t position, size_t reply_len, size_t stream_len) {
     Pauses p;
     if (o.pause_after < reply_len) p.Add(o.pause_after, o.pause_ms);
+    for (size_t s = 0; s < o.stall_count; ++s) {
+        const Stall& st = o.stalls[s];
+        if (position < 0 || st.at != position) continue;
+        for (size_t i = 0; i < st.count; ++i)
+            if (st.after[i] < reply_len) p.Add(st.after[i], st.ms[i]);
+    }
     if (stream_len > reply_len) p.Add(reply_len, o.extra_gap_ms);
     if (o.jitter_ms == 0) return p;
     for (size_t packet = 0; packet * PACKET < reply_len; ++packet) {

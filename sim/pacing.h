@@ -7,7 +7,7 @@
 // read), byte b reaches the PC (b + 1) byte times later, and the bytes are
 // handed over in packets of up to 64, each when its last byte is due.
 // Pauses (a fixed one after byte K of every reply, random ones with
-// --jitter, one before a stray copy) push the rest of the schedule back by
+// --jitter, those --stall gives one reply, one before a stray copy) push the rest of the schedule back by
 // their length and end the packet they fall in.  A late wake-up never
 // accumulates: every packet is due at its own time from the reply's start.
 // Unpaced, every byte is due at once and only the pauses take time.
@@ -24,7 +24,7 @@
 constexpr size_t PACKET = 64;
 constexpr long long LINE_BAUD = 115200;
 constexpr long long BITS_PER_BYTE = 10;
-constexpr size_t PAUSES_MAX = STREAM_MAX / PACKET + 3;
+constexpr size_t PAUSES_MAX = STREAM_MAX / PACKET + 3 + STALL_PAUSES_MAX;
 // --jitter pauses one packet in JITTER_ODDS.
 constexpr uint64_t JITTER_ODDS = 4;
 
@@ -53,9 +53,10 @@ struct Pauses {
 
 // Starts the --jitter pauses from `seed`: the same seed, the same pauses.
 void SeedJitter(unsigned long long seed);
-// The pauses of a reply of `reply_len` bytes followed by a stray copy
-// (`stream_len` bytes in all).
-Pauses PlanPauses(const Options& o, size_t reply_len, size_t stream_len);
+// The pauses of the reply to record/write `position` (-1: another reply)
+// of `reply_len` bytes followed by a stray copy (`stream_len` bytes in
+// all).
+Pauses PlanPauses(const Options& o, int32_t position, size_t reply_len, size_t stream_len);
 // Writes the `n` bytes of a reply's stream to `fd` on the schedule from
 // `t0`.  Returns false on an error or a stop.
 bool WriteStream(int fd, const uint8_t* p, size_t n, const timespec& t0, const Pauses& pauses,

@@ -38,7 +38,7 @@ bool SendReply(Server* s, const SimAction& a, const timespec& received) {
     const size_t n = a.reply_len + a.extra_len;
     const bool pace = s->options.pace;
     const timespec t0 = After(received, pace ? LineNs(a.frame_len) : 0);
-    return WriteStream(s->line.master, stream, n, t0, PlanPauses(s->options, a.reply_len, n), pace,
+    return WriteStream(s->line.master, stream, n, t0, PlanPauses(s->options, a.position, a.reply_len, n), pace,
                        s->open_mask);
 }
 

@@ -177,12 +177,12 @@ TEST(Read, CountZeroAndIdentityFormats) {
     EXPECT_TRUE(Has(r.out, "Прочитано из прибора 0 записей"));
 }
 
-TEST(Read, DamagedRecordsAreReportedWrittenAndAcknowledged) {
+TEST(Read, ADamagedRecordIsReportedAcknowledgedAndReadAgain) {
     WorkDir dir;
-    Sim sim(dir, {"--bad-record", "1", "--short-record", "2"});
+    Sim sim(dir, {"--bad-record", "1"});
     Result r = Exec(dir, {sim.line, "R:1:4"});
-    EXPECT_EQ(r.status, 6);
-    // Record 1: the checksum byte was damaged, the data is whole.
+    EXPECT_EQ(r.status, 0) << Utf(r.out);
+    // Record 2: the checksum byte was damaged, the data is whole.
     uint8_t frame[FRAME_RECORD_SIZE];
     BuildRecordFrame(frame, BuiltinCatalogue(CATALOGUE_SLOTS)->records[1]);
     uint8_t good = frame[637];
@@ -191,17 +191,15 @@ TEST(Read, DamagedRecordsAreReportedWrittenAndAcknowledged) {
                   "\nЗапись 001 - КС НЕ совпадают: КСp=0x%02X КСс= 0x%02X получено в посылке 638 байт\n"
                   "Bad_KC = 1 0x23 0x23 0x1B 0xFF 0x02 0x77 ",
                   good, good ^ SIM_CHECKSUM_DAMAGE);
-    EXPECT_TRUE(Has(r.out, head)) << r.out;
-    EXPECT_TRUE(Has(r.out, "получено в посылке 300 байт\nBad_KC = 2 "));
-    std::vector<std::string> lines = Lines(Slurp(dir / "From_Vistemar.txt"));
-    std::vector<std::string> want = Lines(ExpectedFile(0, 4));
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[1], want[1]);
-    EXPECT_EQ(lines[2], want[2]);   // the damaged record, written as it came
-    EXPECT_EQ(lines[4], want[4]);
-    EXPECT_EQ(lines[3].substr(0, 8), want[3].substr(0, 8));   // the cut one: its name
-    std::vector<std::string> frames = sim.Frames(8);
-    EXPECT_EQ(std::count(frames.begin(), frames.end(), CONTINUE), 5);   // 1 + every record
+    EXPECT_TRUE(Has(r.out, head)) << Utf(r.out);
+    EXPECT_TRUE(Has(r.out, "\nЗапись 2 (кадр 001) прочитана повторно: КС совпадают\n")) << Utf(r.out);
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 4));
+    // The pass acknowledged every record, the damaged one too; then record
+    // 2 alone was asked for and acknowledged.
+    std::vector<std::string> frames = sim.Frames(9);
+    ASSERT_EQ(frames.size(), 9u);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), CONTINUE), 6);   // 1 + 4 + 1
+    EXPECT_EQ(frames[7], "23 23 1B FF 00 05 01 00 01 00 01 68");
 }
 
 // A closed standard output (a pager that quit) does not end the transfer.
@@ -660,6 +658,50 @@ std::vector<FaultCase> FaultCases() {
         FaultCase{"jitter", {"--jitter", "100", "--seed", "7"}, 0, "R:1:5", 0}.File(5).Frames(8, 8),
         FaultCase{"jitter and length", {"--jitter", "40", "--seed", "8", "--length-off", "3"}, 0, "R:1:5", 0}
             .File(5).Frames(8, 8),
+        // A stalled line: a frame is a frame by its bytes, not by when they
+        // come.  Pauses inside a reply of up to a second, once or several
+        // times, are waited out: every record whole and exact, none
+        // acknowledged before its frame was whole (eight frames in all).
+        FaultCase{"stall 200 ms", {"--stall", "2:200:300"}, 0, "R:1:5", 0}.File(5).Frames(8, 8),
+        FaultCase{"stall 600 ms", {"--stall", "2:600:300"}, 0, "R:1:5", 0}.File(5).Frames(8, 8),
+        FaultCase{"stall 900 ms", {"--stall", "2:900:300"}, 0, "R:1:5", 0}.File(5).Frames(8, 8),
+        FaultCase{"two pauses in one reply", {"--stall", "2:200:100:200:300"}, 0, "R:1:5", 0}.File(5).Frames(8, 8),
+        FaultCase{"three pauses of 600 ms in one reply", {"--stall", "1:600:100:600:300:600:500"}, 0, "R:1:5", 0}
+            .File(5).Frames(8, 8),
+        FaultCase{"four pauses of 160 ms in one reply", {"--stall", "3:160:100:160:250:160:400:160:550"}, 0,
+                  "R:1:5", 0}
+            .File(5).Frames(8, 8),
+        FaultCase{"stalls at three records", {"--stall", "0:400:50", "--stall", "2:300:600", "--stall", "4:500:320"},
+                  0, "R:1:5", 0}
+            .File(5).Frames(8, 8),
+        FaultCase{"stall before the last byte of the last record", {"--stall", "4:600:637"}, 0, "R:1:5", 0}
+            .File(5).Frames(8, 8),
+        FaultCase{"every reply paused 170 ms", {"--pause-after", "100:170"}, 0, "R:1:5", 0}.File(5).Frames(8, 8),
+        FaultCase{"pauses of up to 400 ms", {"--jitter", "400", "--seed", "5"}, 0, "R:1:20", 0}
+            .File(20).Frames(23, 23),
+        // A line quiet past the limit inside a frame, or a frame that never
+        // comes whole: no one can tell which record the next bytes are, so
+        // the read stops there, nothing acknowledged after it.
+        FaultCase{"stall past the limit", {"--stall", "2:1500:300"}, 0, "R:1:5", 9}
+            .Has({"\nЗапись 3: кадр записи пришел не целиком - получено 300 байт, затем линия молчала 1000 мс.\n"
+                  "Нельзя знать, какой записи принадлежат следующие байты. Чтение остановлено\n",
+                  KeptReport(2)})
+            .Lacks({"КС НЕ совпадают", "Прочитано из прибора"}).File(KEPT).Partial(2).Frames(5, 5),
+        FaultCase{"a record frame cut short", {"--short-record", "2"}, 0, "R:1:5", 9}
+            .Has({"\nЗапись 3: кадр записи пришел не целиком - получено 300 байт", KeptReport(2)})
+            .Lacks({"КС НЕ совпадают"}).File(KEPT).Partial(2).Frames(5, 5),
+        // A damaged record is asked for again on its own once the pass has
+        // ended; what then comes whole takes its place.  One still damaged
+        // keeps the old file.
+        FaultCase{"damaged record read again", {"--bad-record", "2"}, 0, "R:1:5", 0}
+            .Has({"\nЗапись 002 - КС НЕ совпадают: КСp=0x", "Bad_KC = 1 0x23 ",
+                  "\nЗапись 3 (кадр 002): читаю повторно .\nЗапись 3 (кадр 002) прочитана повторно: КС совпадают\n",
+                  "\nПрочитано из прибора 5 записей\n"})
+            .File(5).Partial(NONE).Frames(10, 10),
+        FaultCase{"damaged again when read again", {"--bad-record", "0"}, 0, "R:1:5", 6}
+            .Has({"\nЗапись 000 - КС НЕ совпадают", "Bad_KC = 2 ",
+                  "\nЗаписи с ошибкой КС и после повторного чтения: 1\n", KeptReport(5)})
+            .Lacks({"Прочитано из прибора", "прочитана повторно"}).File(KEPT).Partial(5).Frames(10, 10),
         // So do writes.
         FaultCase{"write, length +5", {"--length-off", "5", "--count", "3"}, 3, "W", 0}
             .Has({"...\nЗаписано в прибор 3 записей\n"}).Frames(5, 5).SavedNames(3),
@@ -667,14 +709,35 @@ std::vector<FaultCase> FaultCases() {
             .Has({"...\nЗаписано в прибор 3 записей\n"}).Frames(5, 5).SavedNames(3),
         FaultCase{"write, jitter", {"--jitter", "100", "--seed", "9", "--count", "3"}, 3, "W", 0}
             .Has({"...\nЗаписано в прибор 3 записей\n"}).Frames(5, 5).SavedNames(3),
-        // Bytes that belong to no reply are reported and the run is not clean.
-        FaultCase{"stray with the last packet", {"--extra-after", "1:2", "--count", "4"}, 3, "R:1:4", 8}
-            .Stray(2).Has({"0x23 0x23"}).Lacks({"КС НЕ совпадают"}).File(4),
+        // A reply that stalls is waited for before the next record goes; one
+        // cut past the limit stops the write, the record named as uncertain.
+        FaultCase{"write, a reply paused 600 ms twice", {"--stall", "1:600:4:600:9", "--count", "3"}, 3, "W", 0}
+            .Has({"...\nЗаписано в прибор 3 записей\n"}).Frames(5, 5).SavedNames(3),
+        FaultCase{"write, a reply cut past the limit", {"--stall", "1:1500:4", "--count", "3"}, 3, "W", 9}
+            .Has({"\nЗапись 2: ответ прибора пришел не целиком - получено 4 байт, затем линия молчала 1000 мс.\n"
+                  "Нельзя знать, какой записи принадлежат следующие байты. Запись остановлена\n",
+                  "\nПрибор подтвердил записей: 1\nЗапись 2: ответ получен не целиком - она могла быть записана "
+                  "в прибор, а могла и нет\n"})
+            .Lacks({"Записано в прибор"}).Frames(4, 4),
+        // Bytes that belong to no reply are reported.  In a read they leave
+        // the line out of step (the next frame could be any record's): the
+        // read stops before the record that came with them, as a stopped
+        // read does.
+        FaultCase{"stray with the last packet", {"--extra-after", "1:2", "--count", "4"}, 3, "R:1:4", 9}
+            .Stray(2)
+            .Has({"0x23 0x23", "\nЗапись 2: вместе с кадром пришли байты вне кадра ответа.\nНельзя знать, "
+                  "какой записи принадлежат следующие байты. Чтение остановлено\n", KeptReport(1)})
+            .Lacks({"КС НЕ совпадают"}).File(KEPT).Partial(1).Frames(4, 4),
         FaultCase{"stray after a gap", {"--extra-after", "1:10", "--extra-gap", "20", "--count", "4"}, 3,
-                  "R:1:4", 8}
-            .Stray(10).Has({"0x23 0x23 0x1B 0xFF 0x02 0x77"}).Lacks({"КС НЕ совпадают"}).File(4),
-        FaultCase{"a whole second copy", {"--extra-after", "1:638", "--count", "4"}, 3, "R:1:4", 8}
-            .Stray(638).Has({"0x23 0x23"}).Lacks({"КС НЕ совпадают"}).File(4),
+                  "R:1:4", 9}
+            .Stray(10).Has({"0x23 0x23 0x1B 0xFF 0x02 0x77", KeptReport(2)}).Lacks({"КС НЕ совпадают"})
+            .File(KEPT).Partial(2),
+        FaultCase{"a whole second copy", {"--extra-after", "1:638", "--count", "4"}, 3, "R:1:4", 9}
+            .Stray(2).Has({"0x23 0x23", KeptReport(1)}).Lacks({"КС НЕ совпадают"}).File(KEPT).Partial(1),
+        // Bytes that begin no frame, then silence: no answer, never a record.
+        FaultCase{"stray bytes, then silence", {"--extra-after", "1:2", "--extra-gap", "20", "--silent-from", "2"},
+                  0, "R:1:5", 3}
+            .Stray(2).Has({NO_ANSWER, KeptReport(2)}).Lacks({"КС НЕ совпадают"}).File(KEPT).Partial(2),
         FaultCase{"stray after a write reply", {"--extra-after", "1:4", "--extra-gap", "20", "--count", "4"}, 3,
                   "W", 8}
             .Stray(4).Has({"0x23 0x23 0x1B 0xFF"}).Lacks({"КС НЕ совпадают"}),
@@ -694,10 +757,12 @@ std::vector<FaultCase> FaultCases() {
                   "прибор, а могла и нет\n"}),
         FaultCase{"write, silent instrument", {"--silent-from", "1"}, 3, "W", 3}.Has({".\nНет ответа от прибора\n"}),
         // Several outcomes in one run: the status of the first in the order
-        // damaged frames (6), lines not sent (7), stray bytes (8).
-        FaultCase{"read, stray bytes and a damaged frame", {"--extra-after", "2:4", "--extra-gap", "20",
-                  "--bad-record", "1", "--count", "4"}, 0, "R:1:4", 6}
-            .Stray(4).Has({"Bad_KC = 1 ", "Прочитано из прибора 4 записей"}),
+        // an early end (9), damaged frames (6), lines not sent (7), stray
+        // bytes (8).
+        FaultCase{"read, a damaged frame, then stray bytes", {"--extra-after", "2:4", "--extra-gap", "20",
+                  "--bad-record", "1", "--count", "4"}, 0, "R:1:4", 9}
+            .Stray(4).Has({"Bad_KC = 1 ", KeptReport(3)}).Lacks({"Прочитано из прибора", "повторно"})
+            .File(KEPT).Partial(3),
         FaultCase{"write, a damaged reply and a skipped line", {"--bad-write-reply", "0", "--count", "3"}, 0, "W", 6}
             .Writes(FileWithASkippedLine())
             .Has({"Bad_KC = 1 ", "\nСтрока 3: меньше девяти полей", "Записано в прибор 2 записей"}),

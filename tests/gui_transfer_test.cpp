@@ -339,21 +339,70 @@ TEST_F(Transfer, SendStopsAtADamagedOrMissingReply) {
     }
 }
 
+TEST_F(Transfer, AStalledLineIsWaitedOutOrEndsTheReceiveBeforeAnythingIsMisplaced) {
+    // Pauses inside replies of up to a second bring every record whole; a
+    // line quiet for longer inside a frame ends the receive there, with the
+    // records before it kept beside the old file.
+    struct Case {
+        const char* what;
+        std::vector<std::string> fault;
+        Strings titles;
+        const char* first;   // the first box
+        uint32_t kept;       // records in the file (whole run) or the partial file
+        size_t frames;       // frames the instrument received
+    } cases[] = {
+        {"one pause of 600 ms", {"--stall", "1:600:300"}, {"ИНФОРМАЦИЯ"}, "Прочитано из прибора 5 записей\n", 5, 8},
+        {"pauses at two records", {"--stall", "0:200:100:200:300", "--stall", "2:600:100:600:300:600:500"},
+         {"ИНФОРМАЦИЯ"}, "Прочитано из прибора 5 записей\n", 5, 8},
+        {"every reply paused", {"--pause-after", "100:170"}, {"ИНФОРМАЦИЯ"}, "Прочитано из прибора 5 записей\n", 5, 8},
+        {"a pause past the limit", {"--stall", "2:1500:300"}, {"ОШИБКА", "ОШИБКА", "ОШИБКА"},
+         "Запись 3: ответ прибора пришел не целиком\nполучено 300 байт, затем линия молчала 1000 мс\n"
+         "Нельзя знать, какой записи принадлежат следующие байты\nПроверьте кабель и USB-разъем\n",
+         2, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetWindowState();
+        Messages.clear();
+        ASSERT_EQ(std::system(("rm -f " + dir.path + "/*").c_str()), 0);
+        Sim sim(dir, c.fault);
+        ConnectTo(sim);
+        Enter(RecordCountField, "5");
+        Spit(dir / "From_Vistemar_N_001234.txt", "earlier receive");
+        ReceiveCallback(ReceiveButton, nullptr);
+        ASSERT_EQ(Titles(), c.titles);
+        EXPECT_EQ(Messages[0].text, c.first);
+        const bool whole = c.kept == 5;
+        EXPECT_EQ(Slurp(dir / (whole ? "From_Vistemar_N_001234.txt" : "From_Vistemar_N_001234.partial.txt")),
+                  FileFor(BuiltinRecords(c.kept)));
+        if (!whole) {
+            EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), "earlier receive");
+        }
+        EXPECT_EQ(sim.Frames(c.frames).size(), c.frames);
+        Port.Disconnect();
+    }
+}
+
 TEST_F(Transfer, StrayBytesAreLoggedAndToldOnceTheFlowEnds) {
-    // A copy of the start of record 1's frame after it, and of the header
-    // of write 2's reply: each run still carries every record.
-    std::vector<CableRecord> want = BuiltinRecords(3);
+    // A copy of the start of record 2's frame after it: the receive cannot
+    // tell whose the next frame is and stops before record 3, keeping what
+    // came before.  A copy of the header of write 3's reply: the send
+    // still carries every record.
     {
         Sim sim(dir, {"--extra-after", "1:10", "--extra-gap", "20"});
         ConnectTo(sim);
         Enter(RecordCountField, "3");
         ReceiveCallback(ReceiveButton, nullptr);
-        ASSERT_EQ(Titles(), (Strings{"ИНФОРМАЦИЯ", "ОШИБКА"}));
-        EXPECT_EQ(Messages[1].text, "Ответов с лишними байтами: 1\nПодробности - в протоколе\n");
+        ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА", "ОШИБКА", "ОШИБКА"}));
+        EXPECT_EQ(Messages[0].text, "Запись 3: вместе с кадром пришли лишние байты\n"
+                                    "Нельзя знать, какой записи принадлежат следующие байты\n");
+        EXPECT_EQ(Messages[2].text.rfind("Прием не завершен", 0), 0u) << Messages[2].text;
+        EXPECT_EQ(Messages[3].text, "Ответов с лишними байтами: 1\nПодробности - в протоколе\n");
         EXPECT_NE(WorkLog.find("\n========== ОШИБКА\nЗапись 3: байты вне кадра ответа: перед кадром 10 0x23 0x23"),
                   std::string::npos)
             << WorkLog;
-        EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), FileFor(want));
+        EXPECT_EQ(access((dir / "From_Vistemar_N_001234.txt").c_str(), F_OK), -1);
+        EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.partial.txt"), FileFor(BuiltinRecords(2)));
         Port.Disconnect();
     }
     Messages.clear();
@@ -626,6 +675,7 @@ void InterruptedRead(const Sim& sim) {
         void NoAnswer(uint32_t, int32_t) override {}
         bool Damaged(uint32_t, int32_t, const Exchange&, const uint8_t*) override { return false; }
         void WrongReply(uint32_t, int32_t, const Exchange&, const uint8_t*) override {}
+        void OutOfStep(uint32_t, int32_t, const Exchange&) override {}
         void Progress(uint32_t) override {}
     } view;
     struct Drop : RecordSink {

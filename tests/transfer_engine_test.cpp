@@ -28,6 +28,11 @@ struct FarEnd {
     std::vector<uint8_t> replacement; // ...these bytes
     int32_t garbage_at = -1;          // reply K preceded by bytes that begin no frame
     std::vector<uint8_t> leftover;    // sent ahead of the first reply: an earlier session's
+    int32_t cut_at = -1;              // reply K stops for good after...
+    size_t cut_after = 0;             // ...this many bytes
+    int32_t stall_at = -1;            // reply K pauses after...
+    size_t stall_after = 0;           // ...this many bytes...
+    int stall_ms = 0;                 // ...for this long
 };
 
 const uint8_t GARBAGE[] = {0x11, 0x22, 0x33};
@@ -67,8 +72,15 @@ pid_t Serve(Pty& pty, const FarEnd& far, CableCatalogue* cat) {
                     if (write(pty.master, far.leftover.data(), far.leftover.size()) < 0) _exit(1);
                     usleep(30000);
                 }
-                const std::vector<uint8_t> out = Answer(far, a, k++);
-                if (write(pty.master, out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(1);
+                const int32_t reply_no = k++;
+                const std::vector<uint8_t> out = Answer(far, a, reply_no);
+                size_t first = out.size(), rest = 0;
+                if (reply_no == far.cut_at) first = far.cut_after;
+                if (reply_no == far.stall_at) first = far.stall_after, rest = out.size() - first;
+                if (write(pty.master, out.data(), first) != static_cast<ssize_t>(first)) _exit(1);
+                if (rest == 0) continue;
+                usleep(static_cast<useconds_t>(far.stall_ms) * 1000);
+                if (write(pty.master, out.data() + first, rest) != static_cast<ssize_t>(rest)) _exit(1);
             }
         }
     }
@@ -96,6 +108,9 @@ struct LogView : TransferView {
         told += "wrong" + std::to_string(p) + " ";
         wrong_count = ex.count;
         wrong_first = bytes[0];
+    }
+    void OutOfStep(uint32_t p, int32_t, const Exchange& ex) override {
+        told += "step" + std::to_string(p) + (ex.result == Reply::Cut ? ":cut " : ":stray ");
     }
     void Progress(uint32_t p) override { told += std::to_string(p) + " "; }
 };
@@ -137,6 +152,23 @@ struct Row {
 FarEnd Faults(void (*set)(SimFaults*)) {
     FarEnd f;
     set(&f.faults);
+    return f;
+}
+
+// Reply `k` stops after `after` bytes and never goes on.
+FarEnd CutAt(int32_t k, size_t after) {
+    FarEnd f;
+    f.cut_at = k;
+    f.cut_after = after;
+    return f;
+}
+
+// Reply `k` pauses for `ms` after `after` bytes, longer than a read attempt.
+FarEnd StallAt(int32_t k, size_t after, int ms) {
+    FarEnd f;
+    f.stall_at = k;
+    f.stall_after = after;
+    f.stall_ms = ms;
     return f;
 }
 
@@ -219,6 +251,9 @@ TEST(TransferEngine, ReadTakesOnlyWholeRecordFramesAndTellsTheViewWhatCame) {
     ident.replacement = IdentityReply();
     FarEnd garbage;
     garbage.garbage_at = 1;
+    FarEnd noise;
+    noise.replace_at = 2;
+    noise.replacement.assign(GARBAGE, GARBAGE + sizeof GARBAGE);
     const Row rows[] = {
         {"all good", {}, "0 1 2 3 ", TransferEnd::Done, 4, 4, 4, 0, -1, 4},
         {"no answer from record 3", Faults([](SimFaults* f) { f->silent_from = 2; }), "0 1 none2 ",
@@ -234,7 +269,19 @@ TEST(TransferEngine, ReadTakesOnlyWholeRecordFramesAndTellsTheViewWhatCame) {
          "0 wrong1 ", TransferEnd::WrongReply, 1, 2, 1, 0, 2, 1, 8},
         {"a frame of another kind", ident, "0 1 wrong2 ", TransferEnd::WrongReply, 2, 3, 2, 0, 3, 2,
          static_cast<int32_t>(FRAME_IDENT_SIZE)},
-        {"stray bytes before a record", garbage, "0 stray1:3+0 1 2 3 ", TransferEnd::Done, 4, 4, 4, 0, -1, 4},
+        // Bytes that belong to no frame leave the read out of step: the
+        // record that came with them is not taken.
+        {"stray bytes before a record", garbage, "0 stray1:3+0 step1:stray ", TransferEnd::OutOfStep, 1, 2, 1, 0,
+         2, 1},
+        {"bytes that begin no frame, then silence", noise, "0 1 stray2:3+0 none2 ", TransferEnd::NoAnswer, 2, 2,
+         2, 0, 3, 2},
+        // A frame is a frame by its bytes, not by when they come: a long
+        // pause inside one is waited out; one that never ends stops the read
+        // before anything is acknowledged.
+        {"a record that pauses 400 ms inside", StallAt(1, 300, 400), "0 1 2 3 ", TransferEnd::Done, 4, 4, 4, 0,
+         -1, 4},
+        {"a record cut by a line that stays quiet", CutAt(1, 300), "0 step1:cut ", TransferEnd::OutOfStep, 1, 2,
+         1, 0, 2, 1},
         {"a leftover reply still arriving at the start", leftover, "wrong0 ", TransferEnd::WrongReply, 0, 1,
          0, 0, 1, 0, static_cast<int32_t>(FRAME_WRITE_REPLY_SIZE)},
         {"the view stops before record 3", {}, "0 1 ", TransferEnd::Stopped, 2, 2, 2, 0, -1, 2, 0, false, 2},
@@ -261,6 +308,11 @@ TEST(TransferEngine, WriteTakesAnyReplyButARecordFrameAsAConfirmation) {
              f->extra_len = 5;
          }),
          "0 1 stray2:0+5 2 3 ", TransferEnd::Done, 4, 4, 4, 0, -1, 0},
+        // The next write goes only once the last one's reply came whole.
+        {"a reply that pauses 400 ms inside", StallAt(1, 4, 400), "0 1 2 3 ", TransferEnd::Done, 4, 4, 4, 0,
+         -1, 0},
+        {"a reply cut by a line that stays quiet", CutAt(1, 4), "0 step1:cut ", TransferEnd::OutOfStep, 1, 2, 1,
+         0, 2, 0},
         {"a leftover record frame still arriving at the start", leftover, "wrong0 ", TransferEnd::WrongReply,
          0, 1, 0, 0, 1, 0, static_cast<int32_t>(FRAME_RECORD_SIZE)},
         {"the view stops before write 2", {}, "0 ", TransferEnd::Stopped, 1, 1, 1, 0, -1, 0, 0, false, 1},

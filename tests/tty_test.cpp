@@ -167,7 +167,8 @@ TEST(TTY, ABurstArrivingInUsbPacketsComesBackWhole) {
         size_t packet;
         long gap_us;
     } cases[] = {{Frame(638), 64, 5556}, {Frame(2000), 64, 5556}, {Frame(18), 18, 0},
-                 // Bytes that form no frame end when the line goes quiet.
+                 // Bytes that form no frame are handed over as they came
+                 // once the wait for a frame has run out.
                  {Pattern(7), 1, 1000}, {Pattern(638), 64, 5556}};
     for (const Case& c : cases) {
         Pty pty;
@@ -220,17 +221,72 @@ TEST(TTY, APauseShorterThanAnAttemptIsBridgedAnywhereInAReply) {
     }
 }
 
-TEST(TTY, APauseLongerThanAnAttemptHandsOverWhatCame) {
-    Pty pty;
-    TTY t;
-    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
-    std::vector<uint8_t> frame = Frame(638);
-    pid_t w = Writer(pty.master, {{Cut(frame, 0, 100), 0}, {Cut(frame, 100, 638), 400000}});
-    uint8_t buf[TTY_READ_SIZE];
-    Exchange ex = ReadReply(t, buf);
-    EXPECT_EQ(ex.result, Reply::Bad);
-    EXPECT_EQ(ex.count, 100);
-    Wait(w);
+TEST(TTY, AFrameThatHasBegunIsWaitedForUpToTheStallLimit) {
+    // A USB bridge on a busy PC may hold a reply back for hundreds of
+    // milliseconds, once or several times; a frame is whole by its bytes,
+    // not by when they come.  Only a line quiet past the limit cuts it.
+    const std::vector<uint8_t> frame = Frame(638);
+    const long cut_us = (TTY_STALL_LIMIT_MS + 300) * 1000L;
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        Reply result;
+        int32_t count;
+    } cases[] = {
+        {"one pause of 400 ms", {{Cut(frame, 0, 100), 0}, {Cut(frame, 100, 638), 400000}}, Reply::Ok, 638},
+        {"three pauses of 600 ms",
+         {{Cut(frame, 0, 100), 0}, {Cut(frame, 100, 300), 600000}, {Cut(frame, 300, 500), 600000},
+          {Cut(frame, 500, 638), 600000}},
+         Reply::Ok, 638},
+        {"a pause before the checksum byte", {{Cut(frame, 0, 637), 0}, {Cut(frame, 637, 638), 600000}}, Reply::Ok,
+         638},
+        // Before the signature is whole no frame has begun: the wait for a
+        // reply goes on.
+        {"a pause inside the signature", {{Cut(frame, 0, 2), 0}, {Cut(frame, 2, 638), 600000}}, Reply::Ok, 638},
+        {"a line quiet past the limit", {{Cut(frame, 0, 100), 0}, {Cut(frame, 100, 638), cut_us}}, Reply::Cut, 100},
+    };
+    for (const Case& c : cases) {
+        Pty pty;
+        TTY t;
+        t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
+        pid_t w = Writer(pty.master, c.pieces);
+        uint8_t buf[TTY_READ_SIZE];
+        Exchange ex = ReadReply(t, buf, static_cast<int32_t>(FRAME_RECORD_SIZE));
+        EXPECT_EQ(ex.result, c.result) << c.what;
+        ASSERT_EQ(ex.count, c.count) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(buf, buf + c.count), Cut(frame, 0, static_cast<size_t>(c.count))) << c.what;
+        EXPECT_FALSE(HasStray(ex)) << c.what;
+        Wait(w);
+    }
+}
+
+TEST(TTY, BytesAmongWhichNoFrameBeginsAreNoReply) {
+    // They are noted as stray; the wait for a frame goes on, and a silent
+    // line then means no answer, never a damaged reply.
+    const std::vector<uint8_t> frame = Frame(20), noise = {0x23, 0x23, 0x00, 0x55, 0xAA};
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        Reply result;
+        int32_t count, before;
+    } cases[] = {
+        {"noise, then a frame 400 ms later", {{noise, 0}, {frame, 400000}}, Reply::Ok, 20, 5},
+        {"noise, then silence", {{noise, 0}}, Reply::NoAnswer, 0, 5},
+        {"the start of a signature, then silence", {{Cut(frame, 0, 2), 0}}, Reply::NoAnswer, 0, 2},
+    };
+    for (const Case& c : cases) {
+        Pty pty;
+        TTY t;
+        t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
+        pid_t w = Writer(pty.master, c.pieces);
+        uint8_t buf[TTY_READ_SIZE];
+        Exchange ex = ReadReply(t, buf);
+        EXPECT_EQ(ex.result, c.result) << c.what;
+        EXPECT_EQ(ex.count, c.count) << c.what;
+        EXPECT_EQ(ex.stray.before, c.before) << c.what;
+        EXPECT_EQ(ex.stray.first_before[0], c.pieces[0].bytes[0]) << c.what;
+        Wait(w);
+    }
 }
 
 TEST(TTY, BytesAroundTheFrameAreNotedNotGlued) {
