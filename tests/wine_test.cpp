@@ -138,40 +138,52 @@ TEST_F(Wine, FaultsAndExitStatuses) {
         std::vector<std::string> fault;
         int status;
         const char* text;
+        int kept;   // -1: the file replaced by the three records; else the old file kept, N in the partial
     } cases[] = {
-        {{"--bad-record", "1"}, 6, "\nЗапись 001 - КС НЕ совпадают: КСp=0x"},
-        {{"--bad-open-reply"}, 5, "КС НЕ совпадают: КСp=0x"},
-        {{"--bad-ident-reply"}, 5, "КС НЕ совпадают: КСp=0x"},
-        {{"--silent-from", "1"}, 3, "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n"},
+        // A damaged record is read again; one still damaged keeps the old file.
+        {{"--bad-record", "1"}, 0, "\nЗапись 2 (кадр 001) прочитана повторно: КС совпадают\n", -1},
+        {{"--bad-record", "0"}, 6, "\nЗаписи с ошибкой КС и после повторного чтения: 1\n", 3},
+        {{"--bad-open-reply"}, 5, "КС НЕ совпадают: КСp=0x", -2},
+        {{"--bad-ident-reply"}, 5, "КС НЕ совпадают: КСp=0x", -2},
+        {{"--silent-from", "1"}, 3, "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n", 1},
         // The Windows read loop bridges pauses, outlasts a lying length
-        // field and reports bytes that belong to no reply.
-        {{"--pause-after", "3:100"}, 0, "...\nПрочитано из прибора 3 записей\n"},
-        {{"--length-off", "5"}, 0, "...\nПрочитано из прибора 3 записей\n"},
-        {{"--extra-after", "1:10", "--extra-gap", "20"}, 8,
-         "\nЗапись 3 - байты вне кадра ответа: перед кадром 10 0x23 0x23 0x1B 0xFF"},
+        // field, waits out a stalled line up to its limit and stops a read
+        // at bytes that belong to no reply.
+        {{"--pause-after", "3:100"}, 0, "...\nПрочитано из прибора 3 записей\n", -1},
+        {{"--length-off", "5"}, 0, "...\nПрочитано из прибора 3 записей\n", -1},
+        {{"--stall", "1:600:300"}, 0, "...\nПрочитано из прибора 3 записей\n", -1},
+        {{"--stall", "0:200:100:200:300", "--stall", "2:600:100:600:300:600:500"}, 0,
+         "...\nПрочитано из прибора 3 записей\n", -1},
+        {{"--pause-after", "100:170"}, 0, "...\nПрочитано из прибора 3 записей\n", -1},
+        {{"--stall", "1:1500:300"}, 9,
+         "\nЗапись 2: кадр записи пришел не целиком - получено 300 байт, затем линия молчала 1000 мс.\n", 1},
+        {{"--extra-after", "1:10", "--extra-gap", "20"}, 9,
+         "\nЗапись 3 - байты вне кадра ответа: перед кадром 10 0x23 0x23 0x1B 0xFF", 2},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault[0] + (c.fault.size() > 1 ? " " + c.fault[1] : ""));
         Sim sim(dir, c.fault);
         Link(sim);
         const std::string old = "the file of an earlier read";
         Spit(dir / "From_Vistemar.txt", old);
+        std::remove((dir / "From_Vistemar.partial.txt").c_str());
         auto start = std::chrono::steady_clock::now();
         Result r = Run({com, "R:1:3"});
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_EQ(r.status, c.status) << c.fault[0] << Plain(r.out);
-        EXPECT_TRUE(Has(Plain(r.out), c.text)) << c.fault[0] << Plain(r.out);
-        EXPECT_LT(s, 20.0) << c.fault[0];   // the wait for an answer is bounded
+        EXPECT_EQ(r.status, c.status) << Plain(r.out);
+        EXPECT_TRUE(Has(Plain(r.out), c.text)) << Plain(r.out);
+        EXPECT_LT(s, 20.0);   // the wait for an answer is bounded
         if (c.status == 5) {
             EXPECT_FALSE(Has(Plain(r.out), "Время"));
         }
-        // A run that stopped early keeps the old file; a run with damaged
-        // frames ran to its end and replaced it.
-        if (c.status == 3) {
+        // A run that did its job replaced the file with every record byte
+        // for byte; one that did not kept the old file and the whole
+        // records that came before it stopped.
+        if (c.kept == -1) {
+            EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 3));
+        } else if (c.kept >= 0) {
             EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
-            EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), ExpectedFile(0, 1));
-        }
-        if (c.status == 6) {
-            EXPECT_EQ(Lines(Slurp(dir / "From_Vistemar.txt")).size(), 4u);
+            EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), ExpectedFile(0, static_cast<uint32_t>(c.kept)));
         }
     }
 }
@@ -239,7 +251,7 @@ TEST_F(Wine, CyrillicWorkingFolder) {
 
 // Every pause of a run goes on at once when standard input is no console:
 // NUL in a .bat, and a pipe that stays open (a task started without a
-// console).  The damaged frame and the end of the run both pause.
+// console).  The damaged frames and the end of the run all pause.
 TEST_F(Wine, PausesDoNotWaitWithoutAConsole) {
     Spit(dir / "Vist_COM.exe", Slurp(Env("VIST_WIN_EXE")));
     ASSERT_EQ(mkfifo((dir / "input").c_str(), 0600), 0);
@@ -252,7 +264,7 @@ TEST_F(Wine, PausesDoNotWaitWithoutAConsole) {
         {"a pipe that stays open", {"wine", "Vist_COM.exe", com, "R:1:3"}, dir / "input"},
     };
     for (const Case& c : cases) {
-        Sim sim(dir, {"--bad-record", "1"});
+        Sim sim(dir, {"--bad-record", "0"});   // damaged again when read again
         Link(sim);
         Spit(dir / "run.bat", "Vist_COM.exe " + com + " R:1:3 < nul\r\nexit /b %errorlevel%\r\n");
         auto start = std::chrono::steady_clock::now();
