@@ -28,6 +28,7 @@ struct FarEnd {
     std::vector<uint8_t> replacement; // ...these bytes
     int32_t garbage_at = -1;          // reply K preceded by bytes that begin no frame
     std::vector<uint8_t> leftover;    // sent ahead of the first reply: an earlier session's
+    SimIdentity identity{1234, 2, 15};  // the instrument's own
 };
 
 const uint8_t GARBAGE[] = {0x11, 0x22, 0x33};
@@ -50,7 +51,7 @@ pid_t Serve(Pty& pty, const FarEnd& far, CableCatalogue* cat) {
     pid_t pid = fork();
     if (pid != 0) return pid;
     static Instrument sim;
-    SimInit(&sim, cat, SimIdentity{1234, 2, 15}, far.faults);
+    SimInit(&sim, cat, far.identity, far.faults);
     int32_t k = 0;
     uint8_t buf[512];
     for (;;) {
@@ -318,6 +319,10 @@ TEST(Handshake, TakesOnlyItsOwnRepliesOnASettledLine) {
     letters.replacement = IdentityReply("12A456");
     FarEnd leftover;             // a record frame still arriving when the port opens
     leftover.leftover = LeftoverRecord(*cat);
+    FarEnd every_digit;          // each of 0..9 once in the identity
+    every_digit.identity = {456789, 0, 123};
+    FarEnd nines;
+    nines.identity = {1994, 9, 199};
     struct Case {
         const char* name;
         FarEnd far;
@@ -332,6 +337,8 @@ TEST(Handshake, TakesOnlyItsOwnRepliesOnASettledLine) {
         {"a record frame for the identity", record_for_ident, false, 2, Reply::Unexpected, 0},
         {"letters among the serial digits", letters, false, 2, Reply::Unexpected, 0},
         {"a leftover record frame", leftover, true, 0, Reply::Ok, static_cast<int32_t>(FRAME_RECORD_SIZE)},
+        {"every digit in the identity", every_digit, false, 0, Reply::Ok, 0},
+        {"nines in the serial number and the firmware", nines, false, 0, Reply::Ok, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,8 +365,9 @@ TEST(Handshake, TakesOnlyItsOwnRepliesOnASettledLine) {
             EXPECT_EQ(static_cast<int>(hs.steps[c.result - 1].result), static_cast<int>(c.failed));
             EXPECT_EQ(id.serial, 0u);
         } else {
-            EXPECT_EQ(id.serial, 1234u);
-            EXPECT_EQ(id.fw_minor, 15);
+            EXPECT_EQ(id.serial, c.far.identity.serial);
+            EXPECT_EQ(id.fw_major, c.far.identity.fw_major);
+            EXPECT_EQ(id.fw_minor, c.far.identity.fw_minor);
         }
     }
 }
