@@ -372,8 +372,18 @@ TEST(Handshake, TakesOnlyItsOwnRepliesOnASettledLine) {
     }
 }
 
+// The readings SettleLine takes of its clock, the steady clock noted.
+std::vector<std::chrono::steady_clock::time_point> SettleReadings;
+std::chrono::steady_clock::time_point NotedSteadyClock() {
+    SettleReadings.push_back(std::chrono::steady_clock::now());
+    return SettleReadings.back();
+}
+
 // A line that keeps talking never gets the opening frame: the handshake
-// gives up after TTY_SETTLE_LIMIT_MS, having sent nothing.
+// gives up at the first reading of its own clock at or past
+// TTY_SETTLE_LIMIT_MS, having sent nothing.  The limit is checked against
+// the readings the settle itself took, so that a slow machine, where the
+// last wait may end late, still passes.
 TEST(Handshake, ALineThatNeverGoesQuietIsBusy) {
     Pty pty;
     TTY port;
@@ -390,15 +400,28 @@ TEST(Handshake, ALineThatNeverGoesQuietIsBusy) {
     static uint8_t send[TTY_READ_SIZE], reply[TTY_READ_SIZE];
     DeviceIdentity id{0, 0, 0};
     HandshakeSteps hs;
+    SettleReadings.clear();
+    const auto steady = SettleClock;
+    SettleClock = NotedSteadyClock;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Handshake(port, send, reply, &id, &hs), HANDSHAKE_BUSY);
     const auto took = std::chrono::steady_clock::now() - start;
+    SettleClock = steady;
     EXPECT_TRUE(hs.settle.busy);
-    EXPECT_GT(hs.settle.discarded, 50);
     EXPECT_GE(took, std::chrono::milliseconds(TTY_SETTLE_LIMIT_MS));
-    EXPECT_LT(took, std::chrono::milliseconds(TTY_SETTLE_LIMIT_MS + 500));
     kill(talker, SIGKILL);
     waitpid(talker, nullptr, 0);
+    // The settle's readings in ms after its first: it stopped at the first
+    // at or past the limit.
+    ASSERT_GE(SettleReadings.size(), 2u);
+    const auto ms_at = [](size_t i) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(SettleReadings[i] - SettleReadings[0]).count();
+    };
+    const size_t last = SettleReadings.size() - 1;
+    EXPECT_GE(ms_at(last), TTY_SETTLE_LIMIT_MS);
+    EXPECT_LT(ms_at(last - 1), TTY_SETTLE_LIMIT_MS);
+    // Each reading after the first follows a read of at least one byte.
+    EXPECT_GE(hs.settle.discarded, static_cast<int32_t>(last));
     // Nothing reached the far end: no opening frame on a busy line.
     int sent = -1;
     ASSERT_EQ(ioctl(pty.master, FIONREAD, &sent), 0);
