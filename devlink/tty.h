@@ -55,6 +55,7 @@
 // CMake compiles exactly one of them.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -157,3 +158,7 @@ struct LineSettle {
 // been quiet for TTY_SETTLE_QUIET_MS, for at most TTY_SETTLE_LIMIT_MS.
 // Port failures throw as Read does.
 LineSettle SettleLine(TTY& port);
+// The clock SettleLine measures TTY_SETTLE_LIMIT_MS by: read once as it
+// starts and once after each read.  The steady clock; a test may put one
+// in its place that notes each reading.
+extern std::chrono::steady_clock::time_point (*SettleClock)();

@@ -59,15 +59,22 @@ int TTY_WaitMs(const uint8_t* bytes, int32_t have, const FrameScan& scan, const 
     return TTY_STALL_LIMIT_MS;
 }
 
+namespace {
+
+std::chrono::steady_clock::time_point SteadyNow() { return std::chrono::steady_clock::now(); }
+
+}  // namespace
+
+std::chrono::steady_clock::time_point (*SettleClock)() = SteadyNow;
+
 LineSettle SettleLine(TTY& port) {
     if (!port.IsOpen()) throw MakeTTYException("read", "port not open");
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(TTY_SETTLE_LIMIT_MS);
+    const auto limit = SettleClock() + std::chrono::milliseconds(TTY_SETTLE_LIMIT_MS);
     uint8_t scratch[TTY_READ_SIZE];
     LineSettle s{0, false};
     while (TTYAwaitBytes(port, TTY_SETTLE_QUIET_MS)) {
         s.discarded += TTYReadWaiting(port, scratch, TTY_READ_SIZE);
-        if (Clock::now() >= limit) {
+        if (SettleClock() >= limit) {
             s.busy = true;
             break;
         }

@@ -93,4 +93,27 @@ TEST(PortName, ComNames) {
     for (const Case& c : cases) EXPECT_EQ(ParseComName(c.name), c.n) << c.name;
 }
 
+// A port argument of up to PORT_ARG_MAX characters is taken; a longer one
+// is refused with its first characters shown, cut at a whole character.
+TEST(PortName, ArgumentsUpToTheLengthLimit) {
+    struct Case {
+        std::string arg;
+        bool taken;
+        std::string why;
+    } const cases[] = {
+        {"COM123456789012", true, ""},   // 15 characters
+        {"COM1234567890123", false, "имя порта длиннее 15 символов: COM1234567890123..."},
+        {"", false, "не указан порт"},
+        // 40 bytes shown at most: a character the 40th byte ends is shown,
+        // one it splits is not.
+        {std::string(38, 'z') + "жж", false, "имя порта длиннее 15 символов: " + std::string(38, 'z') + "ж..."},
+        {std::string(39, 'z') + "жж", false, "имя порта длиннее 15 символов: " + std::string(39, 'z') + "..."},
+    };
+    for (const Case& c : cases) {
+        char why[256] = "";
+        EXPECT_EQ(CheckPortArg(c.arg.c_str(), why, sizeof why), c.taken) << c.arg;
+        EXPECT_EQ(std::string(why), c.why) << c.arg;
+    }
+}
+
 }  // namespace

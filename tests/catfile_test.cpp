@@ -711,6 +711,8 @@ TEST(Params, ForceIntoRange) {
         float out;
     } cases[] = {
         {1.5f, lo, hi, Forced::Kept, 1.5f},
+        {2.0f, lo, hi, Forced::Kept, 2.0f},   // at each bound exactly
+        {1.0f, lo, hi, Forced::Kept, 1.0f},
         {3.0f, lo, hi, Forced::ToBound, 2.0f},
         {0.0f, lo, hi, Forced::ToBound, 1.0f},
         {NAN, lo, hi, Forced::ToBound, 1.0f},
@@ -748,6 +750,7 @@ TEST(Readers, EveryColumnIsForcedIntoItsOwnRange) {
         int param;          // index into column[]
         const char* text;
         float loader, console;
+        bool said = true;   // the console's reader says it brought the value to a bound
     } cases[] = {
         {0, "5000", 25.0f, 25.0f},
         {0, "-5", 0.01f, 0.01f},
@@ -758,11 +761,25 @@ TEST(Readers, EveryColumnIsForcedIntoItsOwnRange) {
         {3, "5000", 999.0f, 999.0f},
         {3, "-5", 0.0f, 0.00001f},
         {4, "5000", 0.99999f, 0.99999f},
-        {4, "-5", 0.0f, -5.0f},     // the console's reader has no lower bound here
+        {4, "-5", 0.0f, -5.0f, false},     // the console's reader has no lower bound here
         {5, "5000", 0.99999f, 0.99999f},
-        {5, "-5", 0.0f, -5.0f},
+        {5, "-5", 0.0f, -5.0f, false},
         {6, "5000", 2.0f, 2.0f},
         {6, "-5", 1.0f, 1.0f},
+        // Exactly at a bound: taken as it is, and nothing said.
+        {0, "25", 25.0f, 25.0f, false},
+        {0, "0.01", 0.01f, 0.01f, false},
+        {1, "490.8738521234052", 490.87384f, 490.87384f, false},
+        {2, "6,999", 6.999f, 6.999f, false},
+        {2, "1", 1.0f, 1.0f, false},
+        {3, "999", 999.0f, 999.0f, false},
+        {3, "0", 0.0f, 0.00001f},           // the console's lower bound is above it
+        {3, "0.00001", 0.00001f, 0.00001f, false},
+        {4, "0.99999", 0.99999f, 0.99999f, false},
+        {4, "0", 0.0f, 0.0f, false},
+        {5, "0.99999", 0.99999f, 0.99999f, false},
+        {6, "2", 2.0f, 2.0f, false},
+        {6, "1", 1.0f, 1.0f, false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> fields = base;
@@ -776,6 +793,7 @@ TEST(Readers, EveryColumnIsForcedIntoItsOwnRange) {
             EXPECT_EQ(loaded.*member[i], i == c.param ? c.loader : in_range[i]);
             EXPECT_EQ(sent.record.*member[i], i == c.param ? c.console : in_range[i]);
         }
+        EXPECT_EQ(sent.note_count, c.said ? 1u : 0u) << line;
     }
 }
 

@@ -131,6 +131,32 @@ TEST_F(Discovery, AnOverrideToADeviceSysfsLacksIsListedByItsPath) {
     EXPECT_EQ(PathOf("COM8"), "/dev/vist-missing");                 // but still opens as named
 }
 
+// Each override list in turn: the entries its separators part and the
+// numbers it may name (COM1 to COM256), as a COMn name opens them; "!" for
+// a name that no entry gives.
+TEST_F(Discovery, OverrideEntriesAreSeparatedAndNumberedAsDocumented) {
+    struct Case {
+        const char* list;
+        std::vector<std::pair<const char*, const char*>> opens;
+    } const cases[] = {
+        {"COM1=/dev/a COM2=/dev/b\tCOM3=/dev/c", {{"COM1", "/dev/a"}, {"COM2", "/dev/b"}, {"COM3", "/dev/c"}}},
+        {"COM1=/dev/a,COM2=/dev/b;COM3=/dev/c", {{"COM1", "/dev/a"}, {"COM2", "/dev/b"}, {"COM3", "/dev/c"}}},
+        {"COM1=/dev/a\nCOM2=/dev/b\r\nCOM3=/dev/c\n", {{"COM1", "/dev/a"}, {"COM2", "/dev/b"}, {"COM3", "/dev/c"}}},
+        {" ;, COM4=/dev/d;;\n", {{"COM4", "/dev/d"}, {"COM1", "!"}}},
+        {"COM256=/dev/top", {{"COM256", "/dev/top"}}},
+        {"COM0=/dev/zero COM257=/dev/over", {{"COM0", "!"}, {"COM257", "!"}}},
+        {"COM5 COM6= =/dev/e COM7=/dev/f", {{"COM5", "!"}, {"COM6", "!"}, {"COM7", "/dev/f"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        setenv("VIST_PORTS", c.list, 1);
+        for (const auto& o : c.opens) {
+            const std::string path = PathOf(o.first);
+            EXPECT_EQ(o.second[0] == '!' ? path.substr(0, 1) : path, o.second) << o.first;
+        }
+    }
+}
+
 TEST_F(Discovery, RunsDoNotAccumulate) {
     sys.Builtin("ttyS0", 4);
     sys.Usb("ttyUSB0", "1-1", "10c4", "ea60", "CP2102");

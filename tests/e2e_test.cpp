@@ -25,6 +25,7 @@
 #include "sim/instrument.h"
 #include "cell_cases.h"
 #include "console_files.h"
+#include "pty.h"
 #include "sim_process.h"
 #include "test_record.h"
 #include "test_util.h"
@@ -873,6 +874,73 @@ TEST(Faults, EachFaultEndsAReadAsDesigned) {
 }
 
 TEST(Faults, EachFaultEndsAWriteAsDesigned) { RunFaultCases('W'); }
+
+// The `n` bytes the console sends next, read at the far end of `pty`
+// (waiting as long as a slow start may take); fewer if it sends no more.
+std::vector<uint8_t> SentFrame(const Pty& pty, size_t n) {
+    std::vector<uint8_t> got(n);
+    size_t have = 0;
+    for (pollfd p{pty.master, POLLIN, 0}; have < n && poll(&p, 1, 30000) == 1;) {
+        const ssize_t r = read(pty.master, got.data() + have, n - have);
+        if (r <= 0) break;
+        have += static_cast<size_t>(r);
+    }
+    got.resize(have);
+    return got;
+}
+
+// A handshake reply that checks out but is not the one asked for ends the
+// run with status 5, naming the step whose reply it was.  The test plays
+// the instrument: each frame the console sends gets the next reply.
+TEST(Faults, AHandshakeReplyThatIsNotTheOneAskedForNamesItsStep) {
+    const auto cat = BuiltinCatalogue(1);
+    std::vector<uint8_t> record(FRAME_RECORD_SIZE);
+    BuildRecordFrame(record.data(), cat->records[0]);
+    uint8_t frame[FRAME_OPENING_SIZE + 1];
+    frame[FRAME_PAYLOAD_AT] = 0;
+    const std::vector<uint8_t> opening(frame, frame + SealFrame(frame, 1));
+    const std::string opening_step = "Ответ на открывающий кадр не тот, что ожидался";
+    const std::string identity_step = "Ответ с номером прибора не тот, что ожидался";
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> replies;   // to the opening frame, then to the next
+        std::string said, not_said;
+    } const cases[] = {
+        {"a record frame for the opening reply", {record},
+         "\n" + opening_step + ": получено 638 байт\nПохоже, прибор еще передает данные прошлого сеанса.\n",
+         identity_step},
+        {"the opening reply for the identity", {opening, opening},
+         "\n" + identity_step + ": получено " + std::to_string(opening.size()) +
+             " байт\nПохоже, прибор еще передает данные прошлого сеанса.\n",
+         opening_step},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkDir dir;
+        Pty pty;
+        // Held open, so that reading the far end waits for the console
+        // instead of failing before it has opened the line.
+        const int held = open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        const pid_t run = StartIn(dir, {VIST_COM_EXE, pty.slave, "R:1:1"});
+        bool answered = true;
+        for (size_t k = 0; answered && k < c.replies.size(); ++k) {
+            const size_t n = k == 0 ? FRAME_OPENING_SIZE : FRAME_CONTINUE_SIZE;
+            const std::vector<uint8_t>& reply = c.replies[k];
+            answered = SentFrame(pty, n).size() == n &&
+                       write(pty.master, reply.data(), reply.size()) == static_cast<ssize_t>(reply.size());
+        }
+        const Result r = FinishIn(dir, run);
+        close(held);
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(r.status, 5) << Utf(r.out);
+        EXPECT_TRUE(Has(r.out, c.said)) << Utf(r.out);
+        EXPECT_FALSE(Has(r.out, c.not_said)) << Utf(r.out);
+        int more = -1;   // nothing sent after the reply that failed
+        ASSERT_EQ(ioctl(pty.master, FIONREAD, &more), 0);
+        EXPECT_EQ(more, 0);
+    }
+}
 
 TEST(Write, LinesGoToRecordsFromNum) {
     WorkDir dir;

@@ -2,6 +2,7 @@
 // and Russian texts, bars that show, a log that follows new entries.
 
 #include "gui_fixture.h"
+#include "gui/reports.h"
 
 namespace {
 
@@ -125,6 +126,37 @@ TEST_F(Gui, LogTabFollowsNewEntriesUnlessScrolledUp) {
     LogAppend("\n========== ИНФОРМАЦИЯ\nпоследняя\n");
     EXPECT_TRUE(in_view(LogBuffer->length() - 1));
     tabs->value(LabelledGroup("Соединение"));
+}
+
+// The log's line for bytes that came with a reply but belong to no frame:
+// the count, at most STRAY_SHOWN of the bytes, and " ..." only where more
+// came than it shows.
+TEST_F(Gui, StrayBytesAreLoggedWithDotsOnlyForBytesNotShown) {
+    const char* const head = "\n========== ОШИБКА\nЗапись 3: байты вне кадра ответа: ";
+    struct Case {
+        int32_t before, after;
+        const char* line;   // after the head; "" for no entry
+    } const cases[] = {
+        {7, 0, "перед кадром 7 0x10 0x11 0x12 0x13 0x14 0x15 0x16; после кадра 0\n"},
+        {8, 0, "перед кадром 8 0x10 0x11 0x12 0x13 0x14 0x15 0x16 0x17; после кадра 0\n"},
+        {9, 0, "перед кадром 9 0x10 0x11 0x12 0x13 0x14 0x15 0x16 0x17 ...; после кадра 0\n"},
+        {0, 8, "перед кадром 0; после кадра 8 0xA0 0xA1 0xA2 0xA3 0xA4 0xA5 0xA6 0xA7\n"},
+        {1, 638, "перед кадром 1 0x10; после кадра 638 0xA0 0xA1 0xA2 0xA3 0xA4 0xA5 0xA6 0xA7 ...\n"},
+        {0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + "+" + std::to_string(c.after));
+        Exchange ex{};
+        ex.stray.before = c.before;
+        ex.stray.after = c.after;
+        for (size_t i = 0; i < STRAY_SHOWN; ++i) {
+            ex.stray.first_before[i] = static_cast<uint8_t>(0x10 + i);
+            ex.stray.first_after[i] = static_cast<uint8_t>(0xA0 + i);
+        }
+        const size_t logged = WorkLog.size();
+        EXPECT_EQ(LogStray("Запись 3", ex), c.line[0] != '\0');
+        EXPECT_EQ(WorkLog.substr(logged), c.line[0] ? head + std::string(c.line) : "");
+    }
 }
 
 TEST_F(Gui, HelpNamesThePagesByTheirLabels) {

@@ -1,6 +1,9 @@
 // What a send will change, shown before it writes, and putting back the
 // records it overwrote.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "gui_fixture.h"
 
 // --- What a send will change, and putting it back ---------------------------
@@ -299,4 +302,32 @@ TEST_F(Undo, AfterARestartTheNewestCopyIsOfferedAfterAQuestion) {
     ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ВОПРОС", "ИНФОРМАЦИЯ", "ИНФОРМАЦИЯ"}));
     EXPECT_EQ(Messages[2].text, "Записано в прибор 1 записей\nУже были такими же и не записаны: 3\n");
     EXPECT_EQ(Stored(sim), held);
+}
+
+// Of several copies the one written last is offered, whatever order their
+// names sort in; another instrument's copy and a copy never completed are
+// not, however new.
+TEST_F(Undo, AfterARestartTheCopyWrittenLastIsOffered) {
+    Sim sim(dir, {"--count", "10", "--no-pace", "--serial", "1234"});
+    ConnectTo(sim);
+    const time_t base = 1700000000;
+    struct Copy {
+        const char* name;
+        time_t written;
+    } const copies[] = {
+        {"Vistemar_Copy_N_001234_09-00-00.txt", base + 200},
+        {"Vistemar_Copy_N_001234_10-00-00.txt", base + 300},   // the newest
+        {"Vistemar_Copy_N_001234_11-00-00.txt", base + 100},
+        {"Vistemar_Copy_N_005678_12-00-00.txt", base + 400},
+        {"Vistemar_Copy_N_001234_12-00-00.partial.txt", base + 400},
+    };
+    for (const Copy& c : copies) {
+        Spit(dir / c.name, FileFor(BuiltinRecords(2)));
+        const timespec at[2] = {{c.written, 0}, {c.written, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, c.name, at, 0), 0) << c.name;
+    }
+    Answer = false;
+    UndoCallback(UndoButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ВОПРОС"});
+    EXPECT_NE(Messages[0].text.find("'Vistemar_Copy_N_001234_10-00-00.txt'"), std::string::npos) << Messages[0].text;
 }

@@ -33,6 +33,7 @@ struct FarEnd {
     int32_t stall_at = -1;            // reply K pauses after...
     size_t stall_after = 0;           // ...this many bytes...
     int stall_ms = 0;                 // ...for this long
+    SimIdentity identity{1234, 2, 15};  // the instrument's own
 };
 
 const uint8_t GARBAGE[] = {0x11, 0x22, 0x33};
@@ -55,7 +56,7 @@ pid_t Serve(Pty& pty, const FarEnd& far, CableCatalogue* cat) {
     pid_t pid = fork();
     if (pid != 0) return pid;
     static Instrument sim;
-    SimInit(&sim, cat, SimIdentity{1234, 2, 15}, far.faults);
+    SimInit(&sim, cat, far.identity, far.faults);
     int32_t k = 0;
     uint8_t buf[512];
     for (;;) {
@@ -370,6 +371,10 @@ TEST(Handshake, TakesOnlyItsOwnRepliesOnASettledLine) {
     letters.replacement = IdentityReply("12A456");
     FarEnd leftover;             // a record frame still arriving when the port opens
     leftover.leftover = LeftoverRecord(*cat);
+    FarEnd every_digit;          // each of 0..9 once in the identity
+    every_digit.identity = {456789, 0, 123};
+    FarEnd nines;
+    nines.identity = {1994, 9, 199};
     struct Case {
         const char* name;
         FarEnd far;
@@ -384,6 +389,8 @@ TEST(Handshake, TakesOnlyItsOwnRepliesOnASettledLine) {
         {"a record frame for the identity", record_for_ident, false, 2, Reply::Unexpected, 0},
         {"letters among the serial digits", letters, false, 2, Reply::Unexpected, 0},
         {"a leftover record frame", leftover, true, 0, Reply::Ok, static_cast<int32_t>(FRAME_RECORD_SIZE)},
+        {"every digit in the identity", every_digit, false, 0, Reply::Ok, 0},
+        {"nines in the serial number and the firmware", nines, false, 0, Reply::Ok, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,14 +417,25 @@ TEST(Handshake, TakesOnlyItsOwnRepliesOnASettledLine) {
             EXPECT_EQ(static_cast<int>(hs.steps[c.result - 1].result), static_cast<int>(c.failed));
             EXPECT_EQ(id.serial, 0u);
         } else {
-            EXPECT_EQ(id.serial, 1234u);
-            EXPECT_EQ(id.fw_minor, 15);
+            EXPECT_EQ(id.serial, c.far.identity.serial);
+            EXPECT_EQ(id.fw_major, c.far.identity.fw_major);
+            EXPECT_EQ(id.fw_minor, c.far.identity.fw_minor);
         }
     }
 }
 
+// The readings SettleLine takes of its clock, the steady clock noted.
+std::vector<std::chrono::steady_clock::time_point> SettleReadings;
+std::chrono::steady_clock::time_point NotedSteadyClock() {
+    SettleReadings.push_back(std::chrono::steady_clock::now());
+    return SettleReadings.back();
+}
+
 // A line that keeps talking never gets the opening frame: the handshake
-// gives up after TTY_SETTLE_LIMIT_MS, having sent nothing.
+// gives up at the first reading of its own clock at or past
+// TTY_SETTLE_LIMIT_MS, having sent nothing.  The limit is checked against
+// the readings the settle itself took, so that a slow machine, where the
+// last wait may end late, still passes.
 TEST(Handshake, ALineThatNeverGoesQuietIsBusy) {
     Pty pty;
     TTY port;
@@ -434,15 +452,28 @@ TEST(Handshake, ALineThatNeverGoesQuietIsBusy) {
     static uint8_t send[TTY_READ_SIZE], reply[TTY_READ_SIZE];
     DeviceIdentity id{0, 0, 0};
     HandshakeSteps hs;
+    SettleReadings.clear();
+    const auto steady = SettleClock;
+    SettleClock = NotedSteadyClock;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Handshake(port, send, reply, &id, &hs), HANDSHAKE_BUSY);
     const auto took = std::chrono::steady_clock::now() - start;
+    SettleClock = steady;
     EXPECT_TRUE(hs.settle.busy);
-    EXPECT_GT(hs.settle.discarded, 50);
     EXPECT_GE(took, std::chrono::milliseconds(TTY_SETTLE_LIMIT_MS));
-    EXPECT_LT(took, std::chrono::milliseconds(TTY_SETTLE_LIMIT_MS + 500));
     kill(talker, SIGKILL);
     waitpid(talker, nullptr, 0);
+    // The settle's readings in ms after its first: it stopped at the first
+    // at or past the limit.
+    ASSERT_GE(SettleReadings.size(), 2u);
+    const auto ms_at = [](size_t i) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(SettleReadings[i] - SettleReadings[0]).count();
+    };
+    const size_t last = SettleReadings.size() - 1;
+    EXPECT_GE(ms_at(last), TTY_SETTLE_LIMIT_MS);
+    EXPECT_LT(ms_at(last - 1), TTY_SETTLE_LIMIT_MS);
+    // Each reading after the first follows a read of at least one byte.
+    EXPECT_GE(hs.settle.discarded, static_cast<int32_t>(last));
     // Nothing reached the far end: no opening frame on a busy line.
     int sent = -1;
     ASSERT_EQ(ioctl(pty.master, FIONREAD, &sent), 0);

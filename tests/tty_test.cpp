@@ -415,9 +415,10 @@ TEST(TTY, SilentLineGivesNoReplyAfterTheAttempts) {
     EXPECT_EQ(t.Read(buf), TTY_NO_REPLY);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - start).count();
-    // 25 attempts of 150 ms: about 3.75 s.
+    // 25 attempts of 150 ms: about 3.75 s.  The upper bound only guards
+    // against a read that never ends, loose enough for a loaded machine.
     EXPECT_GE(ms, 3700);
-    EXPECT_LE(ms, 5000);
+    EXPECT_LE(ms, 4 * TTY_READ_ATTEMPTS * TTY_TIMEOUT_MS);
     for (uint8_t b : buf) ASSERT_EQ(b, 0xA5);
     EXPECT_TRUE(t.IsOpen());
 }

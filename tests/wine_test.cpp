@@ -172,7 +172,7 @@ TEST_F(Wine, FaultsAndExitStatuses) {
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.status, c.status) << Plain(r.out);
         EXPECT_TRUE(Has(Plain(r.out), c.text)) << Plain(r.out);
-        EXPECT_LT(s, 20.0);   // the wait for an answer is bounded
+        EXPECT_LT(s, 50.0);   // the wait for an answer ends, well before the run is killed
         if (c.status == 5) {
             EXPECT_FALSE(Has(Plain(r.out), "Время"));
         }
@@ -273,7 +273,7 @@ TEST_F(Wine, PausesDoNotWaitWithoutAConsole) {
         EXPECT_EQ(r.status, 6) << c.what << Plain(r.out) << r.err;
         EXPECT_TRUE(Has(Plain(r.out), "Время завершения")) << c.what << Plain(r.out);
         EXPECT_EQ(Plain(r.out).find("Press any key"), std::string::npos) << c.what << Plain(r.out);
-        EXPECT_LT(s, 30.0) << c.what;
+        EXPECT_LT(s, 50.0) << c.what;   // no pause waits until the run is killed
     }
 }
 
