@@ -117,8 +117,10 @@ Forced ForceIntoRange(float* v, const ParamBound& lo, const ParamBound& hi) {
         *v = to->value;
         return Forced::ToBound;
     }
+    // A value that is already the bound as sent is kept: the float nearest
+    // an exact bound may lie just outside it.
     Forced result = Forced::Kept;
-    if (hi.present && x > hi.exact) *v = hi.value, result = Forced::ToBound;
-    if (lo.present && *v < lo.exact) *v = lo.value, result = Forced::ToBound;
+    if (hi.present && x > hi.exact && x != hi.value) *v = hi.value, result = Forced::ToBound;
+    if (lo.present && *v < lo.exact && *v != lo.value) *v = lo.value, result = Forced::ToBound;
     return result;
 }
