@@ -1,6 +1,7 @@
 // Writing the catalogue file.
 #include "catwrite.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "catnumber.h"
@@ -106,6 +107,59 @@ bool WriteRecordLine(FILE* f, const CableRecord& r, char separator) {
 
 // --- Writing a file that replaces another ----------------------------------
 
+namespace {
+
+// Notes the first step that failed, with `reason`.
+void Fail(OutputFile* o, OutputStep step, const char* reason) {
+    o->ok = false;
+    if (o->failed != OutputStep::None) return;
+    o->failed = step;
+    std::snprintf(o->reason, sizeof o->reason, "%s", reason);
+}
+
+// Writes `len` bytes of `line` and the line end in one piece; a piece
+// that fails is cut away again.
+bool WriteWhole(OutputFile* o, const char* line, size_t len) {
+    if (!o->ok || !o->f) return false;
+    char piece[CATLINE_MAX + 2];
+    if (len + 2 > sizeof piece) return Fail(o, OutputStep::Write, std::strerror(EOVERFLOW)), false;
+    std::memcpy(piece, line, len);
+    std::memcpy(piece + len, "\r\n", 2);
+    if (std::fwrite(piece, 1, len + 2, o->f) == len + 2) {
+        o->size += static_cast<long long>(len + 2);
+        return true;
+    }
+    Fail(o, OutputStep::Write, std::strerror(errno));
+    std::clearerr(o->f);
+    CutFile(o->f, o->size);
+    return false;
+}
+
+// Creates the run's own file `o->temp` and writes the header.
+bool CreateOwn(OutputFile* o) {
+    char stem[144];
+    const char* dot = std::strrchr(o->name, '.');
+    const size_t stem_len = dot && !std::strpbrk(dot, "/\\") ? static_cast<size_t>(dot - o->name) : std::strlen(o->name);
+    std::snprintf(stem, sizeof stem, "%.*s", static_cast<int>(stem_len), o->name);
+    o->f = nullptr;
+    for (int k = 1; !o->f && k < 100; ++k) {   // a name a killed run of the same process number left
+        if (k == 1)
+            std::snprintf(o->temp, sizeof o->temp, "%s.%ld.tmp", stem, ProcessNumber());
+        else
+            std::snprintf(o->temp, sizeof o->temp, "%s.%ld-%d.tmp", stem, ProcessNumber(), k);
+        o->f = FileCreateNew(o->temp);
+        if (!o->f && !FileExists(o->temp)) break;
+    }
+    if (!o->f) return Fail(o, OutputStep::Create, FileFailure()), false;
+    std::setvbuf(o->f, nullptr, _IONBF, 0);   // every line reaches the system whole or is cut away
+    o->size = 0;
+    char header[1024];
+    const size_t len = FormatHeader(header, sizeof header);
+    return WriteWhole(o, header, len);
+}
+
+}  // namespace
+
 void PartialName(const char* name, char* out, size_t size) {
     const char* dot = std::strrchr(name, '.');
     const char* slash = std::strrchr(name, '/');
@@ -118,29 +172,66 @@ bool OpenOutput(OutputFile* o, const char* name, char separator) {
     CopyText(o->name, sizeof o->name, name);
     o->separator = separator;
     PartialName(o->name, o->partial, sizeof o->partial);
+    o->temp[0] = o->kept[0] = o->reason[0] = '\0';
     o->records = 0;
-    o->f = FileOpen(o->partial, "wb");
-    if (!o->f) {
-        o->ok = false;
-        return false;
+    o->ok = true;
+    o->failed = OutputStep::None;
+    if (CreateOwn(o)) return true;
+    if (o->f) {   // the header failed: nothing of this run is left behind
+        std::fclose(o->f);
+        o->f = nullptr;
+        FileRemove(o->temp);
     }
-    o->ok = WriteHeader(o->f);
-    return true;
+    return false;
 }
 
 bool OutputRecord(OutputFile* o, const CableRecord& r) {
-    if (!o->ok || !o->f) return false;
-    o->ok = WriteRecordLine(o->f, r, o->separator);
-    if (o->ok) ++o->records;
-    return o->ok;
+    char line[CATLINE_MAX];
+    const size_t len = FormatRecordLine(line, sizeof line, r, o->separator);
+    if (len == 0) return Fail(o, OutputStep::Write, std::strerror(EOVERFLOW)), false;
+    if (!WriteWhole(o, line, len)) return false;
+    ++o->records;
+    return true;
+}
+
+bool RestartOutput(OutputFile* o) {
+    if (o->f) {
+        std::fclose(o->f);
+        FileRemove(o->temp);
+    }
+    return OpenOutput(o, o->name, o->separator);
 }
 
 OutputEnd FinishOutput(OutputFile* o, bool complete) {
     if (!o->f) return complete ? OutputEnd::CommitFailed : OutputEnd::Kept;
-    const bool finished = FinishFile(o->f);
+    if (!FinishFile(o->f)) Fail(o, OutputStep::Finish, std::strerror(errno));
     o->f = nullptr;
-    o->ok = o->ok && finished;
-    if (!complete) return OutputEnd::Kept;
-    o->ok = o->ok && PutFileInPlace(o->partial, o->name);
-    return o->ok ? OutputEnd::InPlace : OutputEnd::CommitFailed;
+    if (complete && o->ok) {
+        if (PutFileInPlace(o->temp, o->name)) return OutputEnd::InPlace;
+        Fail(o, OutputStep::Replace, FileFailure());
+    }
+    if (FileRename(o->temp, o->partial))
+        CopyText(o->kept, sizeof o->kept, o->partial);
+    else
+        Fail(o, OutputStep::Keep, FileFailure()), CopyText(o->kept, sizeof o->kept, o->temp);
+    return complete ? OutputEnd::CommitFailed : OutputEnd::Kept;
+}
+
+const char* OutputFailureText(const OutputFile& o, char* buf, size_t size) {
+    if (size) buf[0] = '\0';
+    switch (o.failed) {
+    case OutputStep::None: return buf;
+    case OutputStep::Create: std::snprintf(buf, size, "создать файл '%s' не удалось", o.temp); break;
+    case OutputStep::Write: std::snprintf(buf, size, "запись в файл '%s' не удалась", o.temp); break;
+    case OutputStep::Finish: std::snprintf(buf, size, "сброс файла '%s' на диск не удался", o.temp); break;
+    case OutputStep::Replace:
+        std::snprintf(buf, size, "замена файла '%s' файлом '%s' не удалась", o.name, o.temp);
+        break;
+    case OutputStep::Keep:
+        std::snprintf(buf, size, "переименование файла '%s' в '%s' не удалось", o.temp, o.partial);
+        break;
+    }
+    const size_t len = std::strlen(buf);
+    if (len < size) std::snprintf(buf + len, size - len, ": %s", o.reason);
+    return buf;
 }

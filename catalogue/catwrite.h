@@ -7,11 +7,11 @@
 // are written as "%f" with the build's decimal separator (catnumber.h).  A
 // name is written as it stands, unless it holds a tab, CR or LF: then it is
 // written in double quotes with its inner quotes doubled, so that it reads
-// back as the same one name.  A
-// file that takes the place of another (OutputFile) is written beside it
-// under its partial name and renamed over it only when the run that wrote
-// it did its job; otherwise the old file stays as it was and what was
-// written stays under the partial name.
+// back as the same one name.  A file that takes the place of another
+// (OutputFile) is written beside it under a name of the run's own and
+// renamed over it only when the run that wrote it did its job; otherwise
+// the old file stays as it was and what was written stays under the
+// partial name (see below).
 #pragma once
 
 #include <cstddef>
@@ -35,34 +35,66 @@ bool WriteHeader(FILE* f);
 bool WriteRecordLine(FILE* f, const CableRecord& r, char separator = '.');
 
 // --- Writing a file that replaces another ----------------------------------
+//
+// A file that takes the place of another (OutputFile) is written beside it
+// under a name that is this run's own, "X.<process>.tmp" for "X.txt",
+// created exclusively: two runs in one folder (two instruments read by one
+// script, a second start while the first runs) never write into one file,
+// and whichever finishes last puts its whole file in place; no file is
+// ever a mix of two runs.  Each record line goes to the disk whole before
+// it counts: a write that fails halfway (a full disk) is cut back to the
+// last whole line, so `records` is what the file holds.  The file is put in
+// place of `name` only when the run did its job; otherwise it is kept under
+// the partial name "X.partial.txt" (replacing an older one), and `kept`
+// says where the records really are.  Every failure notes its step and the
+// system's reason for the words of OutputFailureText.
 
-// A catalogue file being written.  It is written beside the file `name`
-// under `partial` ("X.partial.txt" for "X.txt") and takes the place of
-// `name` only when FinishOutput is told the run did its job.
+// The step at which writing a file failed.
+enum class OutputStep : uint8_t {
+    None,
+    Create,    // the run's own file could not be created
+    Write,     // a line could not be written (a full disk)
+    Finish,    // flushing it to the disk failed
+    Replace,   // it could not be renamed over the old file
+    Keep       // it could not be renamed to the partial name
+};
+
 struct OutputFile {
     FILE* f;
     char name[128];
     char partial[144];
-    uint32_t records;   // record lines written
+    char temp[160];     // this run's own file while it is written
+    char kept[160];     // where the records are after a run that did not put them in place
+    uint32_t records;   // whole record lines written
+    long long size;     // bytes of the whole lines written, the header's included
     bool ok;            // no write error so far
     char separator;     // the decimal separator of its numbers
+    OutputStep failed;  // the first step that failed
+    char reason[160];   // the system's reason for it (UTF-8)
 };
 // The partial name of `name` into `out`.
 void PartialName(const char* name, char* out, size_t size);
-// Creates the partial file and writes the header; its record lines will
+// Creates this run's own file and writes the header; its record lines will
 // have the decimal `separator`.  Returns false when the file cannot be
-// created (`o->ok` false when the header failed).
+// created (`o->ok` false, `o->failed` set, also when the header failed).
 bool OpenOutput(OutputFile* o, const char* name, char separator = '.');
 // Writes one record line.  Returns false on a write error.
 bool OutputRecord(OutputFile* o, const CableRecord& r);
+// Starts the file again from its header, as if just opened.  Returns false
+// on a failure.
+bool RestartOutput(OutputFile* o);
 
 // How a written file ended.
 enum class OutputEnd {
     InPlace,       // the run did its job: the file took the place of `name`
-    Kept,          // the run stopped early: the old file stays, what was written is under `partial`
+    Kept,          // the run stopped early: the old file stays, what was written is under `kept`
     CommitFailed   // the run did its job, but a write, the flush or the rename failed: kept as above
 };
 // Finishes the file: puts it in place of `name` when `complete` (the run
-// did its job) and nothing failed; otherwise leaves it under its partial
-// name and the old file as it was.
+// did its job) and nothing failed; otherwise leaves the old file as it was
+// and what was written under the partial name (`kept`).
 OutputEnd FinishOutput(OutputFile* o, bool complete);
+// The words (UTF-8) for the step that failed, its file and the system's
+// reason, e.g. "замена файла 'From_Vistemar.txt' не удалась: Is a
+// directory"; empty when nothing failed.
+const char* OutputFailureText(const OutputFile& o, char* buf, size_t size);

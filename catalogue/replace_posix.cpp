@@ -13,3 +13,5 @@ bool FinishFile(FILE* f) {
 }
 
 bool PutFileInPlace(const char* from, const char* to) { return FileRename(from, to); }
+
+bool CutFile(FILE* f, long long size) { return ftruncate(fileno(f), static_cast<off_t>(size)) == 0; }

@@ -15,3 +15,5 @@ bool FinishFile(FILE* f) {
 }
 
 bool PutFileInPlace(const char* from, const char* to) { return FileRename(from, to); }
+
+bool CutFile(FILE* f, long long size) { return _chsize_s(_fileno(f), size) == 0; }

@@ -158,12 +158,24 @@ int StopStatus() { return 128 + ConsoleStopSignal(); }
 
 void PrintStopped() { ConsolePrintf("\nСеанс прерван по запросу (сигнал %d)\n", ConsoleStopSignal()); }
 
+// Reports the step of writing `out` that failed, its file and the
+// system's reason, on the console and on standard error.
+void ReportFileFailure(const OutputFile& out) {
+    char text[512];
+    if (*OutputFailureText(out, text, sizeof text) == '\0') return;
+    ConsolePrintf("\nФайл: %s\n", text);
+    char line[560];
+    std::snprintf(line, sizeof line, "Файл: %s\n", text);
+    ConsoleError(line);
+}
+
 // Reports a read that stopped early: the old file untouched, what arrived
-// kept under the partial name.
+// kept where `out` says (the partial name, unless that rename failed too).
 void ReportKept(const OutputFile& out) {
+    ReportFileFailure(out);
     ConsolePrintf("\nСеанс не завершен: файл '%s' оставлен без изменений\n"
                   "Принятые записи (%u) сохранены в файле '%s'\n",
-                  out.name, out.records, out.partial);
+                  out.name, out.records, out.kept);
 }
 
 // Reports a write that stopped early: how many records the instrument
@@ -266,15 +278,13 @@ private:
 };
 
 // Keeps each record in `kept` by position and, unless `out` is null,
-// writes it to the output file.
+// writes it to the output file; a failure ends the read.
 class FileSink : public RecordSink {
 public:
     FileSink(CableRecord* kept, OutputFile* out) : kept_(kept), out_(out) {}
     bool Take(uint32_t position, const CableRecord& r) override {
         kept_[position] = r;
-        if (!out_ || OutputRecord(out_, r)) return true;
-        ConsolePrintf("\n'%s' - ошибка записи в файл\n", out_->partial);
-        return false;
+        return !out_ || OutputRecord(out_, r);   // a failure is told with the file's end
     }
 
 private:
@@ -337,13 +347,12 @@ int ReadDamagedAgain(ConsoleRun& run, int32_t num, unsigned count) {
 }
 
 // Writes the file of the read anew from the records kept (after some of
-// them were read again).  Returns false on a write error (reported).
+// them were read again).  Returns false on a failure (told with the
+// file's end).
 bool WriteReadAnew(ConsoleRun& run, unsigned count) {
     OutputFile& out = run.out;
-    FinishOutput(&out, false);
-    bool ok = OpenOutput(&out, run.params.file, run.params.separator);
+    bool ok = RestartOutput(&out);
     for (unsigned position = 0; ok && position < count; ++position) ok = OutputRecord(&out, run.received[position]);
-    if (!ok) ConsolePrintf("\n'%s' - ошибка записи в файл\n", out.partial);
     return ok;
 }
 
@@ -381,6 +390,7 @@ int ReadSession(ConsoleRun& run) {
     OutputFile& out = run.out;
     if (!OpenOutput(&out, p.file, p.separator)) {
         ConsolePrintf(FILE_MESSAGE, p.file);
+        ReportFileFailure(out);
         ConsolePause();
         return EXIT_FILE;
     }
@@ -410,7 +420,6 @@ int ReadSession(ConsoleRun& run) {
     }
     ConsolePrintf("\nПрочитано из прибора %u записей\n", count);
     if (FinishOutput(&out, true) != OutputEnd::InPlace) {
-        ConsolePrintf("\n'%s' - ошибка записи в файл\n", out.partial);
         ReportKept(out);
         return EXIT_FILE;
     }

@@ -33,7 +33,10 @@ void ReportPortFailure(const char* reason) {
                       "Проверьте кабель прибора и повторите \"Поиск...\"", reason);
 }
 
-void ReportWriteError(const char* name) { Report("ОШИБКА", Format("'%s' - ошибка записи в файл\n", name)); }
+void ReportOutputFailure(const OutputFile& out) {
+    char text[512];
+    if (*OutputFailureText(out, text, sizeof text) != '\0') Report("ОШИБКА", Format("Файл: %s\n", text));
+}
 
 // "'<name>'" and the words for a file that cannot be used on its own line
 // in the box, on one line in the log.

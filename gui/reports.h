@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "catalogue/catwrite.h"
 #include "devlink/exchange.h"
 
 // Ends the session (session.h) and tells the user what to do: `advice` in
@@ -20,8 +21,9 @@ void ReportPortProblem(const std::string& advice, const char* detail);
 // do in the box, the port PortLabel and the system's reason in the log as
 // well.
 void ReportPortFailure(const char* reason);
-// Reports that writing the file `name` failed.
-void ReportWriteError(const char* name);
+// Reports the step of writing `out` that failed, its file and the
+// system's reason (nothing when none failed).
+void ReportOutputFailure(const OutputFile& out);
 // Box texts for a file `name` that cannot be used: the name on its own
 // line, or the name and the first words on one line; and the log's line.
 std::string UnusableBox(const char* name);

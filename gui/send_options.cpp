@@ -99,7 +99,8 @@ bool ReadBeforeSend(uint32_t count, bool copy) {
     name = TimedFileName(COPY_FILE_PREFIX);
     static OutputFile out;
     if (!OpenOutput(&out, name.c_str())) {
-        ReportUnusable(out.partial, UnusableLineBox(out.partial));
+        ReportUnusable(out.name, UnusableLineBox(out.name));
+        ReportOutputFailure(out);
         ReportCopyFailed();
         return false;
     }
@@ -109,7 +110,7 @@ bool ReadBeforeSend(uint32_t count, bool copy) {
         LogEntry("ИНФОРМАЦИЯ", Format("Копия прибора: %u записей в файле '%s'\n", count, name.c_str()));
         return true;
     }
-    if (end == OutputEnd::CommitFailed) ReportWriteError(out.partial);
+    ReportOutputFailure(out);
     ReportCopyFailed();
     return false;
 }

@@ -301,14 +301,15 @@ void ReportReceiveKept(const OutputFile& out) {
     Report("ОШИБКА", Format("Прием не завершен: файл '%s' не изменен.\n"
                             "Принятые записи (%u) сохранены в файле '%s'.\n"
                             "В работе только они: %u записей\n",
-                            out.name, out.records, out.partial, Catalogue.count));
+                            out.name, out.records, out.kept, Catalogue.count));
 }
 
 // Tells the user that a save failed, naming the file that holds what was
 // written.
 void ReportSaveFailed(const OutputFile& out) {
+    ReportOutputFailure(out);
     const std::string written =
-        Format("Записано до ошибки: %u записей, в файле '%s'", out.records, out.partial);
+        Format("Записано до ошибки: %u записей, в файле '%s'", out.records, out.kept);
     Report("ОШИБКА", UnusableBox(out.name) + "\n" + written, UnusableLog(out.name) + ". " + written + "\n");
 }
 
@@ -394,7 +395,8 @@ void ReceiveCallback(Fl_Widget*, void*) {
     std::snprintf(name, sizeof name, "From_Vistemar_N_%06u.txt", Identity.serial);
     static OutputFile out;
     if (!OpenOutput(&out, name)) {
-        ReportUnusable(out.partial, UnusableLineBox(out.partial));
+        ReportUnusable(out.name, UnusableLineBox(out.name));
+        ReportOutputFailure(out);
         return;
     }
     const uint32_t count = Slots.download < CATALOGUE_SLOTS ? Slots.download : CATALOGUE_SLOTS;
@@ -414,7 +416,7 @@ void ReceiveCallback(Fl_Widget*, void*) {
     if (end == OutputEnd::InPlace) {
         Report("ИНФОРМАЦИЯ", Format("Прочитано из прибора %u записей\n", count));
     } else {
-        if (end == OutputEnd::CommitFailed) ReportWriteError(out.partial);
+        ReportOutputFailure(out);
         ReportReceiveKept(out);
     }
     ReportStrayReplies();
@@ -426,7 +428,8 @@ void SaveCallback(Fl_Widget*, void*) {
     std::string name = TimedFileName("From_Vistemar");
     static OutputFile out;
     if (!OpenOutput(&out, name.c_str())) {
-        ReportUnusable(out.partial, UnusableBox(out.partial));
+        ReportUnusable(out.name, UnusableBox(out.name));
+        ReportOutputFailure(out);
         return;
     }
     unsigned written = 0;

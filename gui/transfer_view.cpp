@@ -82,9 +82,7 @@ public:
         into_[position] = r;
         if (filled_) filled_[position] = 1;
         ++*got_;
-        if (!out_ || OutputRecord(out_, r)) return true;
-        ReportWriteError(out_->partial);
-        return false;
+        return !out_ || OutputRecord(out_, r);   // a failure is told with the file's end
     }
 
 private:

@@ -1,7 +1,9 @@
 // The console tool end to end against the simulated instrument.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -390,58 +392,127 @@ TEST(Read, StopSignalDuringAPauseRestoresTheTerminal) {
     close(master);
 }
 
+// The files in `dir` whose names end in ".tmp": a run's own file left behind.
+std::vector<std::string> TempFiles(const WorkDir& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.path.c_str());
+    for (dirent* e = d ? readdir(d) : nullptr; e; e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) names.push_back(name);
+    }
+    if (d) closedir(d);
+    return names;
+}
+
+// Makes the folder `dir` immutable while it lives: no file can be made in
+// it, by root either.
+struct Immutable {
+    std::string path;
+    explicit Immutable(const WorkDir& dir) : path(dir.path) { EXPECT_TRUE(Set(FS_IMMUTABLE_FL)) << path; }
+    ~Immutable() { Set(0); }
+    bool Set(int flag) {
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        bool ok = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = (flags & ~FS_IMMUTABLE_FL) | flag;
+        ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0) close(fd);
+        return ok;
+    }
+};
+
 TEST(Read, FileThatCannotBeCreatedOrPutInPlace) {
-    {   // The partial file cannot be created: nothing is asked.
+    {   // The run's own file cannot be created: nothing is asked, and the
+        // step, the file and the system's reason are said, on standard
+        // error too.
         WorkDir dir;
-        mkdir((dir / "From_Vistemar.partial.txt").c_str(), 0755);
         Sim sim(dir, {});
-        Result r = Exec(dir, {sim.line, "R:1:2"});
-        EXPECT_EQ(r.status, 4);
+        Spit(dir / ".out", "");   // the console's output goes to files made before
+        Spit(dir / ".err", "");
+        pid_t pid;
+        Result r;
+        {
+            Immutable sealed(dir);   // nothing can be created in it, not even by root
+            pid = StartIn(dir, {VIST_COM_EXE, sim.line, "R:1:2"});
+            r = FinishIn(dir, pid);
+        }
+        EXPECT_EQ(r.status, 4) << Utf(r.out);
         EXPECT_TRUE(Has(r.out, "'From_Vistemar.txt' - файл не может быть использован "
                                "(отсутствует, занят и т.п.)\n"));
+        const std::string said = "Файл: создать файл 'From_Vistemar." + std::to_string(pid) +
+                                 ".tmp' не удалось: Operation not permitted\n";
+        EXPECT_TRUE(Has(r.out, said)) << Utf(r.out);
+        EXPECT_NE(Utf(r.err).find(said), std::string::npos) << r.err;
         EXPECT_EQ(sim.Frames(3), (std::vector<std::string>{OPENING, CONTINUE}));
         EXPECT_TRUE(Has(r.out, "Время завершения"));
     }
-    {   // The file cannot be replaced: what arrived stays in the partial file.
+    {   // The file cannot be replaced (a folder by its name): what arrived
+        // stays in the partial file, and the failed step is named.
         WorkDir dir;
         mkdir((dir / "From_Vistemar.txt").c_str(), 0755);
         Sim sim(dir, {});
-        Result r = Exec(dir, {sim.line, "R:1:2"});
+        const pid_t pid = StartIn(dir, {VIST_COM_EXE, sim.line, "R:1:2"});
+        Result r = FinishIn(dir, pid);
         EXPECT_EQ(r.status, 4);
         EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), ExpectedFile(0, 2));
+        const std::string said = "Файл: замена файла 'From_Vistemar.txt' файлом 'From_Vistemar." +
+                                 std::to_string(pid) + ".tmp' не удалась: Is a directory\n";
+        EXPECT_TRUE(Has(r.out, said)) << Utf(r.out);
+        EXPECT_NE(Utf(r.err).find(said), std::string::npos) << r.err;
         EXPECT_TRUE(Has(r.out, "Принятые записи (2) сохранены в файле 'From_Vistemar.partial.txt'"));
+        EXPECT_TRUE(TempFiles(dir).empty());
     }
-    {   // A full disk: the session stops at the write error, the old file stays.
-        WorkDir dir;
-        const std::string old = ExpectedFile(7, 2);
-        Spit(dir / "From_Vistemar.txt", old);
-        ASSERT_EQ(symlink("/dev/full", (dir / "From_Vistemar.partial.txt").c_str()), 0);
-        Sim sim(dir, {});
-        Result r = Exec(dir, {sim.line, "R:1:20"});
-        EXPECT_EQ(r.status, 4);
-        EXPECT_TRUE(Has(r.out, "'From_Vistemar.partial.txt' - ошибка записи в файл\n"));
-        EXPECT_TRUE(Has(r.out, "Сеанс не завершен: файл 'From_Vistemar.txt' оставлен без изменений\n"));
-        EXPECT_FALSE(Has(r.out, "Прочитано из прибора"));
-        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
-    }
-    {   // A file that stops growing after some records (a limit on file
-        // size): never put in place, the old file stays byte for byte.
+    {   // A disk that fills (here a limit on file size): the session stops
+        // at the write error; the partial file holds whole lines only, as
+        // many as the report says; the old file stays byte for byte.
         WorkDir dir;
         const std::string old = ExpectedFile(7, 6);
         Spit(dir / "From_Vistemar.txt", old);
         Sim sim(dir, {"--no-pace"});
         pid_t pid;
         {
-            FileSizeLimit limit(8000);   // about five records; the console's output is shorter
+            FileSizeLimit limit(8000);   // the header and a few records; the console's output is shorter
             pid = StartIn(dir, {VIST_COM_EXE, sim.line, "R:1:20"});
         }
         Result r = FinishIn(dir, pid);
         EXPECT_EQ(r.status, 4) << Utf(r.out);
-        EXPECT_TRUE(Has(r.out, "'From_Vistemar.partial.txt' - ошибка записи в файл\n"));
+        EXPECT_TRUE(Has(r.out, "Файл: запись в файл 'From_Vistemar." + std::to_string(pid) +
+                                   ".tmp' не удалась: File too large\n"))
+            << Utf(r.out);
         EXPECT_FALSE(Has(r.out, "Прочитано из прибора"));
         EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
-        EXPECT_GT(sim.Frames(5).size(), 4u);   // records had come before the error
+        const std::string partial = Slurp(dir / "From_Vistemar.partial.txt");
+        const size_t whole = Lines(partial).size() - 1;
+        EXPECT_GT(whole, 0u);
+        EXPECT_EQ(partial, ExpectedFile(0, static_cast<uint32_t>(whole)));
+        EXPECT_TRUE(Has(r.out, "Принятые записи (" + std::to_string(whole) +
+                                   ") сохранены в файле 'From_Vistemar.partial.txt'"))
+            << Utf(r.out);
     }
+}
+
+// Two runs in one folder, each reading its own instrument: each writes a
+// file of its own, and From_Vistemar.txt is one run's whole file, never a
+// mix; every line either run prints is true.
+TEST(Read, TwoRunsInOneFolderNeverMixTheirFiles) {
+    WorkDir dir;
+    Spit(dir / "From_Vistemar.txt", ExpectedFile(7, 3));
+    Sim a(dir, {"--count", "60"});
+    WorkDir other;   // the second instrument's logs
+    Sim b(other, {"--count", "60", "--serial", "77"});
+    const pid_t first = StartIn(dir, {VIST_COM_EXE, a.line, "R:1:40"});
+    a.Frames(10);   // the first run is under way
+    // The second run in the same folder, its console output kept apart.
+    Result second = RunIn(other, {"sh", "-c", "cd \"$0\" && exec \"$@\"", dir.path, VIST_COM_EXE, b.line, "R:1:20"});
+    Result r = FinishIn(dir, first);
+    EXPECT_EQ(second.status, 0) << Utf(second.out);
+    EXPECT_EQ(r.status, 0) << Utf(r.out);
+    EXPECT_TRUE(Has(second.out, "Прочитано из прибора 20 записей"));
+    EXPECT_TRUE(Has(r.out, "Прочитано из прибора 40 записей"));
+    // The run that finished last put its whole file in place.
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 40));
+    EXPECT_EQ(access((dir / "From_Vistemar.partial.txt").c_str(), F_OK), -1);
+    EXPECT_TRUE(TempFiles(dir).empty());
 }
 
 // A test process that dies without running its destructors (a crash, the

@@ -29,6 +29,16 @@ bool FileRename(const char* from, const char* to);
 bool FileRemove(const char* name);
 // Whether something (a file or a folder) is there under `name`.
 bool FileExists(const char* name);
+// Creates the file `name` and opens it for writing in binary mode; fails
+// when anything is there under that name already, so that the file is
+// this caller's own.
+FILE* FileCreateNew(const char* name);
+// This process's number, for names that are this run's own.
+long ProcessNumber();
+// The system's reason (UTF-8) for the last call above that failed: the
+// errno text on POSIX systems, the system's message on Windows.  Kept
+// until the next failure.
+const char* FileFailure();
 
 // The program's arguments as UTF-8, for main's `argc` and `argv`.  On
 // Windows they are taken again from the wide command line (main's own are

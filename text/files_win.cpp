@@ -1,10 +1,13 @@
 // Files named in UTF-8 on Windows: each name converted to UTF-16 once, here,
 // and handed to the wide calls.
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -35,27 +38,79 @@ std::string Narrow(const wchar_t* wide) {
     return out;
 }
 
+char Failure[160];
+
+// Keeps the C runtime's reason for the call that failed now.
+void NoteErrno() { std::snprintf(Failure, sizeof Failure, "%s", std::strerror(errno)); }
+
+// Keeps the system's message for the Win32 call that failed now.
+void NoteLastError() {
+    const DWORD code = GetLastError();
+    wchar_t text[160];
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                   text, sizeof text / sizeof text[0], nullptr);
+    if (n == 0) {
+        std::snprintf(Failure, sizeof Failure, "Win32 error %lu", static_cast<unsigned long>(code));
+        return;
+    }
+    std::string utf8 = Narrow(text);
+    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' ')) utf8.pop_back();
+    std::snprintf(Failure, sizeof Failure, "%s", utf8.c_str());
+}
+
+// A name that is no valid UTF-8 names no file.
+void NoteBadName() { std::snprintf(Failure, sizeof Failure, "%s", std::strerror(EINVAL)); }
+
 }  // namespace
 
 FILE* FileOpen(const char* name, const char* mode) {
     std::wstring wname, wmode;
     if (!Widen(name, &wname) || !Widen(mode, &wmode)) {
         errno = EINVAL;
+        NoteBadName();
         return nullptr;
     }
-    return _wfopen(wname.c_str(), wmode.c_str());
+    FILE* f = _wfopen(wname.c_str(), wmode.c_str());
+    if (!f) NoteErrno();
+    return f;
 }
 
 bool FileRename(const char* from, const char* to) {
     std::wstring wfrom, wto;
-    return Widen(from, &wfrom) && Widen(to, &wto) &&
-           MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!Widen(from, &wfrom) || !Widen(to, &wto)) return NoteBadName(), false;
+    const bool ok =
+        MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!ok) NoteLastError();
+    return ok;
 }
 
 bool FileRemove(const char* name) {
     std::wstring wname;
-    return Widen(name, &wname) && DeleteFileW(wname.c_str()) != 0;
+    if (!Widen(name, &wname)) return NoteBadName(), false;
+    const bool ok = DeleteFileW(wname.c_str()) != 0;
+    if (!ok) NoteLastError();
+    return ok;
 }
+
+FILE* FileCreateNew(const char* name) {
+    std::wstring wname;
+    if (!Widen(name, &wname)) return NoteBadName(), nullptr;
+    HANDLE h = CreateFileW(wname.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return NoteLastError(), nullptr;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    FILE* f = fd < 0 ? nullptr : _fdopen(fd, "wb");
+    if (!f) {
+        NoteErrno();
+        if (fd >= 0) _close(fd); else CloseHandle(h);
+        DeleteFileW(wname.c_str());
+    }
+    return f;
+}
+
+long ProcessNumber() { return static_cast<long>(GetCurrentProcessId()); }
+
+const char* FileFailure() { return Failure; }
 
 bool FileExists(const char* name) {
     std::wstring wname;
