@@ -19,7 +19,8 @@ LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into, uint8_t* fi
     while (NextRecordLine(&in, Bounds::Window, &v)) {
         ++res.lines;
         if (res.loaded == CATALOGUE_SLOTS) {
-            ++res.left_out;
+            if (res.left_out++ == 0) res.left_out_first = v.line_no;
+            res.left_out_last = v.line_no;
             continue;
         }
         const uint32_t slot = res.loaded++;

@@ -37,7 +37,8 @@ struct LoadResult {
     bool opened;          // the file could be opened
     uint32_t lines;       // data lines in the file (after the header, blank ones at its end not counted)
     uint32_t loaded;      // slots given a line: min(lines, 999)
-    uint32_t left_out;    // data lines beyond slot 998
+    uint32_t left_out;    // data lines beyond slot 998...
+    uint32_t left_out_first, left_out_last;   // ...from this line of the file to this one
     uint32_t refused;     // lines refused (their slots hold no data)
     LoadRefusal refusals[LOAD_REFUSALS_KEPT];   // the first of them
     uint32_t noted;       // notes on loaded lines

@@ -18,6 +18,7 @@ const char WRITE_FILE[] = "To_Vistemar.txt";
 bool ParseMode(const char* arg, RunParams* p, char* why, size_t why_size) {
     p->num = DEFAULT_NUM;
     p->count = DEFAULT_COUNT;
+    p->whole_list = true;
     size_t len = std::strlen(arg);
     if (len >= MODE_ARG_SIZE) {
         std::snprintf(why, why_size, "режим длиннее %zu символов", MODE_ARG_SIZE - 1);
@@ -42,6 +43,7 @@ bool ParseMode(const char* arg, RunParams* p, char* why, size_t why_size) {
     p->mode = fields[0][0];
     if (n > 1) p->num = ParseInt(fields[1]);
     if (n > 2) p->count = ParseInt(fields[2]);
+    p->whole_list = n <= 2;
     return true;
 }
 

@@ -42,6 +42,7 @@ struct RunParams {
     int32_t num;         // 1-based first record
     int32_t count;       // number of records, 0..RECORD_LAST - num + 1
     int32_t asked_count; // count as typed; above count when it was cut
+    bool whole_list;     // no count typed: the whole file, up to the last record
     char file[100];      // session file name
     char device[256];    // the device path the port argument names
     char separator;      // decimal separator of the file (the build's, not an argument)

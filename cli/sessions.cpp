@@ -495,6 +495,25 @@ private:
     RecordLine values_;   // the line last taken; the item handed out points into it
 };
 
+// After a write that took every position it could: the record lines the
+// user wanted sent (the whole file, or the lines of a count that was cut)
+// that found no record because the instrument's list ends at record
+// RECORD_LAST are named.  Returns true when there were any.
+bool ReportLinesPastTheLast(CatalogueReader* in, const RunParams& p) {
+    if (!p.whole_list && p.asked_count <= p.count) return false;
+    uint32_t wanted = p.whole_list ? UINT32_MAX : static_cast<uint32_t>(p.asked_count - p.count);
+    uint32_t first = 0, last = 0, lines = 0;
+    RecordLine line;
+    while (lines < wanted && NextRecordLine(in, Bounds::Console, &line)) {
+        if (lines++ == 0) first = line.line_no;
+        last = line.line_no;
+    }
+    if (lines == 0) return false;
+    ConsolePrintf("\nСтроки %u-%u (%u): за последней записью прибора (%d) - не переданы\n", first, last, lines,
+                  RECORD_LAST);
+    return true;
+}
+
 }  // namespace
 
 int WriteSession(ConsoleRun& run) {
@@ -526,6 +545,7 @@ int WriteSession(ConsoleRun& run) {
         ReportUnconfirmed(tally.confirmed, tally.pending);
         throw;
     }
+    const bool left_out = tally.end == TransferEnd::Done && ReportLinesPastTheLast(&in, p);
     CloseCatalogue(&in);
     source.EndBlankRun();
     const int status = EarlyStatus(tally);
@@ -534,7 +554,7 @@ int WriteSession(ConsoleRun& run) {
         return status;
     }
     ConsolePrintf("\nЗаписано в прибор %u записей\n", tally.answered);
-    return FinalStatus(run, source.Skipped() ? EXIT_SKIPPED_LINES : EXIT_OK);
+    return FinalStatus(run, source.Skipped() || left_out ? EXIT_SKIPPED_LINES : EXIT_OK);
 }
 
 int RunTool(ConsoleRun& run, int argc, const char* const* argv, ConsoleLocale locale) {

@@ -280,7 +280,8 @@ void ReportLoadProblems(const LoadResult& r) {
     }
     if (r.left_out) {
         const std::string more = "Загружено " + std::to_string(r.loaded) + " записей; не поместились (больше 999): " +
-                                 std::to_string(r.left_out) + "\n";
+                                 std::to_string(r.left_out) + Format(" - строки %u-%u не загружены и не будут переданы\n",
+                                                                      r.left_out_first, r.left_out_last);
         box += more;
         log += more;
     }

@@ -363,6 +363,8 @@ TEST(Loader, MoreLinesThanSlots) {
     EXPECT_EQ(r.lines, 1003u);
     EXPECT_EQ(r.loaded, 999u);
     EXPECT_EQ(r.left_out, 4u);
+    EXPECT_EQ(r.left_out_first, 1001u);   // the lines of the file that were not loaded
+    EXPECT_EQ(r.left_out_last, 1004u);
     EXPECT_EQ(cat->count, 999u);
     EXPECT_STREQ(cat->records[998].name, "n998");
     EXPECT_EQ(filled[998], 1);

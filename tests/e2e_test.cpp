@@ -1364,13 +1364,33 @@ TEST(Write, RecordRange) {
         EXPECT_FALSE(Has(r.out, "СОМ:")) << mode;
     }
     EXPECT_TRUE(sim.Frames().empty());   // nothing was opened
+    // A count cut at the last record: the lines it then leaves unsent are
+    // named, and the run is not clean.
     Result r = Exec(dir, {sim.line, "W:998:5"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 7);
     EXPECT_TRUE(Has(r.out, "Записей с номера 998 до последней (999) только 2: количество 5 уменьшено до 2\n"));
+    EXPECT_TRUE(Has(r.out, "\nСтроки 4-6 (3): за последней записью прибора (999) - не переданы\n")) << Utf(r.out);
     std::vector<std::string> frames = sim.Frames(4);
     ASSERT_EQ(frames.size(), 4u);
     EXPECT_EQ(frames[2].substr(0, 26), "23 23 1B FF 00 85 02 03 E5");
     EXPECT_EQ(frames[3].substr(0, 26), "23 23 1B FF 00 85 02 03 E6");
+}
+
+// The whole file (plain W) with more lines than the instrument has
+// records: the lines past record 999 are named as not sent.
+TEST(Write, LinesPastTheLastRecordAreNamed) {
+    WorkDir dir;
+    Spit(dir / "To_Vistemar.txt", FileToWrite(1200));
+    Sim sim(dir, {"--no-pace"});
+    Result r = Exec(dir, {sim.line, "W"});
+    EXPECT_EQ(r.status, 7) << Utf(r.out);
+    EXPECT_TRUE(Has(r.out, "\nСтроки 1001-1201 (201): за последней записью прибора (999) - не переданы\n"))
+        << Utf(r.out);
+    EXPECT_TRUE(Has(r.out, "\nЗаписано в прибор 999 записей\n"));
+    // Only the count typed is wanted: the rest of the file is no fault.
+    r = Exec(dir, {sim.line, "W:1:5"});
+    EXPECT_EQ(r.status, 0) << Utf(r.out);
+    EXPECT_FALSE(Has(r.out, "не переданы"));
 }
 
 TEST(Write, StopSignalEndsTheRunBetweenFrames) {
