@@ -545,7 +545,12 @@ int WriteSession(ConsoleRun& run) {
         ReportUnconfirmed(tally.confirmed, tally.pending);
         throw;
     }
-    const bool left_out = tally.end == TransferEnd::Done && ReportLinesPastTheLast(&in, p);
+    // A stop signal while the file was read ends its reading early: the
+    // run stopped, the rest of the file was not sent.
+    if (tally.end == TransferEnd::Done && view.StopNow()) tally.end = TransferEnd::Stopped;
+    const bool read_failed = tally.end == TransferEnd::Done && in.f && std::ferror(in.f);
+    if (read_failed) ConsolePrintf("\nФайл '%s': ошибка чтения - остальные строки не переданы\n", p.file);
+    const bool left_out = tally.end == TransferEnd::Done && !read_failed && ReportLinesPastTheLast(&in, p);
     CloseCatalogue(&in);
     source.EndBlankRun();
     const int status = EarlyStatus(tally);
@@ -554,6 +559,7 @@ int WriteSession(ConsoleRun& run) {
         return status;
     }
     ConsolePrintf("\nЗаписано в прибор %u записей\n", tally.answered);
+    if (read_failed) return EXIT_FILE;
     return FinalStatus(run, source.Skipped() || left_out ? EXIT_SKIPPED_LINES : EXIT_OK);
 }
 
