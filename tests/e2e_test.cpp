@@ -75,12 +75,24 @@ TEST(Console, RefusedArgumentsOpenNothing) {
     WorkDir dir;
     struct Case {
         std::vector<std::string> args;
-    } cases[] = {{{"COM1234567890123", "R"}}, {{"printer", "R"}}, {{"COM3", "READ"}}};
+        const char* words;   // the reason, where it is the same on Windows (wine_test.cpp)
+    } cases[] = {
+        {{"COM1234567890123", "R"}, nullptr},
+        {{"printer", "R"}, nullptr},
+        {{"COM3", "READ"}, nullptr},
+        // No serial port has these names, here or on Windows.
+        {{"COM0", "R"}, "'COM0' - не имя последовательного порта: укажите COM1-COM256\n"},
+        {{"com257", "W"}, "'COM257' - не имя последовательного порта: укажите COM1-COM256\n"},
+        {{"COM99999", "R"}, "'COM99999' - не имя последовательного порта: укажите COM1-COM256\n"},
+    };
     for (const Case& c : cases) {
         Result r = Exec(dir, c.args);
         EXPECT_EQ(r.status, 1) << c.args[0];
         EXPECT_EQ(r.out.find(Cp("СОМ:")), std::string::npos);   // no summary line
         EXPECT_GT(r.out.size(), Cp(BANNER).size());            // but a reason
+        if (c.words) {
+            EXPECT_TRUE(Has(r.out, c.words)) << r.out;
+        }
     }
 }
 

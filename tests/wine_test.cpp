@@ -196,6 +196,25 @@ TEST_F(Wine, MissingPort) {
     EXPECT_FALSE(Has(Plain(r.out), "Время"));
 }
 
+// A name no serial port has is refused before anything opens, status 1,
+// in the same words as on Linux (e2e_test.cpp: RefusedArgumentsOpenNothing).
+TEST_F(Wine, NamesNoPortHasAreRefusedAsOnLinux) {
+    struct Case {
+        const char* name;
+        const char* words;
+    } cases[] = {
+        {"COM0", "'COM0' - не имя последовательного порта: укажите COM1-COM256\n"},
+        {"com257", "'COM257' - не имя последовательного порта: укажите COM1-COM256\n"},
+        {"COM99999", "'COM99999' - не имя последовательного порта: укажите COM1-COM256\n"},
+    };
+    for (const Case& c : cases) {
+        Result r = Run({c.name, "R"});
+        EXPECT_EQ(r.status, 1) << c.name << Plain(r.out) << r.err;
+        EXPECT_TRUE(Has(Plain(r.out), c.words)) << Plain(r.out);
+        EXPECT_FALSE(Has(Plain(r.out), "СОМ:")) << Plain(r.out);   // refused before the summary line
+    }
+}
+
 TEST_F(Wine, DecimalCommaBuildWritesAndReadsItsOwnFile) {
     if (Env("VIST_WIN_COMMA_EXE").empty()) GTEST_SKIP() << "VIST_WIN_COMMA_EXE not set";
     Sim sim(dir, {"--count", "6"});
