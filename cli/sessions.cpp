@@ -10,6 +10,7 @@
 #include "console.h"
 #include "devlink/exchange.h"
 #include "devlink/portfault.h"
+#include "devlink/trace.h"
 #include "text/files.h"
 
 namespace {
@@ -567,6 +568,7 @@ int RunTool(ConsoleRun& run, int argc, const char* const* argv, ConsoleLocale lo
     int status;
     try {
         run.port.Connect(p.device, 115200, TTY_QUEUE_CLI);
+        if (*TraceOpenFault()) ConsoleError((std::string(TraceOpenFault()) + "\n").c_str());
         status = Identify(run);
         if (status == EXIT_HANDSHAKE) return status;
         if (status == EXIT_OK && ConsoleStopSignal()) {

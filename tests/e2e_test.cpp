@@ -1454,4 +1454,22 @@ TEST(Trace, ConsoleTraceMatchesTheSimulatorsLogLineByLine) {
     }
 }
 
+// VIST_TRACE naming a folder or a file that cannot be created: the run does
+// its job untraced and says so in one line on standard error.
+TEST(Trace, AFileThatCannotBeOpenedIsSaidAndTheRunGoesOn) {
+    WorkDir dir;
+    Sim sim(dir, {"--count", "20", "--no-pace"});
+    for (const std::string& path : {dir.path, dir / "no-such-folder/trace.txt"}) {
+        SCOPED_TRACE(path);
+        std::remove((dir / "From_Vistemar.txt").c_str());
+        Result r = Exec(dir, {sim.line, "R:1:2"}, VIST_COM_EXE, {"VIST_TRACE=" + path});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 2));
+        const std::string words = Cp("VIST_TRACE: файл '" + path + "' не открывается для записи (");
+        EXPECT_EQ(r.err.substr(0, words.size()), words) << r.err;
+        EXPECT_NE(r.err.find(Cp(") - протокол обмена не ведется\n")), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
 }  // namespace
