@@ -200,6 +200,9 @@ const char* LineFaultText(LineFault fault, size_t column, char* buf, size_t size
         return buf;
     case LineFault::TooFewFields:
         return "меньше девяти полей";
+    case LineFault::NulByte:
+        std::snprintf(buf, size, "в строке нулевой байт (столбец %zu)", column + 1);
+        return buf;
     case LineFault::NotANumber:
     case LineFault::NameLineBreak:
     case LineFault::LacksCharacter:

@@ -11,8 +11,8 @@
 // a whole number (an index 0-6; higher indexes give 6, as the console
 // always took them); a number that is not finite where its column has no
 // bound; a name with a line break in it; a character the file's encoding
-// has and CP1251 lacks, with no look-alike; longer than CATLINE_MAX-1
-// characters.  What the rules change is said, line by line, in notes: a
+// has and CP1251 lacks, with no look-alike; a NUL byte; longer than
+// CATLINE_MAX-1 characters.  What the rules change is said, line by line, in notes: a
 // value brought to a bound of its column, a name cut to 100 characters, a
 // character replaced by its look-alike.  The name keeps its bytes.
 // Columns, counted from 0: 0 the name, 1..6 the six parameters, 7 the
@@ -49,7 +49,8 @@ enum class LineFault {
     TooLong,        // longer than CATLINE_MAX-1 characters
     NotANumber,     // a number column's cell is not wholly a number
     NameLineBreak,  // the name holds a line break (a cell of several lines)
-    LacksCharacter  // a character CP1251 lacks, with no look-alike
+    LacksCharacter, // a character CP1251 lacks, with no look-alike
+    NulByte         // a NUL byte in the line (`column`: the field that holds it)
 };
 enum class Bounds { Window, Console };
 
@@ -78,7 +79,7 @@ struct RecordLine {
     CableRecord record;   // items untouched
     uint8_t metal_index;  // 0..6
     LineFault fault;      // why the line was refused
-    size_t column;        // the column at fault (UnknownMetal, NotFinite, NotANumber)
+    size_t column;        // the column at fault (UnknownMetal, NotFinite, NotANumber, NulByte)
     uint32_t line_no;     // the line's number in the file (NextRecordLine); a row's first line
     uint32_t code_point;  // the character at fault (LacksCharacter)
     char cell[CELL_SHOWN];  // the cell at fault (NotANumber), CP1251, cut

@@ -10,12 +10,12 @@
 #include "text/files.h"
 #include "text/utf8.h"
 
-long ReadLine(FILE* f, char* buf, size_t size) {
+long ReadLine(FILE* f, char* buf, size_t size, char end) {
     size_t len = 0;
     bool overflow = false;
     int c = std::getc(f);
     if (c == EOF) return -1;
-    for (; c != EOF && c != '\n'; c = std::getc(f)) {
+    for (; c != EOF && c != end; c = std::getc(f)) {
         if (len + 1 < size) {
             buf[len++] = static_cast<char>(c);
         } else if (c == '\r') {
@@ -28,10 +28,12 @@ long ReadLine(FILE* f, char* buf, size_t size) {
             overflow = true;
         }
     }
-    if (len > 0 && buf[len - 1] == '\r' && !overflow) --len;
+    if (end == '\n' && len > 0 && buf[len - 1] == '\r' && !overflow) --len;
     buf[len] = 0;
     return overflow ? -2 : static_cast<long>(len);
 }
+
+long ReadLine(FILE* f, char* buf, size_t size) { return ReadLine(f, buf, size, '\n'); }
 
 size_t SplitRow(char* row, char sep, bool name_as_written, char** fields, size_t max) {
     size_t n = 0;
@@ -103,7 +105,7 @@ long ReadUtf16Line(CatalogueReader* r) {
         any = true;
         if (hi == EOF) break;   // an odd last byte is no character
         uint32_t unit = static_cast<uint32_t>(lo) | static_cast<uint32_t>(hi) << 8;
-        if (unit == '\n') break;
+        if (unit == static_cast<uint32_t>(r->line_end)) break;
         if (unit >= 0xD800 && unit < 0xDC00) {
             high = unit;
             continue;
@@ -114,6 +116,10 @@ long ReadUtf16Line(CatalogueReader* r) {
         else if (high)
             cp = 0xFFFD;   // a lone half stands for nothing
         high = 0;
+        if (cp == 0) {
+            if (r->raw_nul < 0) r->raw_nul = static_cast<long>(chars);
+            cp = '?';
+        }
         ++chars;
         if (len + 4 < sizeof r->raw)
             len += Utf8Encode(cp, r->raw + len);
@@ -121,7 +127,7 @@ long ReadUtf16Line(CatalogueReader* r) {
             overflow = true;
     }
     if (!any) return -1;
-    if (!overflow && len > 0 && r->raw[len - 1] == '\r') {
+    if (r->line_end == '\n' && !overflow && len > 0 && r->raw[len - 1] == '\r') {
         --len;
         --chars;
     }
@@ -131,11 +137,14 @@ long ReadUtf16Line(CatalogueReader* r) {
 
 // Reads one UTF-8 line into r->raw.  Returns as ReadUtf16Line.
 long ReadUtf8Line(CatalogueReader* r) {
-    long n = ReadLine(r->f, r->raw, sizeof r->raw);
+    long n = ReadLine(r->f, r->raw, sizeof r->raw, r->line_end);
     if (n < 0) return n;
     size_t chars = 0;
     for (long i = 0; i < n; ++i) {
-        if (r->raw[i] == 0) r->raw[i] = '?';
+        if (r->raw[i] == 0) {
+            if (r->raw_nul < 0) r->raw_nul = static_cast<long>(chars);
+            r->raw[i] = '?';
+        }
         if ((static_cast<unsigned char>(r->raw[i]) & 0xC0) != 0x80) ++chars;
     }
     return chars > CATLINE_MAX - 1 ? -2 : static_cast<long>(chars);
@@ -201,9 +210,11 @@ void NoteLookAlike(CatalogueReader* r, uint32_t cp, const char* text) {
 // Converts UTF-8 `src` to CP1251 into `dst`, character by character: a
 // character CP1251 lacks takes its look-alike, or is written as "<U+XXXX>"
 // and noted in r->lacking.  Returns the length, -2 when it does not fit.
-long DecodeSlowly(CatalogueReader* r, const char* src, char* dst, size_t size) {
+long DecodeSlowly(CatalogueReader* r, const char* src, char* dst, size_t size, long* nul_at) {
     size_t len = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(src); *p;) {
+    long chars = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(src); *p; ++chars) {
+        if (chars == r->raw_nul) *nul_at = static_cast<long>(len);
         if (*p < 0x80) {
             const char one[2] = {static_cast<char>(*p++), 0};
             if (!Put(dst, size, &len, one)) return -2;
@@ -233,25 +244,53 @@ long DecodeSlowly(CatalogueReader* r, const char* src, char* dst, size_t size) {
 }
 
 // Converts UTF-8 `src` of `chars` characters to CP1251 into `dst`: at once
-// when every character converts, else character by character.
-long Decode(CatalogueReader* r, const char* src, size_t chars, char* dst, size_t size) {
+// when every character converts, else character by character.  *nul_at
+// becomes the place in `dst` of the NUL the line held (r->raw_nul).
+long Decode(CatalogueReader* r, const char* src, size_t chars, char* dst, size_t size, long* nul_at) {
     const size_t n = Utf8ToCp1251(src, dst, size);
     size_t asked = 0, got = 0;
     for (const char* p = src; *p; ++p) asked += *p == '?';
     for (size_t i = 0; i < n; ++i) got += dst[i] == '?';
-    if (n == chars && asked == got) return static_cast<long>(n);
-    return DecodeSlowly(r, src, dst, size);
+    if (n == chars && asked == got) {
+        *nul_at = r->raw_nul;   // one character, one byte
+        return static_cast<long>(n);
+    }
+    return DecodeSlowly(r, src, dst, size, nul_at);
+}
+
+// Puts '?' for every NUL among the `n` bytes of `line`; returns the place
+// of the first (-1: none).
+long MaskNulBytes(char* line, long n) {
+    long first = -1;
+    for (long i = 0; i < n; ++i)
+        if (line[i] == 0) {
+            if (first < 0) first = i;
+            line[i] = '?';
+        }
+    return first;
 }
 
 // --- Lines and rows ------------------------------------------------------------
 
-// Reads the next line of the file into `dst`, in CP1251, unsplit.  Returns
-// its length, -1 at the end, -2 when it is too long.
+// Keeps the place in r->line of a NUL found at `at` in `dst` (-1: none),
+// unless the row already holds one.
+void NoteNul(CatalogueReader* r, const char* dst, long at) {
+    if (at >= 0 && r->nul_at < 0) r->nul_at = static_cast<long>(dst - r->line) + at;
+}
+
+// Reads the next line of the file into `dst`, in CP1251, unsplit; a NUL in
+// it stands as '?' and, when it is the row's first, its place in r->line
+// is kept in r->nul_at.  Returns its length, -1 at the end, -2 when it is
+// too long.
 long ReadDecodedLine(CatalogueReader* r, char* dst, size_t size) {
-    long n;
+    long n, nul_at = -1;
+    r->raw_nul = -1;
     switch (r->encoding) {
     case TextEncoding::Cp1251:
-        return ReadLine(r->f, dst, size);
+        n = ReadLine(r->f, dst, size, r->line_end);
+        if (n >= 0) nul_at = MaskNulBytes(dst, n);
+        NoteNul(r, dst, nul_at);
+        return n;
     case TextEncoding::Utf8:
         n = ReadUtf8Line(r);
         break;
@@ -263,7 +302,9 @@ long ReadDecodedLine(CatalogueReader* r, char* dst, size_t size) {
         dst[0] = 0;
         return n;
     }
-    return Decode(r, r->raw, static_cast<size_t>(n), dst, size);
+    n = Decode(r, r->raw, static_cast<size_t>(n), dst, size, &nul_at);
+    NoteNul(r, dst, nul_at);
+    return n;
 }
 
 // True when `row` ends inside a quoted field: a field that starts with a
@@ -309,6 +350,7 @@ long JoinRow(CatalogueReader* r, long len) {
     const uint32_t next_line = r->next_line;
     const uint8_t looks = r->look_count;
     const uint32_t lacking = r->lacking;
+    const long nul_at = r->nul_at;
     size_t joined = static_cast<size_t>(len);
     while (joined + 2 < sizeof r->line) {
         r->line[joined] = '\n';
@@ -324,6 +366,7 @@ long JoinRow(CatalogueReader* r, long len) {
     r->next_line = next_line;
     r->look_count = looks;
     r->lacking = lacking;
+    r->nul_at = nul_at;
     return len;
 }
 
@@ -332,6 +375,7 @@ long JoinRow(CatalogueReader* r, long len) {
 long ReadRow(CatalogueReader* r) {
     r->look_count = 0;
     r->lacking = 0;
+    r->nul_at = -1;
     const long n = ReadDecodedLine(r, r->line, sizeof r->line);
     if (n == -1) return -1;
     r->line_no = r->next_line++;
@@ -378,6 +422,7 @@ uint32_t NextNonBlankRow(CatalogueReader* r) {
     r->field_count = 0;
     r->look_count = 0;
     r->lacking = 0;
+    r->nul_at = -1;
     return found;
 }
 
@@ -421,6 +466,27 @@ bool WholeFileIsWideUtf8(FILE* f) {
     return valid && wide;
 }
 
+// The line end of the file from the reader's position on: LF, or CR in a
+// file that holds CR and no LF at all (a spreadsheet's "CSV (Macintosh)");
+// the reader is put back where it was.
+char LineEndOf(FILE* f, TextEncoding encoding) {
+    const long at = std::ftell(f);
+    if (at < 0) return '\n';
+    const size_t unit = encoding == TextEncoding::Utf16LE ? 2 : 1;
+    std::vector<unsigned char> buffer(1 << 16);
+    bool cr = false, lf = false;
+    for (size_t got; !lf && (got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) {
+        for (size_t i = 0; i + unit <= got; i += unit) {
+            const bool zero_high = unit == 1 || buffer[i + 1] == 0;
+            cr = cr || (buffer[i] == '\r' && zero_high);
+            lf = lf || (buffer[i] == '\n' && zero_high);
+        }
+    }
+    std::clearerr(f);
+    std::fseek(f, at, SEEK_SET);
+    return cr && !lf ? '\r' : '\n';
+}
+
 // Reads and checks the header line of an opened reader.
 FileFault ReadHeader(CatalogueReader* r) {
     unsigned char bom[3] = {0, 0, 0};
@@ -438,6 +504,8 @@ FileFault ReadHeader(CatalogueReader* r) {
     std::clearerr(r->f);
     if (std::fseek(r->f, skip, SEEK_SET) != 0) return FileFault::ReadError;
     if (skip == 0 && WholeFileIsWideUtf8(r->f)) r->encoding = TextEncoding::Utf8;
+    r->line_end = LineEndOf(r->f, r->encoding);
+    r->nul_at = -1;
     long n = ReadDecodedLine(r, r->line, sizeof r->line);
     if (std::ferror(r->f)) return FileFault::ReadError;
     if (n == -1) return FileFault::Empty;
@@ -445,7 +513,7 @@ FileFault ReadHeader(CatalogueReader* r) {
     r->next_line = 2;
     if (n == -2) return FileFault::TooLongHeader;
     if (r->encoding == TextEncoding::Cp1251 &&
-        (std::strlen(r->line) != static_cast<size_t>(n) || IsWideUtf8(r->line)))
+        (r->nul_at >= 0 || IsWideUtf8(r->line)))
         return FileFault::UnknownShape;
     if (std::strchr(r->line, '\t'))
         r->separator = '\t';
@@ -481,6 +549,9 @@ FileFault OpenCatalogueStream(CatalogueReader* r, FILE* f) {
     r->field_count = 0;
     r->look_count = 0;
     r->lacking = 0;
+    r->nul_at = -1;
+    r->raw_nul = -1;
+    r->line_end = '\n';
     r->blank_run_end = 0;
     r->at_end = false;
     return ReadHeader(r);
@@ -514,6 +585,19 @@ LineRead NextCatalogueLine(CatalogueReader* r) {
     return LineRead::Line;
 }
 
+namespace {
+
+// The field of the split row that holds the byte at `at` of r->line.
+size_t FieldAt(const CatalogueReader* r, long at) {
+    size_t field = 0;
+    const size_t n = r->field_count < CATFILE_FIELDS ? r->field_count : CATFILE_FIELDS;
+    for (size_t i = 1; i < n; ++i)
+        if (r->fields[i] - r->line <= at) field = i;
+    return field;
+}
+
+}  // namespace
+
 bool OnlyBlankLinesFollow(CatalogueReader* r) { return NextNonBlankRow(r) == 0; }
 
 bool NextRecordLine(CatalogueReader* r, Bounds bounds, RecordLine* out) {
@@ -535,6 +619,10 @@ bool NextRecordLine(CatalogueReader* r, Bounds bounds, RecordLine* out) {
         }
         std::memset(out, 0, sizeof *out);
         out->fault = LineFault::Blank;
+    } else if (r->nul_at >= 0) {
+        std::memset(out, 0, sizeof *out);
+        out->fault = LineFault::NulByte;
+        out->column = FieldAt(r, r->nul_at);
     } else if (r->lacking) {
         std::memset(out, 0, sizeof *out);
         out->fault = LineFault::LacksCharacter;

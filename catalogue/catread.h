@@ -10,7 +10,8 @@
 // catline.h.  A line that cannot be taken as meant is refused with its
 // number, never loaded or sent with made-up values; lines are read whole up
 // to CATLINE_MAX-1 characters, a longer one is refused, never split into
-// extra records.
+// extra records.  Lines end in LF, or in CR alone in a file that holds no
+// LF at all; a NUL byte refuses its line as a NUL byte.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,9 @@
 // line does not fit (the rest of the line is then skipped).  A line of
 // size-1 characters fits, whether it ends in CR LF, LF or the file's end.
 long ReadLine(FILE* f, char* buf, size_t size);
+// The same with `end` as the line end: '\n' as above, or '\r' for a file
+// whose lines end in CR alone.
+long ReadLine(FILE* f, char* buf, size_t size, char end);
 
 // Splits `row` in place at `separator` into fields, by the quoting rules
 // below, and stores up to `max` field pointers.  Returns the number of
@@ -67,7 +71,12 @@ size_t SplitRow(char* row, char separator, bool name_as_written, char** fields, 
 //     of such a row only when it ends inside quotes and has fewer than nine
 //     fields alone; when the quotes never close, it stands alone;
 //   - a row may be up to CATLINE_MAX-1 characters (in CP1251), its line
-//     ends not counted.
+//     ends not counted;
+//   - lines end in LF (a CR before it is part of the line end), or, in a
+//     file that holds no LF at all, in CR (what a spreadsheet saves as
+//     "CSV (Macintosh)"): a file has LF line ends or it does not;
+//   - a NUL byte (a NUL character in a UTF file) refuses its line as what
+//     it is (LineFault::NulByte, with the column that holds it).
 // Line 1 is the header.  A file whose line 1 reads as a record line (any
 // of its seven number columns holds a number, whatever else it holds)
 // lacks the header and is refused whole, as is a file whose shape no rule
@@ -114,6 +123,9 @@ struct CatalogueReader {
     LookAlikeUse looks[CATREAD_LOOKS_KEPT];  // look-alikes the row last read took
     uint8_t look_count;
     uint32_t lacking;          // the first character of that row CP1251 lacks with no look-alike (0: none)
+    long nul_at;               // where in `line` that row's first NUL byte stood ('?' now; -1: none)
+    long raw_nul;              // the character of `raw` that was a NUL (-1: none)
+    char line_end;             // '\n', or '\r' in a file without LF
     uint32_t blank_run_end;    // the row that ends the run of blank rows being read (0: none known)
     bool at_end;               // only blank rows were left
 };

@@ -10,6 +10,7 @@
 #include "console.h"
 #include "devlink/exchange.h"
 #include "devlink/portfault.h"
+#include "devlink/trace.h"
 #include "text/files.h"
 
 namespace {
@@ -90,11 +91,18 @@ void ReportStray(ConsoleRun& run, const char* what, const Exchange& ex) {
     ConsolePrintf("\n");
 }
 
-// `record` is the 1-based record the reply belongs to.
-void ReportStrayRecord(ConsoleRun& run, int32_t record, const Exchange& ex) {
-    char what[32];
-    std::snprintf(what, sizeof what, "Запись %d", record);
-    ReportStray(run, what, ex);
+// How our lines name the record `record` (1-based) whose frame came at
+// `position` of the session: "Запись 3 (кадр 002)", the place in the three
+// digits that the fixed "Запись 002 - КС НЕ совпадают" report counts it by
+// (docs/files-and-statuses.md, "Record numbers in the reports").
+const char* RecordFrame(char* buf, size_t size, int32_t record, uint32_t position) {
+    std::snprintf(buf, size, "Запись %d (кадр %03u)", record, static_cast<unsigned>(position));
+    return buf;
+}
+
+void ReportStrayRecord(ConsoleRun& run, int32_t record, uint32_t position, const Exchange& ex) {
+    char what[64];
+    ReportStray(run, RecordFrame(what, sizeof what, record, position), ex);
 }
 
 // What to do when the instrument is, or seems to be, still in an earlier
@@ -180,13 +188,15 @@ void ReportKept(const OutputFile& out) {
 
 // Reports a write that stopped early: how many records the instrument
 // confirmed, and the record whose reply never came, or came `cut` (-1:
-// none).
-void ReportUnconfirmed(unsigned confirmed, int32_t pending, bool cut = false) {
+// none); the write's first record is `num`.
+void ReportUnconfirmed(unsigned confirmed, int32_t num, int32_t pending, bool cut = false) {
     ConsolePrintf("\nПрибор подтвердил записей: %u\n", confirmed);
+    char what[64];
     if (pending > 0)
-        ConsolePrintf("Запись %d: ответ %s - она могла быть записана в прибор, "
+        ConsolePrintf("%s: ответ %s - она могла быть записана в прибор, "
                       "а могла и нет\n",
-                      pending, cut ? "получен не целиком" : "не получен");
+                      RecordFrame(what, sizeof what, pending, static_cast<uint32_t>(pending - num)),
+                      cut ? "получен не целиком" : "не получен");
 }
 
 // Reports a line of the write session that is not sent; its record
@@ -216,20 +226,22 @@ void PrintUsage() {
 }
 
 // The words for a line that is out of step after the reply to `record`
-// (`ex`), in a read or a write.
-void ReportOutOfStep(bool reading, int32_t record, const Exchange& ex) {
+// at `position` (`ex`), in a read or a write.
+void ReportOutOfStep(bool reading, int32_t record, uint32_t position, const Exchange& ex) {
     const char* stopped = reading ? "Чтение остановлено" : "Запись остановлена";
+    char what[64];
+    RecordFrame(what, sizeof what, record, position);
     if (ex.result == Reply::Cut)
-        ConsolePrintf("\nЗапись %d: %s пришел не целиком - получено %u байт, затем линия молчала %d мс.\n"
+        ConsolePrintf("\n%s: %s пришел не целиком - получено %u байт, затем линия молчала %d мс.\n"
                       "Нельзя знать, какой записи принадлежат следующие байты. %s\n"
                       "Проверьте кабель и USB-разъем и повторите сеанс Vistemar<-->ПК\n",
-                      record, reading ? "кадр записи" : "ответ прибора", static_cast<unsigned>(ex.count),
+                      what, reading ? "кадр записи" : "ответ прибора", static_cast<unsigned>(ex.count),
                       TTY_STALL_LIMIT_MS, stopped);
     else
-        ConsolePrintf("\nЗапись %d: вместе с кадром пришли байты вне кадра ответа.\n"
+        ConsolePrintf("\n%s: вместе с кадром пришли байты вне кадра ответа.\n"
                       "Нельзя знать, какой записи принадлежат следующие байты. %s\n"
                       "Повторите сеанс Vistemar<-->ПК\n",
-                      record, stopped);
+                      what, stopped);
 }
 
 // What the console shows of a transfer: a dot per record, a report per
@@ -245,27 +257,31 @@ public:
         PrintStopped();
         return true;
     }
-    void Stray(uint32_t, int32_t record, const Exchange& ex) override { ReportStrayRecord(run_, record, ex); }
+    void Stray(uint32_t position, int32_t record, const Exchange& ex) override {
+        ReportStrayRecord(run_, record, first_position_ + position, ex);
+    }
     void NoAnswer(uint32_t, int32_t) override { PrintNoAnswer(); }
     bool Damaged(uint32_t position, int32_t, const Exchange& ex, const uint8_t* bytes) override {
         ReportDamaged(run_, first_position_ + position, ex, bytes);
         if (damaged_) damaged_[position] = 1;
         return true;
     }
-    void OutOfStep(uint32_t, int32_t record, const Exchange& ex) override {
-        ReportOutOfStep(reading_, record, ex);
+    void OutOfStep(uint32_t position, int32_t record, const Exchange& ex) override {
+        ReportOutOfStep(reading_, record, first_position_ + position, ex);
     }
-    void WrongReply(uint32_t, int32_t record, const Exchange& ex, const uint8_t* bytes) override {
+    void WrongReply(uint32_t position, int32_t record, const Exchange& ex, const uint8_t* bytes) override {
+        char what[64];
+        RecordFrame(what, sizeof what, record, first_position_ + position);
         if (!reading_) {
-            ConsolePrintf("\nЗапись %d: ответ не является подтверждением записи - получен кадр записи "
+            ConsolePrintf("\n%s: ответ не является подтверждением записи - получен кадр записи "
                           "(%u байт). Запись остановлена\n%s%s",
-                          record, static_cast<unsigned>(ex.count), STILL_SENDING, WAIT_AND_REPEAT);
+                          what, static_cast<unsigned>(ex.count), STILL_SENDING, WAIT_AND_REPEAT);
             return;
         }
         ++run_.Bad_KC;
-        ConsolePrintf("\nЗапись %d: ответ не является кадром записи - получено %u байт вместо %u. "
+        ConsolePrintf("\n%s: ответ не является кадром записи - получено %u байт вместо %u. "
                       "Чтение остановлено\n",
-                      record, static_cast<unsigned>(ex.count), static_cast<unsigned>(FRAME_RECORD_SIZE));
+                      what, static_cast<unsigned>(ex.count), static_cast<unsigned>(FRAME_RECORD_SIZE));
         PrintBadFrame(run_, ex, bytes);
     }
     void Progress(uint32_t) override { ConsolePrintf("."); }
@@ -542,7 +558,7 @@ int WriteSession(ConsoleRun& run) {
     } catch (const TTYException&) {
         CloseCatalogue(&in);
         source.EndBlankRun();
-        ReportUnconfirmed(tally.confirmed, tally.pending);
+        ReportUnconfirmed(tally.confirmed, p.num, tally.pending);
         throw;
     }
     // A stop signal while the file was read ends its reading early: the
@@ -555,7 +571,7 @@ int WriteSession(ConsoleRun& run) {
     source.EndBlankRun();
     const int status = EarlyStatus(tally);
     if (status >= 0) {
-        ReportUnconfirmed(tally.confirmed, tally.pending, tally.end == TransferEnd::OutOfStep);
+        ReportUnconfirmed(tally.confirmed, p.num, tally.pending, tally.end == TransferEnd::OutOfStep);
         return status;
     }
     ConsolePrintf("\nЗаписано в прибор %u записей\n", tally.answered);
@@ -602,6 +618,7 @@ int RunTool(ConsoleRun& run, int argc, const char* const* argv, ConsoleLocale lo
     int status;
     try {
         run.port.Connect(p.device, 115200, TTY_QUEUE_CLI);
+        if (*TraceOpenFault()) ConsoleError((std::string(TraceOpenFault()) + "\n").c_str());
         status = Identify(run);
         if (status == EXIT_HANDSHAKE) return status;
         if (status == EXIT_OK && ConsoleStopSignal()) {

@@ -8,13 +8,17 @@
 // holds entries COMn=/dev/... separated by blanks, commas, semicolons or
 // line ends), then the present ttyS, ttyUSB and ttyACM ports numbered from
 // 1.  A name that is neither, or a COMn that no port answers to, is refused
-// before anything opens.
+// before anything opens.  Port numbers run from 1 to COM_NUMBER_MAX on both
+// platforms: COM0, COM257 and any other name that is no port's are refused
+// alike on both (NotAPortName), never handed to the system to open.
 #pragma once
 
 #include <cstddef>
 
 // The longest port argument accepted, in characters.
 constexpr size_t PORT_ARG_MAX = 15;
+// The highest port number, COMn, on both platforms.
+constexpr int COM_NUMBER_MAX = 256;
 
 // Resolves `arg` into `path` (capacity `path_size`).  Returns true on
 // success; otherwise writes a readable reason (UTF-8) into `why`.
@@ -25,8 +29,19 @@ bool ResolvePortPath(const char* arg, char* path, size_t path_size,
 // when no port has that number.
 bool ComDevicePath(int n, char* path, size_t path_size, char* why, size_t why_size);
 
-// Refuses an empty port argument or one over PORT_ARG_MAX characters, with
-// a readable reason (UTF-8) in `why`.  Returns true when `arg` may be used.
+// Writes into `why` the refusal (UTF-8) of `name`, a name that no serial
+// port can have: "'COM0' - не имя последовательного порта: укажите
+// COM1-COM256".  Returns false, so that a check may return it.
+bool NotAPortName(const char* name, char* why, size_t why_size);
+
+// True when COMn is a number a port may have (1..COM_NUMBER_MAX); else
+// the refusal of "COMn" as NotAPortName words it.
+bool ComNumberInRange(int n, char* why, size_t why_size);
+
+// Refuses an empty port argument or one over PORT_ARG_MAX characters
+// (UTF-8 characters, not bytes), with a readable reason (UTF-8) in `why`
+// that shows the name, its first 40 bytes cut at a whole character and
+// "..." only where it was cut.  Returns true when `arg` may be used.
 bool CheckPortArg(const char* arg, char* why, size_t why_size);
 
 // Parses a COMn name in any mix of cases ("COM3", "com10").  Returns n, or

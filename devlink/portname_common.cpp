@@ -11,14 +11,28 @@ bool CheckPortArg(const char* arg, char* why, size_t why_size) {
         std::snprintf(why, why_size, "не указан порт");
         return false;
     }
-    size_t len = std::strlen(arg);
-    if (len <= PORT_ARG_MAX) return true;
+    size_t len = 0, chars = 0;
+    for (; arg[len] != '\0'; ++len) chars += (static_cast<unsigned char>(arg[len]) & 0xC0) != 0x80;
+    if (chars <= PORT_ARG_MAX) return true;
     char shown[41];
     size_t cut = Utf8WholePrefix(arg, len < sizeof shown - 1 ? len : sizeof shown - 1);
     std::memcpy(shown, arg, cut);
     shown[cut] = '\0';
-    std::snprintf(why, why_size, "имя порта длиннее %zu символов: %s...", PORT_ARG_MAX, shown);
+    std::snprintf(why, why_size, "имя порта длиннее %zu символов: %s%s", PORT_ARG_MAX, shown,
+                  cut < len ? "..." : "");
     return false;
+}
+
+bool NotAPortName(const char* name, char* why, size_t why_size) {
+    std::snprintf(why, why_size, "'%s' - не имя последовательного порта: укажите COM1-COM%d", name, COM_NUMBER_MAX);
+    return false;
+}
+
+bool ComNumberInRange(int n, char* why, size_t why_size) {
+    if (n >= 1 && n <= COM_NUMBER_MAX) return true;
+    char name[16];
+    std::snprintf(name, sizeof name, "COM%d", n);
+    return NotAPortName(name, why, why_size);
 }
 
 int ParseComName(const char* name) {

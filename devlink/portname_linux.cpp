@@ -11,6 +11,7 @@
 #include "serialports_linux.h"
 
 bool ComDevicePath(int n, char* path, size_t path_size, char* why, size_t why_size) {
+    if (!ComNumberInRange(n, why, why_size)) return false;
     for (const SerialPort& p : NumberSerialPorts()) {
         if (p.number != n) continue;
         if (std::snprintf(path, path_size, "%s", p.device.c_str()) < static_cast<int>(path_size))
@@ -27,17 +28,14 @@ bool ComDevicePath(int n, char* path, size_t path_size, char* why, size_t why_si
 bool ResolvePortPath(const char* arg, char* path, size_t path_size,
                      char* why, size_t why_size) {
     if (!CheckPortArg(arg, why, why_size)) return false;
-    int n = ParseComName(arg);
-    bool written;
-    if (arg[0] == '/')
-        written = std::snprintf(path, path_size, "%s", arg) < static_cast<int>(path_size);
-    else if (n >= 0)
-        return ComDevicePath(n, path, path_size, why, why_size);
-    else {
+    if (arg[0] != '/') {
+        const int n = ParseComName(arg);
+        if (n >= 0) return ComNumberInRange(n, why, why_size) && ComDevicePath(n, path, path_size, why, why_size);
         std::snprintf(why, why_size,
                       "'%s' - не порт: укажите COMn или путь к устройству (/dev/...)", arg);
         return false;
     }
+    const bool written = std::snprintf(path, path_size, "%s", arg) < static_cast<int>(path_size);
     if (!written) {
         std::snprintf(why, why_size, "слишком длинный путь к устройству");
         return false;

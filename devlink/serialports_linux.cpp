@@ -31,7 +31,6 @@ std::string SysPath(const std::string& path) {
 
 namespace {
 
-constexpr int COM_NUMBER_MAX = 256;
 const char DEFAULT_PORTS_FILE[] = "/etc/vistemar/ports";
 const char* const FAMILIES[] = {"ttyS", "ttyUSB", "ttyACM"};
 

@@ -1,6 +1,7 @@
 // Frame readings, trace lines and the trace file.
 #include "trace.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -75,12 +76,25 @@ size_t FormatTraceLine(char* out, size_t size, unsigned long ms, TraceDir dir, c
     return at < size ? at : size - 1;
 }
 
+namespace {
+char TraceFault[512] = "";
+}  // namespace
+
 void TraceStart() {
     TraceClock = std::chrono::steady_clock::now();
     if (TraceFile) return;
     const std::string path = EnvText("VIST_TRACE");
-    if (!path.empty()) TraceFile = FileOpen(path.c_str(), "a");
+    if (path.empty()) return;
+    TraceFile = FileOpen(path.c_str(), "a");
+    if (!TraceFile)
+        std::snprintf(TraceFault, sizeof TraceFault,
+                      "VIST_TRACE: файл '%s' не открывается для записи (%s) - протокол обмена не ведется",
+                      path.c_str(), std::strerror(errno));
+    else
+        TraceFault[0] = '\0';
 }
+
+const char* TraceOpenFault() { return TraceFault; }
 
 void TraceFrame(TraceDir dir, const uint8_t* frame, size_t n) {
     char line[TRACE_LINE_MAX];

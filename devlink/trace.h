@@ -2,7 +2,9 @@
 //
 // How this works: when the environment names a file in VIST_TRACE, the
 // first TraceStart (TTY::Connect calls it) opens that file for appending;
-// every later Connect only restarts the clock, so the times of a line count
+// when it cannot (a folder, a path that cannot be written), the run goes
+// on untraced and TraceOpenFault holds the one line that says so, for the
+// program to print; every later Connect only restarts the clock, so the times of a line count
 // milliseconds since the port was last opened.  TTY::Write hands the frame
 // it is about to write to TraceOut, TTY::Read hands the reply it returns
 // to TraceIn (a read that brought nothing is traced as "no reply").  Both
@@ -42,6 +44,10 @@ size_t FormatTraceLine(char* out, size_t size, unsigned long ms, TraceDir dir, c
 extern FILE* TraceFile;
 // Opens VIST_TRACE's file on first use and restarts the trace clock.
 void TraceStart();
+// Why VIST_TRACE's file could not be opened by the last TraceStart (UTF-8,
+// one line without its line end, naming the file and the system's reason),
+// or "" when it was opened or tracing is off.
+const char* TraceOpenFault();
 // Appends the line for `frame` to TraceFile (which must be open).
 void TraceFrame(TraceDir dir, const uint8_t* frame, size_t n);
 

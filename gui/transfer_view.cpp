@@ -31,46 +31,54 @@ void ReportDamaged(unsigned position, const Exchange& ex) {
     Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
 }
 
+// How the window's own lines name the record `record` (1-based) whose
+// frame came at `position` of the transfer: "Запись 3 (кадр 002)", the
+// place in the three digits of the fixed "Запись 002 - КС НЕ совпадают"
+// report (docs/files-and-statuses.md, "Record numbers in the reports").
+std::string RecordFrame(int32_t record, uint32_t position) {
+    return Format("Запись %d (кадр %03u)", record, static_cast<unsigned>(position));
+}
+
 // A reply that checks out but is not the one asked for: no record frame
-// in a read, a record frame in a send; `record` is 1-based.
-void ReportWrongReply(int32_t record, const Exchange& ex) {
+// in a read, a record frame in a send.
+void ReportWrongReply(int32_t record, uint32_t position, const Exchange& ex) {
+    const std::string what = RecordFrame(record, position);
     if (ex.count == static_cast<int32_t>(FRAME_RECORD_SIZE))
-        Report("ОШИБКА", Format("Запись %d: ответ прибора не является подтверждением записи\n"
+        Report("ОШИБКА", Format("%s: ответ прибора не является подтверждением записи\n"
                                 "получен кадр записи (%u байт)\n"
                                 "Похоже, прибор еще передает данные прошлого сеанса\n",
-                                record, static_cast<unsigned>(ex.count)));
+                                what.c_str(), static_cast<unsigned>(ex.count)));
     else
-        Report("ОШИБКА", Format("Запись %d: ответ прибора не является кадром записи\n"
+        Report("ОШИБКА", Format("%s: ответ прибора не является кадром записи\n"
                                 "получено в посылке %u байт вместо %u\n",
-                                record, static_cast<unsigned>(ex.count),
+                                what.c_str(), static_cast<unsigned>(ex.count),
                                 static_cast<unsigned>(FRAME_RECORD_SIZE)));
     Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
 }
 
-// The line is out of step after the reply to `record` (1-based): it was
-// cut, or in a read bytes that belong to no frame came with it.
-void ReportOutOfStep(int32_t record, const Exchange& ex) {
+// The line is out of step after the reply to `record` at `position`: it
+// was cut, or in a read bytes that belong to no frame came with it.
+void ReportOutOfStep(int32_t record, uint32_t position, const Exchange& ex) {
+    const std::string what = RecordFrame(record, position);
     if (ex.result == Reply::Cut)
-        Report("ОШИБКА", Format("Запись %d: ответ прибора пришел не целиком\n"
+        Report("ОШИБКА", Format("%s: ответ прибора пришел не целиком\n"
                                 "получено %u байт, затем линия молчала %d мс\n"
                                 "Нельзя знать, какой записи принадлежат следующие байты\n"
                                 "Проверьте кабель и USB-разъем\n",
-                                record, static_cast<unsigned>(ex.count), TTY_STALL_LIMIT_MS));
+                                what.c_str(), static_cast<unsigned>(ex.count), TTY_STALL_LIMIT_MS));
     else
-        Report("ОШИБКА", Format("Запись %d: вместе с кадром пришли лишние байты\n"
+        Report("ОШИБКА", Format("%s: вместе с кадром пришли лишние байты\n"
                                 "Нельзя знать, какой записи принадлежат следующие байты\n",
-                                record));
+                                what.c_str()));
     Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
 }
 
 // Replies of the current receive or send that brought stray bytes.
 unsigned StrayReplies = 0;
 
-// `record` is the 1-based record the reply belongs to.
-void LogStrayRecord(int32_t record, const Exchange& ex) {
-    char what[32];
-    std::snprintf(what, sizeof what, "Запись %d", record);
-    if (LogStray(what, ex)) ++StrayReplies;
+// `record` is the 1-based record the reply at `position` belongs to.
+void LogStrayRecord(int32_t record, uint32_t position, const Exchange& ex) {
+    if (LogStray(RecordFrame(record, position).c_str(), ex)) ++StrayReplies;
 }
 
 // Stores each record read in `into` and, unless it is null, in `out`.
@@ -109,7 +117,9 @@ WindowView::WindowView(Fl_Progress* bar, uint32_t maximum, uint8_t* done) : bar_
     bar_->maximum(static_cast<float>(maximum));
 }
 
-void WindowView::Stray(uint32_t, int32_t record, const Exchange& ex) { LogStrayRecord(record, ex); }
+void WindowView::Stray(uint32_t position, int32_t record, const Exchange& ex) {
+    LogStrayRecord(record, position, ex);
+}
 
 void WindowView::NoAnswer(uint32_t, int32_t) { ReportNoAnswer(); }
 
@@ -118,11 +128,13 @@ bool WindowView::Damaged(uint32_t position, int32_t, const Exchange& ex, const u
     return false;
 }
 
-void WindowView::WrongReply(uint32_t, int32_t record, const Exchange& ex, const uint8_t*) {
-    ReportWrongReply(record, ex);
+void WindowView::WrongReply(uint32_t position, int32_t record, const Exchange& ex, const uint8_t*) {
+    ReportWrongReply(record, position, ex);
 }
 
-void WindowView::OutOfStep(uint32_t, int32_t record, const Exchange& ex) { ReportOutOfStep(record, ex); }
+void WindowView::OutOfStep(uint32_t position, int32_t record, const Exchange& ex) {
+    ReportOutOfStep(record, position, ex);
+}
 
 void WindowView::Progress(uint32_t position) {
     if (done_) done_[position] = 1;

@@ -74,6 +74,8 @@ TEST(Args, RefusedBeforeAnythingOpens) {
         {"COM1234567890123", "R"},     // 16 characters
         {"printer", "R"},              // neither COMn nor a path
         {"COM", "R"},
+        {"COM0", "R"},                 // port numbers run 1-256
+        {"COM257", "R"},
         {"/etc/passwd", "R"},          // a path, but not a device
     };
     for (auto& c : cases) {
@@ -93,8 +95,9 @@ TEST(PortName, ComNames) {
     for (const Case& c : cases) EXPECT_EQ(ParseComName(c.name), c.n) << c.name;
 }
 
-// A port argument of up to PORT_ARG_MAX characters is taken; a longer one
-// is refused with its first characters shown, cut at a whole character.
+// A port argument of up to PORT_ARG_MAX characters (not bytes) is taken; a
+// longer one is refused with its first 40 bytes shown, cut at a whole
+// character, and "..." only where it was cut.
 TEST(PortName, ArgumentsUpToTheLengthLimit) {
     struct Case {
         std::string arg;
@@ -102,7 +105,9 @@ TEST(PortName, ArgumentsUpToTheLengthLimit) {
         std::string why;
     } const cases[] = {
         {"COM123456789012", true, ""},   // 15 characters
-        {"COM1234567890123", false, "имя порта длиннее 15 символов: COM1234567890123..."},
+        {"COM1234567890123", false, "имя порта длиннее 15 символов: COM1234567890123"},   // shown whole
+        {"/dev/ttyЖЖЖЖЖЖЖ", true, ""},   // 15 characters in 22 bytes
+        {"/dev/ttyЖЖЖЖЖЖЖЖ", false, "имя порта длиннее 15 символов: /dev/ttyЖЖЖЖЖЖЖЖ"},
         {"", false, "не указан порт"},
         // 40 bytes shown at most: a character the 40th byte ends is shown,
         // one it splits is not.

@@ -313,6 +313,9 @@ TEST(Loader, WholeFiles) {
         std::vector<std::pair<uint32_t, LineFault>> refused;   // line number, why
     } cases[] = {
         {Header() + "\n" + GOOD + "\nb\t1", "10", {{3, LineFault::TooFewFields}}},   // LF only
+        {Header() + "\r" + GOOD + "\rb\t1\r\r", "10", {{3, LineFault::TooFewFields}}},   // CR only
+        {Header() + "\r\n" + std::string("z\t1\t1\t1\0\t1\t0\t0\t0\t1\r\n", 20) + GOOD + "\r\n", "01",
+         {{2, LineFault::NulByte}}},
         {Header() + "\r\n" + long_line + "\r\n" + GOOD + "\r\n", "01", {{2, LineFault::TooLong}}},
         {Header() + "\r\n" + GOOD + "\r\n\r\n" + GOOD + "\r\n \r\n\r\n", "101", {{3, LineFault::Blank}}},
         {Header() + "\r\n" + Cp("x\t1\t1\t1\t1\t0\t0\tМедь\t1\r\n") + GOOD + "\r\n", "01",
@@ -481,6 +484,12 @@ std::string SpreadsheetFile(const std::vector<CableRecord>& recs, char sep, bool
     return s;
 }
 
+// `file` with every CR LF made a CR alone.
+std::string CrLineEnds(std::string file) {
+    for (size_t at; (at = file.find("\r\n")) != std::string::npos;) file.erase(at + 1, 1);
+    return file;
+}
+
 // The same records come back from our own file and from every shape a
 // spreadsheet saves, through both readers' line rules.
 TEST(Reader, WhatASpreadsheetSavesReadsAsOurOwnFile) {
@@ -499,6 +508,11 @@ TEST(Reader, WhatASpreadsheetSavesReadsAsOurOwnFile) {
         {"semicolons, empty rows at the end", SpreadsheetFile(recs, ';', true) + ";;;;;;\r\n;;;;;;\r\n"},
         {"short numbers", Cp("Название кабеля\t#\r\n") + recs[0].name + "\t0,5\t1,25\t1\t12,1\t0,0175\t0,028\t" +
                               MetalTable[0] + "\t1,02\r\n"},
+        // CR alone ends a line in a file without LF ("CSV (Macintosh)").
+        {"our own file, CR line ends", CrLineEnds(ours)},
+        {"semicolons, CR line ends", CrLineEnds(SpreadsheetFile(recs, ';', true))},
+        {"UTF-8 with its mark, CR line ends", "\xEF\xBB\xBF" + Utf(CrLineEnds(SpreadsheetFile(recs, '\t', false)))},
+        {"UTF-16 LE, CR line ends", "\xFF\xFE" + Utf16le(Utf(CrLineEnds(SpreadsheetFile(recs, ';', true))))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -506,6 +520,15 @@ TEST(Reader, WhatASpreadsheetSavesReadsAsOurOwnFile) {
             ReadBack r = ReadFile(c.bytes, b);
             ASSERT_EQ(r.fault, FileFault::NoFault);
             const size_t n = std::string(c.what) == "short numbers" ? 1 : recs.size();
+            if (b == Bounds::Window) {
+                // The window's loader takes the same file whole.
+                TempFile t(c.bytes);
+                auto cat = NewCatalogue();
+                const LoadResult l = LoadCatalogueFile(t.path.c_str(), cat.get());
+                EXPECT_EQ(l.fault, FileFault::NoFault);
+                EXPECT_EQ(l.loaded, n);
+                EXPECT_EQ(l.refused, 0u);
+            }
             ASSERT_EQ(r.lines.size(), n);
             for (size_t i = 0; i < n; ++i) {
                 const RecordLine& got = r.lines[i];
@@ -1104,6 +1127,56 @@ TEST(Reader, CharactersCp1251LacksAreNeverASilentQuestionMark) {
         EXPECT_STREQ(LineNoteText(r.lines[0].notes[0], r.lines[0].record.name, text, sizeof text),
                      "символ «×» (U+00D7), которого нет в кодировке Windows-1251, заменен на «x»");
     }
+}
+
+// A NUL byte refuses its line naming the column that holds it, whatever
+// the file's encoding; a CP1251 header with one is a shape no rule reads.
+TEST(Reader, ANulByteIsNamedAsWhatItIs) {
+    const std::string nul(1, '\0');
+    auto cp = [](const std::string& utf8) {   // Cp() stops at a NUL
+        std::string out;
+        size_t from = 0;
+        for (size_t at; (at = utf8.find('\0', from)) != std::string::npos; from = at + 1)
+            out += Cp(utf8.substr(from, at - from)) + '\0';
+        return out + Cp(utf8.substr(from));
+    };
+    struct Case {
+        std::string line;   // UTF-8
+        size_t column;      // counted from 0
+    } cases[] = {
+        {"ка" + nul + "бель\t1\t1\t1\t1\t0\t0\t0\t1", 0},
+        {nul + "\t1\t1\t1\t1\t0\t0\t0\t1", 0},
+        {"кабель\t1\t1\t1\t1\t0" + nul + "\t0\t0\t1", 5},
+        {"кабель\t1\t1\t1\t1\t0\t0\t0\t1" + nul, 8},
+        {"кабель\t1\t1" + nul + nul + "\t1\t1\t0\t0", 2},   // and short of fields
+        {"ка×бель\t1\t1\t1\t1\t0\t0" + nul + "\t0\t1", 6},   // after a look-alike
+    };
+    std::string body = "Название кабеля\t#\r\n";
+    for (const Case& c : cases) body += c.line + "\r\n";
+    body += "кабель\t1\t1\t1\t1\t0\t0\t0\t1\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } files[] = {
+        {"CP1251", cp(body)},
+        {"UTF-8", "\xEF\xBB\xBF" + body},
+        {"UTF-16 LE", "\xFF\xFE" + Utf16le(body)},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        ReadBack r = ReadFile(f.bytes);
+        ASSERT_EQ(r.fault, FileFault::NoFault);
+        ASSERT_EQ(r.lines.size(), std::size(cases) + 1);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            EXPECT_EQ(r.lines[i].fault, LineFault::NulByte) << i;
+            EXPECT_EQ(r.lines[i].column, cases[i].column) << i;
+            EXPECT_EQ(r.lines[i].line_no, i + 2);
+        }
+        EXPECT_EQ(r.lines.back().fault, LineFault::NoFault);
+    }
+    char text[128];
+    EXPECT_STREQ(LineFaultText(LineFault::NulByte, 5, text, sizeof text), "в строке нулевой байт (столбец 6)");
+    EXPECT_EQ(ReadFile(cp("Назв" + nul + "ание\t#\r\n" + cases[2].line)).fault, FileFault::UnknownShape);
 }
 
 // Blank rows cost one look ahead per run: a sheet saved with a note far

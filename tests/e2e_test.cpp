@@ -77,12 +77,24 @@ TEST(Console, RefusedArgumentsOpenNothing) {
     WorkDir dir;
     struct Case {
         std::vector<std::string> args;
-    } cases[] = {{{"COM1234567890123", "R"}}, {{"printer", "R"}}, {{"COM3", "READ"}}};
+        const char* words;   // the reason, where it is the same on Windows (wine_test.cpp)
+    } cases[] = {
+        {{"COM1234567890123", "R"}, nullptr},
+        {{"printer", "R"}, nullptr},
+        {{"COM3", "READ"}, nullptr},
+        // No serial port has these names, here or on Windows.
+        {{"COM0", "R"}, "'COM0' - не имя последовательного порта: укажите COM1-COM256\n"},
+        {{"com257", "W"}, "'COM257' - не имя последовательного порта: укажите COM1-COM256\n"},
+        {{"COM99999", "R"}, "'COM99999' - не имя последовательного порта: укажите COM1-COM256\n"},
+    };
     for (const Case& c : cases) {
         Result r = Exec(dir, c.args);
         EXPECT_EQ(r.status, 1) << c.args[0];
         EXPECT_EQ(r.out.find(Cp("СОМ:")), std::string::npos);   // no summary line
         EXPECT_GT(r.out.size(), Cp(BANNER).size());            // but a reason
+        if (c.words) {
+            EXPECT_TRUE(Has(r.out, c.words)) << r.out;
+        }
     }
 }
 
@@ -685,7 +697,7 @@ const char IDENTIFIED[] = "\nУстановлена связь с приборо
 // A record frame that an earlier session left on its way, thrown away.
 const char RECORD_DISCARDED[] = "\nОтброшено байт, оставшихся на линии от прошлого сеанса: 638\n";
 
-const char UNCERTAIN_12[] = "\nПрибор подтвердил записей: 2\nЗапись 12: ответ не получен - она могла "
+const char UNCERTAIN_12[] = "\nПрибор подтвердил записей: 2\nЗапись 12 (кадр 002): ответ не получен - она могла "
                             "быть записана в прибор, а могла и нет\n";
 
 std::vector<FaultCase> FaultCases() {
@@ -714,12 +726,13 @@ std::vector<FaultCase> FaultCases() {
         // understated length happens to check out.  The read stops there
         // with a status of its own, the old file kept.
         FaultCase{"short frame for a record", {"--sealed-record", "1:8"}, 0, "R:1:5", 9}
-            .Has({"\nЗапись 2: ответ не является кадром записи - получено 8 байт вместо 638. "
+            .Has({"\nЗапись 2 (кадр 001): ответ не является кадром записи - получено 8 байт вместо 638. "
                   "Чтение остановлено\nBad_KC = 1 0x23 0x23 0x1B 0xFF 0x00 0x01 ",
                   KeptReport(1)})
             .Lacks({"Прочитано из прибора"}).File(KEPT).Partial(1).Frames(4, 4),
         FaultCase{"record frame cut where it checks out", {"--sealed-record", "2:300"}, 0, "R:1:5", 9}
-            .Has({"\nЗапись 3: ответ не является кадром записи - получено 300 байт вместо 638", KeptReport(2)})
+            .Has({"\nЗапись 3 (кадр 002): ответ не является кадром записи - получено 300 байт вместо 638",
+                  KeptReport(2)})
             .File(KEPT).Partial(2),
         // Reads come out right whatever the line does, nothing asked twice.
         FaultCase{"length +5", {"--length-off", "5"}, 0, "R:1:5", 0}.File(5).Frames(8, 8),
@@ -755,12 +768,13 @@ std::vector<FaultCase> FaultCases() {
         // comes whole: no one can tell which record the next bytes are, so
         // the read stops there, nothing acknowledged after it.
         FaultCase{"stall past the limit", {"--stall", "2:1500:300"}, 0, "R:1:5", 9}
-            .Has({"\nЗапись 3: кадр записи пришел не целиком - получено 300 байт, затем линия молчала 1000 мс.\n"
+            .Has({"\nЗапись 3 (кадр 002): кадр записи пришел не целиком - получено 300 байт, затем линия молчала "
+                  "1000 мс.\n"
                   "Нельзя знать, какой записи принадлежат следующие байты. Чтение остановлено\n",
                   KeptReport(2)})
             .Lacks({"КС НЕ совпадают", "Прочитано из прибора"}).File(KEPT).Partial(2).Frames(5, 5),
         FaultCase{"a record frame cut short", {"--short-record", "2"}, 0, "R:1:5", 9}
-            .Has({"\nЗапись 3: кадр записи пришел не целиком - получено 300 байт", KeptReport(2)})
+            .Has({"\nЗапись 3 (кадр 002): кадр записи пришел не целиком - получено 300 байт", KeptReport(2)})
             .Lacks({"КС НЕ совпадают"}).File(KEPT).Partial(2).Frames(5, 5),
         // A damaged record is asked for again on its own once the pass has
         // ended; what then comes whole takes its place.  One still damaged
@@ -786,9 +800,10 @@ std::vector<FaultCase> FaultCases() {
         FaultCase{"write, a reply paused 600 ms twice", {"--stall", "1:600:4:600:9", "--count", "3"}, 3, "W", 0}
             .Has({"...\nЗаписано в прибор 3 записей\n"}).Frames(5, 5).SavedNames(3),
         FaultCase{"write, a reply cut past the limit", {"--stall", "1:1500:4", "--count", "3"}, 3, "W", 9}
-            .Has({"\nЗапись 2: ответ прибора пришел не целиком - получено 4 байт, затем линия молчала 1000 мс.\n"
+            .Has({"\nЗапись 2 (кадр 001): ответ прибора пришел не целиком - получено 4 байт, затем линия молчала "
+                  "1000 мс.\n"
                   "Нельзя знать, какой записи принадлежат следующие байты. Запись остановлена\n",
-                  "\nПрибор подтвердил записей: 1\nЗапись 2: ответ получен не целиком - она могла быть записана "
+                  "\nПрибор подтвердил записей: 1\nЗапись 2 (кадр 001): ответ получен не целиком - она могла быть записана "
                   "в прибор, а могла и нет\n"})
             .Lacks({"Записано в прибор"}).Frames(4, 4),
         // Bytes that belong to no reply are reported.  In a read they leave
@@ -797,9 +812,17 @@ std::vector<FaultCase> FaultCases() {
         // read does.
         FaultCase{"stray with the last packet", {"--extra-after", "1:2", "--count", "4"}, 3, "R:1:4", 9}
             .Stray(2)
-            .Has({"0x23 0x23", "\nЗапись 2: вместе с кадром пришли байты вне кадра ответа.\nНельзя знать, "
+            .Has({"\nЗапись 2 (кадр 001) - байты вне кадра ответа: перед кадром 0; после кадра 2 0x23 0x23\n",
+                  "\nЗапись 2 (кадр 001): вместе с кадром пришли байты вне кадра ответа.\nНельзя знать, "
                   "какой записи принадлежат следующие байты. Чтение остановлено\n", KeptReport(1)})
             .Lacks({"КС НЕ совпадают"}).File(KEPT).Partial(1).Frames(4, 4),
+        // Every line of ours names the instrument's record and, where it is
+        // about a frame, the frame's place as the fixed reports count it.
+        FaultCase{"stray bytes in a read from record 10", {"--extra-after", "2:2", "--count", "20"}, 0, "R:10:5", 9}
+            .Stray(2)
+            .Has({"\nЗапись 12 (кадр 002) - байты вне кадра ответа: перед кадром 0; после кадра 2 0x23 0x23\n",
+                  "\nЗапись 12 (кадр 002): вместе с кадром пришли байты вне кадра ответа."})
+            .File(KEPT),
         FaultCase{"stray after a gap", {"--extra-after", "1:10", "--extra-gap", "20", "--count", "4"}, 3,
                   "R:1:4", 9}
             .Stray(10).Has({"0x23 0x23 0x1B 0xFF 0x02 0x77", KeptReport(2)}).Lacks({"КС НЕ совпадают"})
@@ -825,7 +848,7 @@ std::vector<FaultCase> FaultCases() {
             .Has({UNCERTAIN_12}).Lacks({"Записано в прибор"}),
         // Only replies that checked out count as confirmed.
         FaultCase{"write, damaged reply, then silence", {"--bad-write-reply", "1", "--silent-from", "2"}, 3, "W", 3}
-            .Has({"\nПрибор подтвердил записей: 1\nЗапись 3: ответ не получен - она могла быть записана в "
+            .Has({"\nПрибор подтвердил записей: 1\nЗапись 3 (кадр 002): ответ не получен - она могла быть записана в "
                   "прибор, а могла и нет\n"}),
         FaultCase{"write, silent instrument", {"--silent-from", "1"}, 3, "W", 3}.Has({".\nНет ответа от прибора\n"}),
         // Several outcomes in one run: the status of the first in the order
@@ -861,7 +884,7 @@ std::vector<FaultCase> FaultCases() {
         FaultCase{"write right after a killed read, port goes away", {"--late-reply", "3", "--hangup-at", "4"},
                   5, "W", 2}
             .AfterKilled("R:1:40", 6)
-            .Has({RECORD_DISCARDED, IDENTIFIED, "\nПрибор подтвердил записей: 4\nЗапись 5: ответ не получен"})
+            .Has({RECORD_DISCARDED, IDENTIFIED, "\nПрибор подтвердил записей: 4\nЗапись 5 (кадр 004): ответ не получен"})
             .Lacks({"Записано в прибор"}).SavedNames(4),
     };
 }
@@ -1530,6 +1553,24 @@ TEST(Trace, ConsoleTraceMatchesTheSimulatorsLogLineByLine) {
             EXPECT_EQ(pc[i].substr(pc[i].find('\t') + 1, 4) + " " + got[i], c.readings[i]) << c.args[0];
         }
         EXPECT_EQ(Readings(log), got);
+    }
+}
+
+// VIST_TRACE naming a folder or a file that cannot be created: the run does
+// its job untraced and says so in one line on standard error.
+TEST(Trace, AFileThatCannotBeOpenedIsSaidAndTheRunGoesOn) {
+    WorkDir dir;
+    Sim sim(dir, {"--count", "20", "--no-pace"});
+    for (const std::string& path : {dir.path, dir / "no-such-folder/trace.txt"}) {
+        SCOPED_TRACE(path);
+        std::remove((dir / "From_Vistemar.txt").c_str());
+        Result r = Exec(dir, {sim.line, "R:1:2"}, VIST_COM_EXE, {"VIST_TRACE=" + path});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 2));
+        const std::string words = Cp("VIST_TRACE: файл '" + path + "' не открывается для записи (");
+        EXPECT_EQ(r.err.substr(0, words.size()), words) << r.err;
+        EXPECT_NE(r.err.find(Cp(") - протокол обмена не ведется\n")), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
 }
 

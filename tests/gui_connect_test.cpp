@@ -184,8 +184,7 @@ TEST_F(Connect, ManualModeWithoutANumberPointsToTheSettings) {
               "Номер COM-порта не выбран.\nВыберите номер на вкладке \"Настройки\"\n"
               "и повторите \"Поиск...\"\nСвязь с прибором закрыта");
     EXPECT_STREQ(PortField->value(), "");
-    EXPECT_NE(WorkLog.find("Порт COM0: COM0 - такого последовательного порта нет (подключите прибор или "
-                           "задайте COM0=/dev/... в VIST_PORTS)\n"),
+    EXPECT_NE(WorkLog.find("Порт COM0: 'COM0' - не имя последовательного порта: укажите COM1-COM256\n"),
               std::string::npos);
 }
 

@@ -487,7 +487,7 @@ close_link
 [ -f "$RUN2/LogFile.txt" ] || fail "no LogFile.txt in the working directory"
 log_has "$RUN2" "========== Выбран ручной метод определения номера COM-порта"
 log_has "$RUN2" "Номер COM-порта не выбран."
-log_has "$RUN2" "Порт COM0: COM0 - такого последовательного порта нет (подключите прибор или задайте COM0=/dev/... в VIST_PORTS)"
+log_has "$RUN2" "Порт COM0: 'COM0' - не имя последовательного порта: укажите COM1-COM256"
 log_has "$RUN2" "Vistemar № 01234"
 log_has "$RUN2" "Прочитано из прибора 5 записей"
 if log_lines "$RUN2" | grep -F "Полный список последовательных портов" >/dev/null; then

@@ -356,7 +356,7 @@ TEST_F(Transfer, AStalledLineIsWaitedOutOrEndsTheReceiveBeforeAnythingIsMisplace
          {"ИНФОРМАЦИЯ"}, "Прочитано из прибора 5 записей\n", 5, 8},
         {"every reply paused", {"--pause-after", "100:170"}, {"ИНФОРМАЦИЯ"}, "Прочитано из прибора 5 записей\n", 5, 8},
         {"a pause past the limit", {"--stall", "2:1500:300"}, {"ОШИБКА", "ОШИБКА", "ОШИБКА"},
-         "Запись 3: ответ прибора пришел не целиком\nполучено 300 байт, затем линия молчала 1000 мс\n"
+         "Запись 3 (кадр 002): ответ прибора пришел не целиком\nполучено 300 байт, затем линия молчала 1000 мс\n"
          "Нельзя знать, какой записи принадлежат следующие байты\nПроверьте кабель и USB-разъем\n",
          2, 5},
     };
@@ -394,11 +394,12 @@ TEST_F(Transfer, StrayBytesAreLoggedAndToldOnceTheFlowEnds) {
         Enter(RecordCountField, "3");
         ReceiveCallback(ReceiveButton, nullptr);
         ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА", "ОШИБКА", "ОШИБКА"}));
-        EXPECT_EQ(Messages[0].text, "Запись 3: вместе с кадром пришли лишние байты\n"
+        EXPECT_EQ(Messages[0].text, "Запись 3 (кадр 002): вместе с кадром пришли лишние байты\n"
                                     "Нельзя знать, какой записи принадлежат следующие байты\n");
         EXPECT_EQ(Messages[2].text.rfind("Прием не завершен", 0), 0u) << Messages[2].text;
         EXPECT_EQ(Messages[3].text, "Ответов с лишними байтами: 1\nПодробности - в протоколе\n");
-        EXPECT_NE(WorkLog.find("\n========== ОШИБКА\nЗапись 3: байты вне кадра ответа: перед кадром 10 0x23 0x23"),
+        EXPECT_NE(WorkLog.find("\n========== ОШИБКА\nЗапись 3 (кадр 002): байты вне кадра ответа: перед кадром 10 "
+                               "0x23 0x23"),
                   std::string::npos)
             << WorkLog;
         EXPECT_EQ(access((dir / "From_Vistemar_N_001234.txt").c_str(), F_OK), -1);
@@ -412,8 +413,9 @@ TEST_F(Transfer, StrayBytesAreLoggedAndToldOnceTheFlowEnds) {
     SendCallback(SendButton, nullptr);
     ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ИНФОРМАЦИЯ"}));
     EXPECT_EQ(Messages[1].text, "Записано в прибор 4 записей\n");
-    EXPECT_NE(WorkLog.find("Запись 4: байты вне кадра ответа: перед кадром 6 0x23 0x23 0x1B 0xFF 0x00 0x03;"),
-              std::string::npos);
+    EXPECT_NE(WorkLog.find("Запись 4 (кадр 003): байты вне кадра ответа: перед кадром 6 0x23 0x23 0x1B 0xFF 0x00 0x03;"),
+              std::string::npos)
+        << WorkLog;
 }
 
 // --- The send's options and the protocol trace ----------------------------------
@@ -656,7 +658,8 @@ TEST_F(Transfer, AShortFrameIsNeverARecord) {
     Catalogue.count = Slots.download = 3;
     ReceiveCallback(ReceiveButton, nullptr);
     ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА", "ОШИБКА"}));
-    EXPECT_EQ(Messages[0].text, "Запись 2: ответ прибора не является кадром записи\nполучено в посылке 8 байт вместо 638\n");
+    EXPECT_EQ(Messages[0].text,
+              "Запись 2 (кадр 001): ответ прибора не является кадром записи\nполучено в посылке 8 байт вместо 638\n");
     EXPECT_EQ(Messages[1].text, "Повторите сеанс Vistemar<-->ПК\n");
     EXPECT_EQ(Catalogue.count, 1u);
     EXPECT_EQ(Slots.filled[1], 0);

@@ -52,6 +52,15 @@ TEST(VistDiff, OutputAndExitStatuses) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, Cp("Файлы совпадают, записей: 3\n"));
 
+    // A file whose lines end in CR alone ("CSV (Macintosh)") holds the same records.
+    std::string cr_only = three;
+    for (size_t at; (at = cr_only.find("\r\n")) != std::string::npos;) cr_only.erase(at + 1, 1);
+    ASSERT_EQ(cr_only.find('\n'), std::string::npos);
+    Spit(dir / "cr.txt", cr_only);
+    r = Exec(dir, VIST_DIFF_EXE, {"a.txt", "cr.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Cp("Файлы совпадают, записей: 3\n"));
+
     // One line per difference, CP1251 in the "C" locale.
     const auto builtin = BuiltinCatalogue(CATALOGUE_SLOTS);
     char a_item0[64];

@@ -156,9 +156,9 @@ TEST_F(Wine, FaultsAndExitStatuses) {
          "...\nПрочитано из прибора 3 записей\n", -1},
         {{"--pause-after", "100:170"}, 0, "...\nПрочитано из прибора 3 записей\n", -1},
         {{"--stall", "1:1500:300"}, 9,
-         "\nЗапись 2: кадр записи пришел не целиком - получено 300 байт, затем линия молчала 1000 мс.\n", 1},
+         "\nЗапись 2 (кадр 001): кадр записи пришел не целиком - получено 300 байт, затем линия молчала 1000 мс.\n", 1},
         {{"--extra-after", "1:10", "--extra-gap", "20"}, 9,
-         "\nЗапись 3 - байты вне кадра ответа: перед кадром 10 0x23 0x23 0x1B 0xFF", 2},
+         "\nЗапись 3 (кадр 002) - байты вне кадра ответа: перед кадром 10 0x23 0x23 0x1B 0xFF", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault[0] + (c.fault.size() > 1 ? " " + c.fault[1] : ""));
@@ -194,6 +194,25 @@ TEST_F(Wine, MissingPort) {
     EXPECT_TRUE(Has(Plain(r.out), "Error \\\\.\\COM99\nПорт COM99 не найден: прибор не подключён.\n"))
         << Plain(r.out);
     EXPECT_FALSE(Has(Plain(r.out), "Время"));
+}
+
+// A name no serial port has is refused before anything opens, status 1,
+// in the same words as on Linux (e2e_test.cpp: RefusedArgumentsOpenNothing).
+TEST_F(Wine, NamesNoPortHasAreRefusedAsOnLinux) {
+    struct Case {
+        const char* name;
+        const char* words;
+    } cases[] = {
+        {"COM0", "'COM0' - не имя последовательного порта: укажите COM1-COM256\n"},
+        {"com257", "'COM257' - не имя последовательного порта: укажите COM1-COM256\n"},
+        {"COM99999", "'COM99999' - не имя последовательного порта: укажите COM1-COM256\n"},
+    };
+    for (const Case& c : cases) {
+        Result r = Run({c.name, "R"});
+        EXPECT_EQ(r.status, 1) << c.name << Plain(r.out) << r.err;
+        EXPECT_TRUE(Has(Plain(r.out), c.words)) << Plain(r.out);
+        EXPECT_FALSE(Has(Plain(r.out), "СОМ:")) << Plain(r.out);   // refused before the summary line
+    }
 }
 
 TEST_F(Wine, DecimalCommaBuildWritesAndReadsItsOwnFile) {
