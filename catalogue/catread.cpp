@@ -1,6 +1,8 @@
 // Reading the catalogue file.
 #include "catread.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,12 +12,28 @@
 #include "text/files.h"
 #include "text/utf8.h"
 
+namespace {
+
+// What the program asked with SetCatalogueStop.
+bool (*StopAsked)() = nullptr;
+
+// True when the program asks the reading to end.
+bool Stopping() { return StopAsked && StopAsked(); }
+
+// Bytes read between two questions to StopAsked.
+constexpr size_t STOP_EVERY = 1 << 16;
+
+}  // namespace
+
+void SetCatalogueStop(bool (*stop)()) { StopAsked = stop; }
+
 long ReadLine(FILE* f, char* buf, size_t size, char end) {
-    size_t len = 0;
+    size_t len = 0, read = 0;
     bool overflow = false;
     int c = std::getc(f);
     if (c == EOF) return -1;
     for (; c != EOF && c != end; c = std::getc(f)) {
+        if (++read % STOP_EVERY == 0 && Stopping()) return -2;   // the rest of a long line left unread
         if (len + 1 < size) {
             buf[len++] = static_cast<char>(c);
         } else if (c == '\r') {
@@ -98,7 +116,8 @@ long ReadUtf16Line(CatalogueReader* r) {
     size_t len = 0, chars = 0;
     bool any = false, overflow = false;
     uint32_t high = 0;   // a high surrogate waiting for its low half
-    for (;;) {
+    for (size_t read = 0;; read += 2) {
+        if (read % STOP_EVERY == 0 && read > 0 && Stopping()) return -2;   // the rest left unread
         int lo = std::getc(r->f);
         if (lo == EOF) break;
         int hi = std::getc(r->f);
@@ -443,11 +462,11 @@ bool ReadsAsRecordLine(const CatalogueReader* r) {
 bool WholeFileIsWideUtf8(FILE* f) {
     const long at = std::ftell(f);
     if (at < 0) return false;
-    std::vector<unsigned char> buffer(1 << 16);
+    std::vector<unsigned char> buffer(STOP_EVERY);
     unsigned char* const chunk = buffer.data();
     int need = 0;   // continuation bytes still due
     bool wide = false, valid = true;
-    for (size_t got; valid && (got = std::fread(chunk, 1, buffer.size(), f)) > 0;) {
+    for (size_t got; valid && !Stopping() && (got = std::fread(chunk, 1, buffer.size(), f)) > 0;) {
         for (size_t i = 0; i < got && valid; ++i) {
             const unsigned char c = chunk[i];
             if (need > 0) {
@@ -473,9 +492,9 @@ char LineEndOf(FILE* f, TextEncoding encoding) {
     const long at = std::ftell(f);
     if (at < 0) return '\n';
     const size_t unit = encoding == TextEncoding::Utf16LE ? 2 : 1;
-    std::vector<unsigned char> buffer(1 << 16);
+    std::vector<unsigned char> buffer(STOP_EVERY);
     bool cr = false, lf = false;
-    for (size_t got; !lf && (got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) {
+    for (size_t got; !lf && !Stopping() && (got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) {
         for (size_t i = 0; i + unit <= got; i += unit) {
             const bool zero_high = unit == 1 || buffer[i + 1] == 0;
             cr = cr || (buffer[i] == '\r' && zero_high);
@@ -559,11 +578,17 @@ FileFault OpenCatalogueStream(CatalogueReader* r, FILE* f) {
 
 FileFault OpenCatalogue(CatalogueReader* r, const char* path) {
     FILE* f = FileOpen(path, "rb");
-    if (!f) {
-        r->f = nullptr;
-        return FileFault::CannotOpen;
+    r->f = nullptr;
+    if (!f) return FileFault::CannotOpen;
+    // A device or a pipe has no end to count on: a line of /dev/zero never
+    // ends.  (A folder is left to the first read, which fails.)
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        return FileFault::NotAFile;
     }
     FileFault fault = OpenCatalogueStream(r, f);
+    if (Stopping()) fault = FileFault::Stopped;   // whatever the header looked like when it was cut
     r->own_file = true;
     if (fault != FileFault::NoFault) CloseCatalogue(r);
     return fault;
@@ -656,6 +681,10 @@ const char* FileFaultText(FileFault fault) {
         return "строка заголовка слишком длинная";
     case FileFault::UnknownShape:
         return "столбцы не разделены табуляцией или точкой с запятой";
+    case FileFault::NotAFile:
+        return "это не файл, а устройство или канал";
+    case FileFault::Stopped:
+        return "чтение файла прервано";
     case FileFault::NoFault:
         break;
     }

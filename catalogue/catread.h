@@ -99,7 +99,15 @@ enum class FileFault {
     NoHeader,       // line 1 reads as a record line
     NoRecords,      // a header and no record line after it (blank rows only)
     UnknownShape,   // UTF-8/UTF-16 without a byte-order mark, or comma-separated
+    NotAFile,       // a device or a pipe (/dev/zero, NUL): no end the reader could count on
+    Stopped,        // the program asked to stop while the file was read (SetCatalogueStop)
 };
+
+// Lets the program stop a reader that is reading a long file: `stop` is
+// asked every 64 KiB read while the file's encoding is told and while the
+// rest of a line too long is skipped; when it says true the reading ends
+// there.  Null: never.
+void SetCatalogueStop(bool (*stop)());
 
 // A look-alike used in the row last read.
 struct LookAlikeUse {

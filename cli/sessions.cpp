@@ -536,6 +536,10 @@ int WriteSession(ConsoleRun& run) {
     const RunParams& p = run.params;
     CatalogueReader& in = run.in;
     const FileFault fault = OpenCatalogue(&in, p.file);
+    if (fault == FileFault::Stopped) {
+        PrintStopped();
+        return StopStatus();
+    }
     if (fault == FileFault::CannotOpen) {
         ConsolePrintf(FILE_MESSAGE, p.file);
         ConsolePause();
@@ -582,6 +586,7 @@ int WriteSession(ConsoleRun& run) {
 int RunTool(ConsoleRun& run, int argc, const char* const* argv, ConsoleLocale locale) {
     ConsoleSetup(locale);
     ConsoleCatchSignals();
+    SetCatalogueStop([] { return ConsoleStopSignal() != 0; });   // a long file's reading honours a stop too
     const Clock start = Now();
     ConsolePrintf("Коммуникационная программа для связи прибора VISTEMAR и PC\n"
                   "версия 1.1 (12.01.2018)\n\n");

@@ -1437,6 +1437,41 @@ TEST(Write, StopSignalEndsTheRunBetweenFrames) {
     }
 }
 
+// Input that never ends: a device is refused at once; a file too long to
+// read in a moment (a huge sparse line after the header) is read until a
+// stop signal comes, which ends the run at once, the port released.
+TEST(Write, InputThatNeverEndsIsRefusedOrStopped) {
+    {
+        WorkDir dir;
+        ASSERT_EQ(symlink("/dev/zero", (dir / "To_Vistemar.txt").c_str()), 0);
+        Sim sim(dir, {});
+        Result r = Exec(dir, {sim.line, "W"});
+        EXPECT_EQ(r.status, 4) << Utf(r.out);
+        EXPECT_TRUE(Has(r.out, "\nФайл 'To_Vistemar.txt': это не файл, а устройство или канал - ничего не "
+                               "передано\n"))
+            << Utf(r.out);
+        EXPECT_EQ(sim.Frames(3).size(), 2u);   // the handshake, no write
+    }
+    for (const StopCase& c : {STOP_CASES[0], STOP_CASES[1], STOP_CASES[3]}) {
+        SCOPED_TRACE(c.what);
+        WorkDir dir;
+        Terminal term;
+        Spit(dir / "To_Vistemar.txt", FileToWrite(0));
+        ASSERT_EQ(truncate((dir / "To_Vistemar.txt").c_str(), 200LL << 30), 0);   // 200 GiB, nearly all a hole
+        Sim sim(dir, {});
+        pid_t pid = StartForStop(c, dir, {sim.line, "W"}, &term);
+        EXPECT_EQ(sim.Frames(2).size(), 2u);   // identified: the file is being read
+        usleep(300000);
+        Stop(c, pid, &term);
+        Result r = FinishIn(dir, pid, 20);   // reading it all would take far longer
+        EXPECT_EQ(r.status, 128 + c.sig) << Utf(r.out);
+        EXPECT_TRUE(Has(StopReport(c, dir, r), "\nСеанс прерван по запросу (сигнал " + std::to_string(c.sig) + ")\n"));
+        EXPECT_EQ(sim.Frames(3).size(), 2u);   // nothing was written
+        Result next = Exec(dir, {sim.line, "R:1:1"});   // the port was released
+        EXPECT_EQ(next.status, 0);
+    }
+}
+
 // The name field of a record line, without the blanks a write pads it with.
 std::string NameOf(const std::string& line) {
     std::string name = line.substr(0, line.find('\t'));
