@@ -14,6 +14,7 @@
 #include "devlink/discovery.h"
 #include "devlink/portfault.h"
 #include "devlink/portname.h"
+#include "devlink/trace.h"
 #include "reports.h"
 #include "session.h"
 #include "settings.h"
@@ -167,6 +168,7 @@ void ConnectAndIdentify(int n) {
     Identified = false;
     try {
         Port.Connect(path, 115200, TTY_QUEUE_GUI);
+        if (*TraceOpenFault()) LogEntry("ИНФОРМАЦИЯ", std::string(TraceOpenFault()) + "\n");
         int result = COM_Handeshake();
         if (result != 0) {
             ReportHandshakeFailed(result);

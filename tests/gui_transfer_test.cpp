@@ -557,6 +557,21 @@ TEST_F(Transfer, TraceMatchesTheSimulatorsLog) {
     }
 }
 
+// VIST_TRACE naming a folder: the connection goes on untraced, and the log
+// says why in one line.
+TEST_F(Transfer, ATraceFileThatCannotBeOpenedIsLogged) {
+    Sim sim(dir, {"--count", "10", "--no-pace"});
+    setenv("VIST_TRACE", dir.path.c_str(), 1);
+    ConnectTo(sim);
+    unsetenv("VIST_TRACE");
+    EXPECT_EQ(TraceFile, nullptr);
+    EXPECT_TRUE(Port.IsOpen());
+    EXPECT_NE(WorkLog.find("\n========== ИНФОРМАЦИЯ\nVIST_TRACE: файл '" + dir.path +
+                           "' не открывается для записи (Is a directory) - протокол обмена не ведется\n"),
+              std::string::npos)
+        << WorkLog;
+}
+
 TEST_F(Transfer, UnknownMetalIsRefusedBeforeAnythingIsSent) {
     Sim sim(dir, {});
     ConnectTo(sim);
