@@ -1,10 +1,13 @@
 // The window from the keyboard: the Tab order and its wrapping, the tab
 // rows, the keys of the main flows, and Return on a focused button.
 
+// The fixture first: the toolkit's X11 headers, on FLTK 1.3, define None,
+// which the test framework's headers must not see.
+#include "gui_fixture.h"
+
 #include <FL/Fl_Input_Choice.H>
 
 #include "gui/keyboard.h"
-#include "gui_fixture.h"
 
 namespace {
 

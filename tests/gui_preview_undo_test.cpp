@@ -67,7 +67,7 @@ TEST_F(Preview, ListsTheChangesAndWritesOnlyThem) {
                              "    Металл ТПЖ: " + Utf(held[3].metal) + " -> алюминий AT\n"
                              "Останутся как есть: 3 записей\n"
                              "Перед записью будет сохранена копия прибора:\n"
-                             "передачу можно будет отменить кнопкой \"Вернуть как было\" (F7)\n";
+                             "передачу можно будет отменить: \"Вернуть как было\" (F7)\n";
     EXPECT_EQ(Messages[0].text, list);
     EXPECT_EQ(Messages[1].text, "Записано в прибор 2 записей\nУже были такими же и не записаны: 3\n");
     // The check compares every record of the range, written or not.
@@ -531,7 +531,7 @@ TEST_F(Fresh, ASendIsUndoneWithTheSettingsAsTheWindowStarts) {
     Answer = true;
     SendCallback(SendButton, nullptr);
     ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ИНФОРМАЦИЯ"}));
-    EXPECT_NE(Messages[0].text.find("передачу можно будет отменить кнопкой \"Вернуть как было\" (F7)\n"),
+    EXPECT_NE(Messages[0].text.find("передачу можно будет отменить: \"Вернуть как было\" (F7)\n"),
               std::string::npos)
         << Messages[0].text;
     ASSERT_NE(Slurp(sim.save), FileFor(held));
