@@ -195,4 +195,14 @@ TEST_F(Keys, TheFlowKeysAreNamedInTooltipsAndTheHelp) {
         const std::string tip = button->tooltip();
         EXPECT_EQ(tip.substr(tip.size() - std::strlen(key) - 3), std::string(" - ") + key) << tip;
     }
+    Fl_Group* help = LabelledGroup("Краткое описание работы с программой");
+    ASSERT_NE(help, nullptr);
+    Fl_Text_Display* text = dynamic_cast<Fl_Text_Display*>(help->child(0));
+    ASSERT_NE(text, nullptr);
+    char* shown = text->buffer()->text();
+    const std::string helptext = shown;
+    free(shown);
+    for (const char* named : {"\"Поиск...\" (F2)", "\"Принять данные\" (F3", "\"Сохранить в файл\" (F4)",
+                              "\"Выбрать файл\" (F5)", "\"Передать данные\" (F6)", "\"Вернуть как было\" (F7)"})
+        EXPECT_NE(helptext.find(named), std::string::npos) << named;
 }
