@@ -105,6 +105,35 @@ TEST_F(Preview, SaysWhenTheSendCannotBeUndoneAndCountsEveryRecordLeftAsItIs) {
     EXPECT_NE(box.find("Копия прибора выключена: передачу нельзя будет отменить\n"), std::string::npos) << box;
 }
 
+// The send page's bar shows the read before the send as a read, stands
+// empty while the preview waits, and then counts the writes from zero to
+// the records written.
+float BarAtPreview = -1;
+std::string CaptionAtPreview;
+bool AnswerAndNoteTheBar(const char* title, const char* text) {
+    BarAtPreview = SendProgress->value();
+    CaptionAtPreview = SendCaption->label() ? SendCaption->label() : "";
+    return RecordQuestion(title, text);
+}
+
+TEST_F(Preview, TheBarShowsTheReadAsAReadAndTheSendFromZero) {
+    Sim sim(dir, {"--count", "10", "--no-pace"});
+    ConnectTo(sim);
+    ReceiveAll(6);
+    EXPECT_EQ(std::string(ReceiveCaption->label()), "Прием из прибора: 6 из 6");
+    Catalogue.records[2].ku = 2.5f;
+    Slots.edited[2] = true;
+    QuestionHook = AnswerAndNoteTheBar;
+    Answer = true;
+    SendCallback(SendButton, nullptr);
+    EXPECT_EQ(BarAtPreview, 0.0f);
+    EXPECT_EQ(CaptionAtPreview, "Прочитано записей прибора: 6 - запись в прибор не начата");
+    // One record written: the bar full at one.
+    EXPECT_EQ(SendProgress->maximum(), 1.0f);
+    EXPECT_EQ(SendProgress->value(), 1.0f);
+    EXPECT_EQ(std::string(SendCaption->label()), "Запись в прибор: 1 из 1");
+}
+
 TEST_F(Preview, NothingToChangeWritesNothing) {
     Sim sim(dir, {"--count", "10", "--no-pace"});
     ConnectTo(sim);
