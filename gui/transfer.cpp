@@ -22,9 +22,11 @@
 // logged for each reply, and one box at the end of the flow tells how many
 // replies brought them.  A send and "Вернуть как было" run one write
 // (RunWrite): the read of the records it will overwrite, for the copy and
-// the preview (send_options.cpp), the preview of what changes and the
-// writes of only those records (preview.h), the summary, the check of what
-// was written, and the undo point it leaves (undo.h).
+// the preview (send_options.cpp), the preview of what changes (preview.h),
+// the copy saved once the write is sure to happen, the writes of only the
+// records that change, the summary, the check of what was written, and the
+// undo point it leaves and the copies it keeps (undo.h).  The buttons of
+// the main flows also answer to F2-F7 (keyboard.h).
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
 
