@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include "keyboard.h"
 #include "window.h"
 #include "worklog.h"
 
@@ -96,10 +97,10 @@ uint32_t KeepChanges(const CableRecord* table, uint8_t* write, uint32_t span, co
 }
 
 std::string ChangesText(const CableRecord* table, const uint8_t* write, uint32_t span, const CableRecord* held,
-                        uint32_t unchanged, uint32_t lines) {
+                        uint32_t stays, uint32_t lines, const PreviewWords& words) {
     uint32_t changed = 0;
     for (uint32_t i = 0; i < span && i < CATALOGUE_SLOTS; ++i) changed += write[i] ? 1 : 0;
-    std::string text = Format("Передача изменит записи в приборе: %u\n", changed);
+    std::string text = words.head + Format("%s изменит записи в приборе: %u\n", words.what.c_str(), changed);
     uint32_t shown = 0, used = 0;
     for (uint32_t i = 0; i < span && i < CATALOGUE_SLOTS; ++i) {
         if (!write[i]) continue;
@@ -110,26 +111,26 @@ std::string ChangesText(const CableRecord* table, const uint8_t* write, uint32_t
         ++shown;
     }
     if (shown < changed) text += Format("… и еще %u\n", changed - shown);
-    text += Format("Останутся как есть: %u записей\n", unchanged);
-    return text;
+    text += Format("Останутся как есть: %u записей\n", stays);
+    return text + words.foot;
 }
 
 bool ConfirmChanges(const CableRecord* table, const uint8_t* write, uint32_t span, const CableRecord* held,
-                    uint32_t unchanged) {
-    const std::string box = ChangesText(table, write, span, held, unchanged, PREVIEW_LINES_IN_BOX);
-    const bool yes = ShowPreviewBox(box.c_str());
-    const std::string all = ChangesText(table, write, span, held, unchanged, 0);
-    LogEntry("ВОПРОС", all + Format("Ответ: %s\n", yes ? "Передать" : "Отмена"));
+                    uint32_t stays, const PreviewWords& words) {
+    const std::string box = ChangesText(table, write, span, held, stays, PREVIEW_LINES_IN_BOX, words);
+    const bool yes = ShowPreviewBox(box.c_str(), words.yes.c_str());
+    const std::string all = ChangesText(table, write, span, held, stays, 0, words);
+    LogEntry("ВОПРОС", all + Format("Ответ: %s\n", yes ? words.yes.c_str() : "Отмена"));
     return yes;
 }
 
-void ReportNoChanges(uint32_t unchanged) {
+void ReportNoChanges(uint32_t unchanged, const std::string& what) {
     Report("ИНФОРМАЦИЯ",
-           Format("Прибор уже хранит передаваемые записи (%u)\nНичего не записано\n", unchanged),
-           Format("Прибор уже хранит передаваемые записи (%u). Ничего не записано\n", unchanged));
+           Format("Прибор уже хранит %s (%u)\nНичего не записано\n", what.c_str(), unchanged),
+           Format("Прибор уже хранит %s (%u). Ничего не записано\n", what.c_str(), unchanged));
 }
 
-bool ShowPreviewBox(const char* text) {
+bool ShowPreviewBox(const char* text, const char* yes_label) {
     if (QuestionHook) return QuestionHook("ВОПРОС", text);
     const int w = MainWindow->w() - 2 * BOX_MARGIN;
     const std::string shown = LabelText(WrapToWidth(text, w - 2 * BOX_MARGIN));
@@ -137,12 +138,13 @@ bool ShowPreviewBox(const char* text) {
     int tw = 0, th = 0;
     fl_measure(shown.c_str(), tw, th, 0);
     const int h = th + 3 * BOX_MARGIN + BUTTON_H;
-    Fl_Double_Window box(w, h, "ВОПРОС");
+    FocusWindow box(w, h, "ВОПРОС");
     Fl_Box message(BOX_MARGIN, BOX_MARGIN, w - 2 * BOX_MARGIN, th, shown.c_str());
     message.align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE);
     message.labelsize(FL_NORMAL_SIZE);
+    // "Отмена" first: the focus starts on it, and Tab goes on to the other.
     Fl_Return_Button cancel(w - BOX_MARGIN - BUTTON_W, h - BOX_MARGIN - BUTTON_H, BUTTON_W, BUTTON_H, "Отмена");
-    Fl_Button send(w - 2 * (BOX_MARGIN + BUTTON_W), h - BOX_MARGIN - BUTTON_H, BUTTON_W, BUTTON_H, "Передать");
+    KeyButton send(w - 2 * (BOX_MARGIN + BUTTON_W), h - BOX_MARGIN - BUTTON_H, BUTTON_W, BUTTON_H, yes_label);
     cancel.callback(Answer, nullptr);
     send.callback(Answer, &send);
     box.callback(Cancelled);   // Escape and the window's close button

@@ -14,8 +14,11 @@
 // file could not hold.  Records that would stay as they are are not
 // written.  The others are listed, record number, the name before and
 // after and each field that changes with its old and new value: in a box
-// up to a screenful, in the log all of them.  The box's "Отмена" is its
-// default (Return, Escape, the focus); only "Передать" writes.
+// up to a screenful, in the log all of them; then how many records of the
+// range stay as they are, and, for a send, whether it can be undone (the
+// undo's own preview names the copy it puts back).  The box's "Отмена" is
+// its default (Return, Escape, the focus); only "Передать" ("Вернуть" for
+// the undo) writes.
 #pragma once
 
 #include <cstdint>
@@ -30,22 +33,38 @@
 uint32_t KeepChanges(const CableRecord* table, uint8_t* write, uint32_t span, const CableRecord* held,
                      uint8_t* same, uint32_t* unchanged);
 
-// The preview's text: the changes of the slots marked in `write`, at most
-// `lines` lines of them (all: 0) and "… и еще N записей" for the rest,
-// then how many records stay as they are.
+// What the box says around the list of changes, and its button that
+// writes.  A send: "Передача изменит записи в приборе: n", and below the
+// list whether it can be undone; the undo: which copy it puts back above
+// the list, "Возврат изменит …", and "Вернуть".
+struct PreviewWords {
+    std::string head;                  // lines above the list
+    std::string what = "Передача";     // what writes
+    std::string foot;                  // lines below the list
+    std::string yes = "Передать";      // the button that writes (the log's answer)
+};
+
+// The preview's text: `words.head`, the changes of the slots marked in
+// `write`, at most `lines` lines of them (all: 0) and "… и еще N записей"
+// for the rest, then how many records of the range stay as they are
+// (`stays`: those the write leaves alone, whether found the same or not
+// written at all), then `words.foot`.
 std::string ChangesText(const CableRecord* table, const uint8_t* write, uint32_t span, const CableRecord* held,
-                        uint32_t unchanged, uint32_t lines);
+                        uint32_t stays, uint32_t lines, const PreviewWords& words = PreviewWords{});
 
 // Lists the changes in a box and the log and asks whether to write them;
-// true for "Передать".  The answer is logged.
+// true for `words.yes`.  The answer is logged.
 bool ConfirmChanges(const CableRecord* table, const uint8_t* write, uint32_t span, const CableRecord* held,
-                    uint32_t unchanged);
-// Tells that the instrument already holds all `unchanged` records: nothing
-// is written.
-void ReportNoChanges(uint32_t unchanged);
+                    uint32_t stays, const PreviewWords& words = PreviewWords{});
+// Tells that the instrument already holds all `unchanged` records (`what`:
+// "передаваемые записи", or the copy's records for the undo): nothing is
+// written.
+void ReportNoChanges(uint32_t unchanged, const std::string& what = "передаваемые записи");
 
-// The box: `text`, "Передать" and "Отмена" (the default).  True for
-// "Передать".  A test's QuestionHook (worklog.h) answers in its place.
-bool ShowPreviewBox(const char* text);
+// The box: `text`, `yes` and "Отмена" (the default: the focus starts on
+// it, and Return, Escape and the close button give it).  Tab moves the
+// focus; Return or Space press the button that has it.  True for `yes`.
+// A test's QuestionHook (worklog.h) answers in its place.
+bool ShowPreviewBox(const char* text, const char* yes = "Передать");
 // Lines of changes the box shows; the log shows them all.
 constexpr uint32_t PREVIEW_LINES_IN_BOX = 18;

@@ -4,10 +4,12 @@
 // How this works: both read records 1..count with ReadInstrument
 // (transfer_view.h), the way a receive does, into tables of their own (the
 // catalogue being sent stays as it is).  One read before a send serves the
-// copy and the preview alike.  The copy goes to a catalogue file written
-// beside its name and put in place when complete; a read or copy that
-// fails leaves its partial file and stops the send before anything is
-// written.  The check compares, slot by slot, what a send writes as the
+// copy and the preview alike; the copy is saved from it only once the send
+// is sure to write (a send cancelled at its preview, or one that would
+// change nothing, leaves no copy), to a catalogue file written beside its
+// name and put in place when complete.  A read or copy that fails stops
+// the send before anything is written; a failed copy leaves its partial
+// file.  The check compares, slot by slot, what a send writes as the
 // instrument stores it (AsWritten, record_frame.h: the name padded as
 // sent, the six values, metal, twist; the items are not sent) with what
 // came back, by the rules of the catalogue comparison (catdiff.h), and
@@ -21,6 +23,7 @@
 
 #include "catalogue/catdiff.h"
 #include "catalogue/record_frame.h"
+#include "text/files.h"
 #include "transfer_view.h"
 #include "reports.h"
 #include "widgets.h"
@@ -35,6 +38,7 @@ namespace {
 CableRecord InstrumentAfter[CATALOGUE_SLOTS];
 
 std::string CopyName;
+std::time_t CopyAt = 0;
 
 // Records named in the box; the log names them all.
 constexpr size_t NAMED_IN_BOX = 12;
@@ -49,11 +53,11 @@ void ReportReadFailed() {
            "Записи прибора перед передачей не прочитаны. Записи в прибор не переданы\n");
 }
 
-// Reads into `into` and `out`; a port failure is reported and ends the
-// read.
-bool ReadInto(CableRecord* into, OutputFile* out, uint32_t count, uint32_t* got) {
+// Reads into `into`, shown on the send page's bar as `what`; a port
+// failure is reported and ends the read.
+bool ReadInto(CableRecord* into, uint32_t count, uint32_t* got, const char* what) {
     try {
-        return ReadInstrument(count, into, nullptr, out, got, SendProgress);
+        return ReadInstrument(count, into, nullptr, nullptr, got, SendProgress, what);
     } catch (const TTYException& e) {
         ReportPortFailure(e.reason);
         return false;
@@ -88,26 +92,27 @@ void ReportDifferences(const std::vector<CatDiffEntry>& diffs, const std::vector
 
 }  // namespace
 
-bool ReadBeforeSend(uint32_t count, bool copy) {
+bool ReadBeforeSend(uint32_t count) {
     uint32_t got = 0;
-    if (!copy) {
-        if (ReadInto(InstrumentBefore, nullptr, count, &got)) return true;
-        ReportReadFailed();
-        return false;
-    }
-    std::string& name = CopyName;
-    name = TimedFileName(COPY_FILE_PREFIX);
+    if (ReadInto(InstrumentBefore, count, &got, "Чтение записей прибора перед передачей")) return true;
+    ReportReadFailed();
+    return false;
+}
+
+bool SaveCopy(uint32_t count) {
+    CopyName = TimedFileName(COPY_FILE_PREFIX);
+    CopyAt = std::time(nullptr);
     static OutputFile out;
-    if (!OpenOutput(&out, name.c_str())) {
+    if (!OpenOutput(&out, CopyName.c_str())) {
         ReportUnusable(out.name, UnusableLineBox(out.name));
         ReportOutputFailure(out);
         ReportCopyFailed();
         return false;
     }
-    const bool read = out.ok && ReadInto(InstrumentBefore, &out, count, &got);
-    const OutputEnd end = FinishOutput(&out, read);
+    for (uint32_t i = 0; i < count && out.ok; ++i) OutputRecord(&out, InstrumentBefore[i]);
+    const OutputEnd end = FinishOutput(&out, out.ok);
     if (end == OutputEnd::InPlace) {
-        LogEntry("ИНФОРМАЦИЯ", Format("Копия прибора: %u записей в файле '%s'\n", count, name.c_str()));
+        LogEntry("ИНФОРМАЦИЯ", Format("Копия прибора: %u записей в файле '%s'\n", count, CopyName.c_str()));
         return true;
     }
     ReportOutputFailure(out);
@@ -117,9 +122,18 @@ bool ReadBeforeSend(uint32_t count, bool copy) {
 
 const std::string& CopyFileName() { return CopyName; }
 
+std::time_t CopyTime() { return CopyAt; }
+
+void DropCopy() {
+    if (CopyName.empty()) return;
+    if (FileRemove(CopyName.c_str()))
+        LogEntry("ИНФОРМАЦИЯ", Format("Передача ничего не записала: копия '%s' удалена\n", CopyName.c_str()));
+    CopyName.clear();
+}
+
 int32_t VerifySent(const CableRecord* table, const uint8_t* marks, uint32_t span) {
     uint32_t got = 0;
-    if (!ReadInto(InstrumentAfter, nullptr, span, &got)) {
+    if (!ReadInto(InstrumentAfter, span, &got, "Проверка: чтение записей прибора")) {
         Report("ОШИБКА", "Проверка не выполнена: записи из прибора не прочитаны\n");
         return -1;
     }

@@ -1,10 +1,11 @@
 // The send's options: the read of the instrument's records before they
-// are overwritten (kept as a copy, and compared by the preview), and a
-// check of what the instrument holds afterwards.  Both run inside the
-// send's callback, on the open port.
+// are overwritten (compared by the preview, and kept as a copy once the
+// send is sure to write), and a check of what the instrument holds
+// afterwards.  Both run inside the send's callback, on the open port.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "catalogue/record.h"
@@ -13,13 +14,24 @@
 extern CableRecord InstrumentBefore[CATALOGUE_SLOTS];
 
 // Reads the `count` records a send is about to overwrite into
-// InstrumentBefore; with `copy`, saves them as TimedFileName(COPY_FILE_PREFIX)
-// (CopyFileName), written beside and put in place when complete.  Reports
-// a failure; returns true when the records were read (and the copy saved).
+// InstrumentBefore, showing the read on the send page's bar as a read
+// (ShowReading, transfer_view.h).  Reports a failure; returns true when
+// the records were read.
+bool ReadBeforeSend(uint32_t count);
+
+// Saves InstrumentBefore's records 1..count as the copy before a send, as
+// TimedFileName(COPY_FILE_PREFIX) (CopyFileName), written beside and put
+// in place when complete, and logs it.  The send calls it once it is sure
+// to write: after the preview was answered "Передать".  Reports a failure
+// ("Копия прибора не сохранена"); returns true when the copy is in place.
 constexpr char COPY_FILE_PREFIX[] = "Vistemar_Copy";
-bool ReadBeforeSend(uint32_t count, bool copy);
-// The name of the copy the last ReadBeforeSend saved.
+bool SaveCopy(uint32_t count);
+// The name of the copy the last SaveCopy saved, and when it saved it.
 const std::string& CopyFileName();
+std::time_t CopyTime();
+// Removes the copy the last SaveCopy saved (a send that then wrote
+// nothing), and logs it.
+void DropCopy();
 // Reads records 1..span back after a send and reports in a box and the log
 // whether the instrument holds what writing `table` stores in the slots
 // marked in `marks` (among 0..span-1), naming the records that differ.

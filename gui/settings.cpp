@@ -81,6 +81,6 @@ void ResetSettings() {
     PortModeChoice->value("АВТО");
     PortModeCallback(PortModeChoice, nullptr);
     VerifyAfterSendCheck->value(0);
-    CopyBeforeSendCheck->value(0);
+    CopyBeforeSendCheck->value(1);
     PreviewBeforeSendCheck->value(1);
 }

@@ -12,6 +12,7 @@ extern uint32_t ManualPortNumber;      // 0 until the user enters one
 std::string RangeText(int which);
 
 // The settings as at start: automatic port search, no manual port number,
-// the copy and the check off, the preview of a send's changes on.  The record count is the catalogue's
+// the preview of a send's changes and the copy before it on (so that a
+// send can be undone), the check off.  The record count is the catalogue's
 // (catalogue_state.h).
 void ResetSettings();

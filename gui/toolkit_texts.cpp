@@ -1,7 +1,11 @@
 // The toolkit's own texts in Russian.
 #include "toolkit_texts.h"
 
+#include <FL/Fl.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/fl_ask.H>
 
@@ -25,6 +29,26 @@ void FileChooserLabels() {
     Fl_Native_File_Chooser::file_exists_message = "Файл уже есть. Заменить его?";
 }
 
+// Room between a label and the window's edge, and between the label and
+// its field.
+constexpr int LABEL_GAP = 6;
+
+// The chooser's "Показать:" choice in `g` or a group within it.
+Fl_Choice* ShowChoice(Fl_Group* g) {
+    for (int i = 0; i < g->children(); ++i) {
+        Fl_Widget* w = g->child(i);
+        Fl_Choice* c = dynamic_cast<Fl_Choice*>(w);
+        if (c && c->label() == Fl_File_Chooser::show_label) return c;
+        if (Fl_Group* inner = w->as_group())
+            if (Fl_Choice* found = ShowChoice(inner)) return found;
+    }
+    return nullptr;
+}
+
+void FitSoon(void*) {
+    if (!GiveChooserLabelsRoom()) Fl::repeat_timeout(0.05, FitSoon);
+}
+
 }  // namespace
 
 void UseRussianToolkitTexts() {
@@ -35,3 +59,26 @@ void UseRussianToolkitTexts() {
     fl_no = TOOLKIT_NO;
     FileChooserLabels();
 }
+
+bool GiveChooserLabelsRoom() {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+        Fl_Choice* c = ShowChoice(w);
+        if (!c) continue;
+        fl_font(c->labelfont(), c->labelsize());
+        const int label = static_cast<int>(fl_width(c->label()));
+        Fl_Group* row = c->parent();
+        const int left = row->x() + label + LABEL_GAP;
+        if (c->x() < left) {
+            const int right = c->x() + c->w();
+            c->resize(left, c->y(), right - left, c->h());
+            row->init_sizes();
+            w->redraw();
+        }
+        return true;
+    }
+    return false;
+}
+
+void FitChooserLabelsWhileOpen() { Fl::add_timeout(0.0, FitSoon); }
+
+void StopFittingChooserLabels() { Fl::remove_timeout(FitSoon); }

@@ -22,9 +22,11 @@
 // logged for each reply, and one box at the end of the flow tells how many
 // replies brought them.  A send and "Вернуть как было" run one write
 // (RunWrite): the read of the records it will overwrite, for the copy and
-// the preview (send_options.cpp), the preview of what changes and the
-// writes of only those records (preview.h), the summary, the check of what
-// was written, and the undo point it leaves (undo.h).
+// the preview (send_options.cpp), the preview of what changes (preview.h),
+// the copy saved once the write is sure to happen, the writes of only the
+// records that change, the summary, the check of what was written, and the
+// undo point it leaves and the copies it keeps (undo.h).  The buttons of
+// the main flows also answer to F2-F7 (keyboard.h).
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
 
@@ -42,6 +44,7 @@
 #include "reports.h"
 #include "send_options.h"
 #include "session.h"
+#include "toolkit_texts.h"
 #include "undo.h"
 #include "widgets.h"
 #include "worklog.h"
@@ -90,7 +93,7 @@ bool PortReady() {
 // `*stored`; each slot received holds data.  Returns true when all arrived
 // and were written.
 bool ReceiveRecords(OutputFile* out, uint32_t count, uint32_t* stored) {
-    return ReadInstrument(count, Catalogue.records, Slots.filled, out, stored, ReceiveProgress);
+    return ReadInstrument(count, Catalogue.records, Slots.filled, out, stored, ReceiveProgress, "Прием из прибора");
 }
 
 // The first slot to be written whose metal text begins no table entry, or
@@ -125,9 +128,12 @@ private:
 
 // Sends the slots of `table` marked in `write` among 0..count-1, marking
 // in `sent` those whose reply passed and counting them in `*confirmed`.
+// The bar counts the records to write, from zero.
 void SendRecords(CableRecord* table, uint32_t count, const uint8_t* write, uint8_t* sent, unsigned* confirmed) {
     SlotSource source(table, count, write);
-    WindowView view(SendProgress, count, sent);
+    uint32_t to_write = 0;
+    for (uint32_t i = 0; i < count; ++i) to_write += write[i] ? 1 : 0;
+    WindowView view(SendProgress, to_write, "Запись в прибор", sent);
     TransferTally tally;
     try {
         WriteRecords(WindowPort(), count, source, view, &tally);
@@ -217,7 +223,10 @@ std::string ChooseFile() {
     if (ChooseFileHook) return ChooseFileHook();
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
     chooser.title("Открыть файл...");
-    if (chooser.show() != 0 || !chooser.filename()) return "";
+    FitChooserLabelsWhileOpen();
+    const int shown = chooser.show();
+    StopFittingChooserLabels();
+    if (shown != 0 || !chooser.filename()) return "";
     return chooser.filename();
 }
 
@@ -324,23 +333,60 @@ struct WriteJob {
     bool preview = false;  // show the changes first, write only those
     bool copy = false;     // save a copy of the records it overwrites
     bool verify = false;   // read the records back afterwards
+    const UndoPlan* undo = nullptr;   // the undo of this plan, not a send
 };
 
 // The slots a write may have changed: those confirmed, and the one it
-// stopped at (its reply missing or damaged).
-void MarkTouched(const uint8_t* write, const uint8_t* sent, uint32_t count, uint8_t* touched) {
-    bool stop_found = false;
+// stopped at (its reply missing or damaged).  Returns true when there is
+// any.
+bool MarkTouched(const uint8_t* write, const uint8_t* sent, uint32_t count, uint8_t* touched) {
+    bool stop_found = false, any = false;
     for (uint32_t i = 0; i < count; ++i) {
         touched[i] = sent[i];
         if (write[i] && !sent[i] && !stop_found) {
             touched[i] = 1;
             stop_found = true;
         }
+        any = any || touched[i];
     }
+    return any;
+}
+
+// What the preview box says around the changes: for the undo, the copy it
+// puts back; for a send, whether it can be undone.
+PreviewWords WordsFor(const WriteJob& job) {
+    PreviewWords words;
+    if (job.undo) {
+        words.head = Format("Возврат записей прибора N %06u из копии '%s'\n(копия снята %s)\n",
+                            job.undo->serial, job.undo->file.c_str(), ClockText(job.undo->taken, true).c_str());
+        words.what = "Возврат";
+        words.yes = "Вернуть";
+    } else if (job.copy) {
+        words.foot = "Перед записью будет сохранена копия прибора:\n"
+                     "передачу можно будет отменить: \"Вернуть как было\" (F7)\n";
+    } else {
+        words.foot = "Копия прибора выключена: передачу нельзя будет отменить\n"
+                     "(Настройки: \"Сохранять копию прибора перед передачей\")\n";
+    }
+    return words;
+}
+
+// The summary of a write that wrote `sent` records and found `unchanged`
+// the same.
+std::string WriteSummary(const WriteJob& job, unsigned sent, uint32_t unchanged) {
+    if (job.undo) {
+        std::string summary = Format("Возвращено из копии записей: %u\n", sent);
+        if (unchanged) summary += Format("Уже были такими, как в копии: %u\n", unchanged);
+        return summary;
+    }
+    std::string summary = Format("Записано в прибор %u записей\n", sent);
+    if (job.preview) summary += Format("Уже были такими же и не записаны: %u\n", unchanged);
+    return summary;
 }
 
 // Runs `job`: the read before it (for the copy and the preview), the
-// preview, the write, its summary and the check; then the undo point.
+// preview, the copy, the write, its summary and the check; then the undo
+// point and the copies kept.
 void RunWrite(const WriteJob& job) {
     const uint32_t span = PastLastMarked(job.write, job.count);
     uint8_t same[CATALOGUE_SLOTS] = {};
@@ -348,43 +394,68 @@ void RunWrite(const WriteJob& job) {
     // The copy and the preview read records 1 up to the last one written,
     // so that loading the copy and sending it back puts every record where
     // it was.
-    if ((job.copy || job.preview) && !ReadBeforeSend(span, job.copy)) {
+    if ((job.copy || job.preview) && !ReadBeforeSend(span)) {
         ReportStrayReplies();
         return;
     }
+    // The bar has shown the read; the write has not begun.
+    if (job.copy || job.preview)
+        ShowBar(SendProgress, 0, Format("Прочитано записей прибора: %u - запись в прибор не начата", span));
     if (job.preview) {
         const uint32_t changed = KeepChanges(job.table, job.write, span, InstrumentBefore, same, &unchanged);
-        if (changed == 0) ReportNoChanges(unchanged);
-        if (changed == 0 || !ConfirmChanges(job.table, job.write, span, InstrumentBefore, unchanged)) {
+        if (changed == 0) {
+            ReportNoChanges(unchanged, job.undo ? "записи копии" : "передаваемые записи");
+            ShowBar(SendProgress, 0, "Ничего не записано: прибор уже хранит эти записи");
+            ReportStrayReplies();
+            return;
+        }
+        if (!ConfirmChanges(job.table, job.write, span, InstrumentBefore, job.count - changed, WordsFor(job))) {
+            ShowBar(SendProgress, 0, "Ничего не записано: отменено");
             ReportStrayReplies();
             return;
         }
     }
+    // The copy is kept only for a send that writes.
+    if (job.copy && !SaveCopy(span)) {
+        ShowBar(SendProgress, 0, "Ничего не записано: копия прибора не сохранена");
+        ReportStrayReplies();
+        return;
+    }
     uint8_t sent_slots[CATALOGUE_SLOTS] = {};
     unsigned sent = 0;
+    uint32_t to_write = 0;
+    for (uint32_t i = 0; i < job.count; ++i) to_write += job.write[i] ? 1 : 0;
+    bool failed = false;
     try {
         SendRecords(job.table, job.count, job.write, sent_slots, &sent);
     } catch (const TTYException& e) {
+        failed = true;
         ReportPortFailure(e.reason);
     }
+    const bool complete = !failed && sent == to_write;
     if (job.from_catalogue) {
         ForgetSentEdits(sent_slots);
         ForgetSentEdits(same);
     }
     ReportStrayReplies();
-    SendProgress->value(static_cast<float>(sent));
-    Fl::check();
-    std::string summary = Format("Записано в прибор %u записей\n", sent);
-    if (job.preview) summary += Format("Уже были такими же и не записаны: %u\n", unchanged);
-    Report("ИНФОРМАЦИЯ", summary);
+    Report("ИНФОРМАЦИЯ", WriteSummary(job, sent, unchanged));
     // The check covers every record of the range: those written and those
     // found the same.
     uint8_t checked[CATALOGUE_SLOTS];
     for (uint32_t i = 0; i < CATALOGUE_SLOTS; ++i) checked[i] = sent_slots[i] || same[i];
     if (job.verify && sent > 0 && Port.IsOpen()) VerifySent(job.table, checked, PastLastMarked(checked, job.count));
     uint8_t touched[CATALOGUE_SLOTS] = {};
-    MarkTouched(job.write, sent_slots, job.count, touched);
-    AfterWrite(touched, job.count, job.copy);
+    const bool wrote = MarkTouched(job.write, sent_slots, job.count, touched);
+    if (!wrote) {
+        if (job.copy) DropCopy();
+        return;
+    }
+    if (job.undo) {
+        AfterUndo(*job.undo, complete);
+        return;
+    }
+    AfterSend(touched, job.count, job.copy);
+    if (job.copy && complete) KeepNewestCopies(Identity.serial);
 }
 
 }  // namespace
@@ -407,8 +478,6 @@ void ReceiveCallback(Fl_Widget*, void*) {
     ResetStrayReplies();
     try {
         complete = out.ok && ReceiveRecords(&out, count, &stored);
-        ReceiveProgress->value(static_cast<float>(stored));
-        Fl::check();
     } catch (const TTYException& e) {
         ReportPortFailure(e.reason);
     }
@@ -496,5 +565,7 @@ void UndoCallback(Fl_Widget*, void*) {
     ResetStrayReplies();
     LogEntry("ИНФОРМАЦИЯ", Format("Возврат записей прибора из копии '%s'\n", plan.file.c_str()));
     // The undo always shows what it changes and checks what it wrote.
-    RunWrite(WriteJob{plan.records, plan.marks, plan.span, false, true, false, true});
+    WriteJob job{plan.records, plan.marks, plan.span, false, true, false, true};
+    job.undo = &plan;
+    RunWrite(job);
 }

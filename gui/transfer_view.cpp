@@ -10,6 +10,7 @@
 #include "reports.h"
 #include "session.h"
 #include "text/files.h"
+#include "widgets.h"
 #include "worklog.h"
 
 namespace {
@@ -113,8 +114,10 @@ std::string FreeName(const std::string& stem) {
 
 }  // namespace
 
-WindowView::WindowView(Fl_Progress* bar, uint32_t maximum, uint8_t* done) : bar_(bar), done_(done) {
-    bar_->maximum(static_cast<float>(maximum));
+WindowView::WindowView(Fl_Progress* bar, uint32_t maximum, const char* what, uint8_t* done)
+    : bar_(bar), maximum_(maximum), what_(what), done_(done) {
+    bar_->maximum(static_cast<float>(maximum > 0 ? maximum : 1));
+    ShowBar(bar_, 0, Format("%s: 0 из %u", what, maximum));
 }
 
 void WindowView::Stray(uint32_t position, int32_t record, const Exchange& ex) {
@@ -138,17 +141,23 @@ void WindowView::OutOfStep(uint32_t position, int32_t record, const Exchange& ex
 
 void WindowView::Progress(uint32_t position) {
     if (done_) done_[position] = 1;
-    bar_->value(progress_);
-    progress_ += 1;
+    ++progress_;
+    ShowBar(bar_, static_cast<float>(progress_), Format("%s: %u из %u", what_.c_str(), progress_, maximum_));
+}
+
+void ShowBar(Fl_Progress* bar, float value, const std::string& text) {
+    bar->value(value);
+    Fl_Box* caption = bar == ReceiveProgress ? ReceiveCaption : bar == SendProgress ? SendCaption : nullptr;
+    if (caption) caption->copy_label(text.c_str());
     Fl::check();
 }
 
 TransferPort WindowPort() { return TransferPort{Port, SendBuffer, ReceiveBuffer}; }
 
 bool ReadInstrument(uint32_t count, CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got,
-                    Fl_Progress* bar) {
+                    Fl_Progress* bar, const char* what) {
     TableSink sink(into, filled, out, got);
-    WindowView view(bar, count);
+    WindowView view(bar, count, what);
     TransferTally tally;
     ReadRecords(WindowPort(), 1, count, sink, view, &tally);
     return tally.end == TransferEnd::Done;

@@ -5,8 +5,10 @@
 // all read records 1..count through the transfer engine
 // (catalogue/transfer_engine.h) with ReadInstrument, into a table of the caller's.
 // WindowView is the window's side of every transfer, reads and sends
-// alike: the bar moves after each record and the toolkit then redraws and
-// handles events (Fl::check); a missing or damaged reply, or one that is
+// alike: the bar starts empty, moves after each record and ends full when
+// every record went through, the line under it says what the bar counts
+// ("Чтение записей прибора перед передачей: 3 из 24"), and the toolkit
+// then redraws and handles events (Fl::check); a missing or damaged reply, or one that is
 // not the reply asked for (no record frame in a read, a record frame in a
 // send), or a reply cut by a stalled line, is told in boxes and ends the
 // transfer; bytes that belong to no frame are logged for each reply and
@@ -15,6 +17,7 @@
 // next frame could then be any record's.
 #pragma once
 
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Progress.H>
 
 #include <cstdint>
@@ -24,11 +27,11 @@
 #include "catalogue/transfer_engine.h"
 
 // The window's view of one transfer, with its bar going from 0 to
-// `maximum`.  `done`, when given, marks the positions whose record went
-// through.
+// `maximum` and the line under it saying "<what>: n из maximum".  `done`,
+// when given, marks the positions whose record went through.
 class WindowView : public TransferView {
 public:
-    WindowView(Fl_Progress* bar, uint32_t maximum, uint8_t* done = nullptr);
+    WindowView(Fl_Progress* bar, uint32_t maximum, const char* what, uint8_t* done = nullptr);
     void Stray(uint32_t position, int32_t record, const Exchange& ex) override;
     void NoAnswer(uint32_t position, int32_t record) override;
     bool Damaged(uint32_t position, int32_t record, const Exchange& ex, const uint8_t* bytes) override;
@@ -38,20 +41,26 @@ public:
 
 private:
     Fl_Progress* bar_;
+    uint32_t maximum_;
+    std::string what_;
     uint8_t* done_;
-    float progress_ = 0;
+    uint32_t progress_ = 0;
 };
+
+// Puts the bar `bar` at `value` and the line under it to `text` (the
+// caption that belongs to the bar), and lets the toolkit redraw.
+void ShowBar(Fl_Progress* bar, float value, const std::string& text);
 
 // The port and buffers of the session (session.h) as a transfer's line.
 TransferPort WindowPort();
 
 // Reads `count` records from record 1 into `into`, each also written to
 // `out` unless it is null, counting them in `*got` and showing the progress
-// in `bar`; `filled`, unless it is null, marks each slot read.  A missing,
+// in `bar` as `what`; `filled`, unless it is null, marks each slot read.  A missing,
 // damaged or unwritable record, or a reply that is no record frame, is
 // reported and ends the read: returns false.  TTYException passes through.
 bool ReadInstrument(uint32_t count, CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got,
-                    Fl_Progress* bar);
+                    Fl_Progress* bar, const char* what);
 
 // Starts the count of replies with stray bytes for a new flow; at its end
 // ReportStrayReplies shows the box when there were any.

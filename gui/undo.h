@@ -1,40 +1,63 @@
 // "Вернуть как было": putting back the instrument's records that the last
 // send overwrote, from the copy made before it.
 //
-// How this works: after a send that wrote anything, the records read
-// before it (send_options.h) become the undo point when they were saved as
-// a copy: the instrument's serial number, the copy's file, and which
-// records the send wrote (those confirmed, and the one it stopped at).  A
-// send without a copy leaves nothing to undo; the next send with one makes
-// a new point, and an undo that wrote anything uses its point up.  The
-// undo writes the point's records back through the send's own steps
-// (preview, write, check); it is refused while another instrument is
-// identified.  In a run that has made no send yet, the undo offers the
+// How this works: a send saves its copy only once it is sure to write
+// (send_options.h), so every copy file belongs to a send that wrote.  After
+// a send that wrote anything, the records read before it become the undo
+// point when they were saved as a copy: the instrument's serial number, the
+// copy's file and when it was taken, and which records the send wrote
+// (those confirmed, and the one it stopped at).  The point then records
+// what the last write of the run was, so that a refusal names its true
+// reason: a send made without a copy, or an undo that has already put the
+// point back (an undo that stopped early keeps the point, to be tried
+// again).  The next send with a copy makes a new point.  The undo writes
+// the point's records back through the send's own steps (preview, write,
+// check); its preview names the copy and counts every record of the send's
+// range that stays as it is.  It is refused while another instrument is
+// identified.  In a run that has written nothing yet, the undo offers the
 // newest copy file of the identified instrument in the working folder
-// (after a question), whole.
+// (after a question), whole.  After each send that wrote all it had to
+// with a copy, only the newest COPIES_KEPT copies of the instrument are
+// kept in the working folder; the older ones are removed, and the log
+// names them.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "catalogue/record.h"
 
+// Copies of one instrument kept in the working folder.
+constexpr uint32_t COPIES_KEPT = 20;
+
 // What an undo writes: slot i of `records` to record i+1, for the slots
-// marked in `marks` among 0..span-1; `file` is the copy they come from.
+// marked in `marks` among 0..span-1; `file` is the copy they come from,
+// taken at `taken` from the instrument `serial`.
 struct UndoPlan {
     std::string file;
+    std::time_t taken = 0;
+    uint32_t serial = 0;
     uint32_t span = 0;
     uint8_t marks[CATALOGUE_SLOTS] = {};
     CableRecord records[CATALOGUE_SLOTS] = {};
 };
 
-// After a write that changed the records marked in `touched` (among
-// 0..span-1): with `copy_saved`, the copy just saved is the new undo
-// point; without, there is nothing to undo.
-void AfterWrite(const uint8_t* touched, uint32_t span, bool copy_saved);
+// After a send that changed the records marked in `touched` (among
+// 0..span-1; at least one): with `copy_saved`, the copy just saved is the
+// new undo point; without, the last send cannot be undone.
+void AfterSend(const uint8_t* touched, uint32_t span, bool copy_saved);
+// After an undo of `plan` that wrote anything: `complete` when it wrote
+// every record it had to, which uses the point up.
+void AfterUndo(const UndoPlan& plan, bool complete);
 // Fills `plan` with what "Вернуть как было" writes now.  Tells the user
 // (box and log) why there is nothing, or asks about a copy file; returns
 // false when nothing is to be written.
 bool PlanUndo(UndoPlan* plan);
-// As at start: no send made in this run.
+// Removes all but the newest COPIES_KEPT copy files of the instrument
+// `serial` from the working folder, and logs the ones removed.
+void KeepNewestCopies(uint32_t serial);
+// `t` as "HH:MM:SS", or with `date` as "DD.MM.YYYY HH:MM:SS".
+std::string ClockText(std::time_t t, bool date = false);
+// As at start: nothing written in this run.
 void ResetUndo();

@@ -7,6 +7,7 @@
 // widgets and no others.
 #pragma once
 
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Input.H>
@@ -35,11 +36,14 @@ extern Fl_Input* RalField;
 extern Fl_Input* TwistField;
 extern Fl_Input_Choice* MetalChoice;
 
-// "Соединение": the receive and send pages.
+// "Соединение": the receive and send pages.  Under each bar a line says
+// what the bar counts (ShowBar, transfer_view.h).
 extern Fl_Progress* ReceiveProgress;
+extern Fl_Box* ReceiveCaption;
 extern Fl_Button* ReceiveButton;
 extern Fl_Button* SaveButton;
 extern Fl_Progress* SendProgress;
+extern Fl_Box* SendCaption;
 extern Fl_Button* LoadButton;
 extern Fl_Button* SendButton;
 extern Fl_Button* UndoButton;   // "Вернуть как было"

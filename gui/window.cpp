@@ -24,6 +24,7 @@
 #include "callbacks.h"
 #include "catalogue/record.h"
 #include "catalogue_state.h"
+#include "keyboard.h"
 #include "session.h"
 #include "settings.h"
 #include "toolkit_texts.h"
@@ -47,6 +48,7 @@ const Fl_Color DARK = FL_DARK3;   // colour 39 of the colour map
 const Fl_Fontsize LABEL_SIZE = 14;
 const Fl_Align TOP_LEFT = FL_ALIGN_TOP | FL_ALIGN_LEFT;
 const int STARTING_RECORD_COUNT = 100;
+const Fl_Fontsize CAPTION_SIZE = 11;
 
 // One style for every byte of a display: black Courier 10, no background.
 Fl_Text_Display::Style_Table_Entry StyleTable[1] = {};
@@ -59,27 +61,27 @@ const char HELP_TEXT[] =
     "2. На вкладке \"Настройки\" выберите, как искать порт:\n"
     "   АВТО - программа сама перебирает COM-порты ПК;\n"
     "   РУЧН - введите номер COM-порта (1-256).\n"
-    "3. Нажмите \"Поиск...\": порт, заводской номер и версия\n"
-    "   прибора появятся вверху. \"Конец связи\" закрывает порт.\n"
+    "3. Нажмите \"Поиск...\" (F2): порт, заводской номер и\n"
+    "   версия прибора появятся вверху. \"Конец связи\" - выход.\n"
     "\n"
     "ПРИЁМ И СОХРАНЕНИЕ\n"
     "4. Задайте в настройках количество скачиваемых записей\n"
-    "   и нажмите \"Принять данные\" (\"Прибор -------> ПК\");\n"
+    "   и нажмите \"Принять данные\" (F3, \"Прибор -------> ПК\");\n"
     "   записи сохранятся и в файл From_Vistemar_N_....txt.\n"
     "5. Выделите строки списка (Ctrl, Shift - несколько строк)\n"
-    "   и нажмите \"Сохранить в файл\".\n"
+    "   и нажмите \"Сохранить в файл\" (F4).\n"
     "\n"
     "ПРАВКА\n"
     "6. Щёлкните кабель в списке - справа появятся его\n"
     "   параметры. Значение принимается при уходе из поля и\n"
     "   приводится к допустимому диапазону (\"Настройки\").\n"
     "   Имя правьте над списком и нажмите \"Изменить имя кабеля\".\n"
-
     "\n"
     "ЗАГРУЗКА И ПЕРЕДАЧА\n"
-    "7. На странице \"ПК -------> Прибор\" нажмите \"Выбрать файл\",\n"
-    "   проверьте список и нажмите \"Передать данные\".\n"
-    "   Окно покажет изменения; \"Вернуть как было\" - отмена.\n";
+    "7. На странице \"ПК -------> Прибор\": \"Выбрать файл\" (F5),\n"
+    "   проверьте список, \"Передать данные\" (F6). Окно покажет\n"
+    "   изменения; \"Вернуть как было\" (F7) - отмена передачи.\n"
+    "Tab - поля и кнопки, Ctrl+Tab - вкладки, Esc - выход.\n";
 
 void FillStyleTable() {
     StyleTable[0].color = FL_BLACK;
@@ -120,9 +122,25 @@ Fl_Group* PlainGroup(int x, int y, int w, int h) {
 }
 
 Fl_Button* Button(int x, int y, int w, const char* label, Fl_Callback* cb) {
-    Fl_Button* b = new Fl_Button(x, y, w, 22, label);
+    Fl_Button* b = new KeyButton(x, y, w, 22, label);
     b->callback(cb);
     return b;
+}
+
+// A button of a main flow: its key presses it from anywhere in the window,
+// and its tooltip names the key.
+Fl_Button* FlowButton(int x, int y, int w, const char* label, Fl_Callback* cb, int key, const char* what) {
+    Fl_Button* b = Button(x, y, w, label, cb);
+    AddFlowKey(key, b);
+    b->copy_tooltip((std::string(what) + " - " + KeyName(key)).c_str());
+    return b;
+}
+
+// A field that only shows: a click selects its text, Tab passes it by.
+template <class Field>
+Field* ShowOnly(Field* f) {
+    f->clear_visible_focus();
+    return f;
 }
 
 // Fields and choices show their text in the fixed-pitch field font.
@@ -146,18 +164,24 @@ Fl_Output* RangeField(int which) {
         "Rпогон (Ом/км): ", "Rcu (Ом*мм2/м): ", "Ral (Ом*мм2/м): ",
         "Укрутка (К1*К2): ",
     };
-    Fl_Output* f = Looks(new Fl_Output(258, 290 + 30 * which, 184, 22, LABELS[which]));
+    Fl_Output* f = ShowOnly(Looks(new Fl_Output(258, 290 + 30 * which, 184, 22, LABELS[which])));
     f->value(RangeText(which).c_str());
     return f;
 }
 
 // The bar fills in the selection colour of the list: the page's own grey
-// would make a finished bar look like one that never started.
-Fl_Progress* Progress() {
+// would make a finished bar look like one that never started.  Under it,
+// in small type, the line that says what the bar counts.
+Fl_Progress* Progress(Fl_Box** caption) {
     Fl_Progress* p = new Fl_Progress(14, 466, 432, 10);
     p->selection_color(FL_SELECTION_COLOR);
     p->minimum(0);
     p->value(0);
+    *caption = new Fl_Box(14, 477, 432, 12);
+    (*caption)->box(FL_NO_BOX);
+    (*caption)->labelsize(CAPTION_SIZE);
+    (*caption)->labelcolor(FL_WHITE);
+    (*caption)->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
     return p;
 }
 
@@ -178,9 +202,9 @@ Display* TextDisplay(Fl_Text_Buffer** text, Fl_Text_Buffer** style) {
 void BuildConnectionFrame() {
     Fl_Group* frame = Frame(6, 56, 448, 65, "Соединение с прибором");
     frame->align(TOP_LEFT);
-    PortField = new Fl_Output(21, 61, 420, 24);
-    SearchButton = Button(21, 93, 100, "Поиск...", COM_Search);
-    IdentityField = new Fl_Output(131, 93, 201, 20);
+    PortField = ShowOnly(new Fl_Output(21, 61, 420, 24));
+    SearchButton = FlowButton(21, 93, 100, "Поиск...", COM_Search, FL_F + 2, "Найти прибор и установить связь");
+    IdentityField = ShowOnly(new Fl_Output(131, 93, 201, 20));
     IdentityField->value(NO_IDENTITY);
     EndButton = Button(343, 93, 100, "Конец связи", COM_EndSession);
     frame->end();
@@ -247,24 +271,26 @@ Fl_Group* TransferPage(const char* label) {
 Fl_Group* BuildReceivePage() {
     Fl_Group* page = TransferPage("Прибор -------> ПК        ");
     page->align(TOP_LEFT);
-    ReceiveProgress = Progress();
-    ReceiveButton = Button(46, 490, 140, "Принять данные", ReceiveCallback);
-    SaveButton = Button(267, 490, 140, "Сохранить в файл", SaveCallback);
+    ReceiveProgress = Progress(&ReceiveCaption);
+    ReceiveButton = FlowButton(46, 490, 140, "Принять данные", ReceiveCallback, FL_F + 3, "Принять записи из прибора");
+    SaveButton = FlowButton(267, 490, 140, "Сохранить в файл", SaveCallback, FL_F + 4,
+                            "Сохранить выделенные строки списка в файл");
     page->end();
     return page;
 }
 
 void BuildSendPage() {
     Fl_Group* page = TransferPage("        ПК -------> Прибор");
-    SendProgress = Progress();
-    LoadButton = Button(14, 490, 130, "Выбрать файл", LoadCallback);
-    SendButton = Button(158, 490, 140, "Передать данные", SendCallback);
-    UndoButton = Button(312, 490, 134, "Вернуть как было", UndoCallback);
+    SendProgress = Progress(&SendCaption);
+    LoadButton = FlowButton(14, 490, 130, "Выбрать файл", LoadCallback, FL_F + 5, "Загрузить записи из файла");
+    SendButton = FlowButton(158, 490, 140, "Передать данные", SendCallback, FL_F + 6, "Передать записи списка в прибор");
+    UndoButton = FlowButton(312, 490, 134, "Вернуть как было", UndoCallback, FL_F + 7,
+                            "Вернуть записи прибора, измененные последней передачей");
     page->end();
 }
 
 void BuildTransferTabs() {
-    Fl_Tabs* tabs = new Fl_Tabs(6, 429, 448, 88);
+    Fl_Tabs* tabs = new KeyTabs(6, 429, 448, 88);
     tabs->box(FL_UP_FRAME);
     Darken(tabs);
     Fl_Group* receive = BuildReceivePage();
@@ -360,8 +386,8 @@ void BuildHelpTab() {
     tab->end();
 }
 
-void BuildMainTabs() {
-    Fl_Tabs* tabs = new Fl_Tabs(2, 2, 456, 516);
+Fl_Tabs* BuildMainTabs() {
+    Fl_Tabs* tabs = new KeyTabs(2, 2, 456, 516);
     Darken(tabs);
     tabs->labelfont(FL_HELVETICA_BOLD);
     Fl_Group* connection = BuildConnectionTab();
@@ -370,6 +396,7 @@ void BuildMainTabs() {
     BuildHelpTab();
     tabs->end();
     tabs->value(connection);
+    return tabs;
 }
 
 }  // namespace
@@ -377,9 +404,10 @@ void BuildMainTabs() {
 void BuildMainWindow() {
     UseRussianToolkitTexts();
     FillStyleTable();
-    MainWindow = new Fl_Double_Window(460, 520, WINDOW_TITLE);
-    BuildMainTabs();
+    MainWindow = new FocusWindow(460, 520, WINDOW_TITLE);
+    Fl_Tabs* tabs = BuildMainTabs();
     MainWindow->end();
+    UseKeyboard(tabs);
     MainWindow->resizable(nullptr);
     MainWindow->callback(CloseCallback);
     ResetWindowState();
@@ -390,6 +418,8 @@ void ResetWindowState() {
     RecordCountField->value(CountText(STARTING_RECORD_COUNT).c_str());
     StartCatalogue(STARTING_RECORD_COUNT);
     ResetSettings();
+    for (Fl_Progress* bar : {ReceiveProgress, SendProgress}) bar->value(0);
+    for (Fl_Box* caption : {ReceiveCaption, SendCaption}) caption->label(nullptr);
     WorkLog = WORKLOG_FIRST_LINE;
     ResetUndo();
     ResetStrayReplies();

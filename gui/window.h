@@ -40,8 +40,8 @@ void BuildMainWindow();
 // Brings everything the window keeps back to how a start leaves it: no
 // session, an empty catalogue of 100 records with the list empty, the
 // settings at their start values (automatic search, no port number, the
-// preview on, the other options off), a new work log, no send to undo and
-// no transfer under way.  Each window test begins with it.
+// preview and the copy on, the check off), empty bars, a new work log, no
+// send to undo and no transfer under way.  Each window test begins with it.
 void ResetWindowState();
 
 extern Fl_Double_Window* MainWindow;

@@ -92,6 +92,49 @@ TEST_F(Gui, BoxesAndTheFileChooserSpeakRussian) {
             << label;
 }
 
+// The toolkit's file chooser (where the system offers none) lays out its
+// "Show:" choice for the English word; "Показать:" gets the room it needs
+// and is not cut at the window's left edge.
+bool ChooserLabelFits = false;
+bool ChooserSeen = false;
+void CheckChooserAndClose(void*) {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+        if (w == MainWindow || !w->modal()) continue;
+        std::vector<Fl_Widget*> all;
+        std::vector<Fl_Group*> groups{w};
+        while (!groups.empty()) {
+            Fl_Group* g = groups.back();
+            groups.pop_back();
+            for (int i = 0; i < g->children(); ++i) {
+                all.push_back(g->child(i));
+                if (g->child(i)->as_group()) groups.push_back(g->child(i)->as_group());
+            }
+        }
+        for (Fl_Widget* c : all) {
+            if (!c->label() || std::strcmp(c->label(), "Показать:") != 0) continue;
+            ChooserSeen = true;
+            fl_font(c->labelfont(), c->labelsize());
+            // The label is drawn right-aligned, ending 3 pixels left of its
+            // field, and must not reach past the row's left edge.
+            ChooserLabelFits = c->x() - 3 - c->parent()->x() >= fl_width(c->label());
+        }
+        w->hide();
+        return;
+    }
+    Fl::repeat_timeout(0.05, CheckChooserAndClose);
+}
+
+TEST_F(Gui, TheFileChoosersShowLabelIsNotCut) {
+    Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+    ChooserSeen = ChooserLabelFits = false;
+    Fl::add_timeout(0.3, CheckChooserAndClose);
+    LoadCallback(LoadButton, nullptr);
+    Fl::remove_timeout(CheckChooserAndClose);
+    ASSERT_TRUE(ChooserSeen);
+    EXPECT_TRUE(ChooserLabelFits);
+    EXPECT_EQ(Catalogue.count, 100u);   // cancelled: nothing loaded
+}
+
 TEST_F(Gui, FinishedProgressBarsShowAgainstTheirPage) {
     for (Fl_Progress* bar : {ReceiveProgress, SendProgress}) {
         EXPECT_NE(bar->selection_color(), bar->parent()->color());

@@ -24,12 +24,18 @@
 #    1-3 only; "1,5" typed into "Диаметр (мм)" is sent as 1.5.  The
 #    instrument's stored records are checked; this run turns the preview of
 #    a send's changes off;
-# 5. the preview and the undo: with the copy before a send on, a receive of
+# 5. the preview and the undo, with the settings as the window starts (the
+#    copy before a send is on at first; no setting is touched): a receive of
 #    5, a file with records 2 and 4 changed loaded through the toolkit's
-#    file chooser, a send whose preview lists them and is confirmed, then
-#    "Вернуть как было", confirmed in its own preview.  Only records 2 and
-#    4 are written each time, and afterwards the instrument holds what it
-#    held before the send.
+#    file chooser (its "Показать:" not cut), a send whose preview lists them
+#    and is confirmed, then "Вернуть как было", confirmed in its own preview.
+#    Only records 2 and 4 are written each time, and afterwards the
+#    instrument holds what it held before the send;
+# 6. the same flow by keys alone: Ctrl+Tab to "Настройки", Tab to the
+#    record count, F2 search, F3 receive, F5 load (the chooser answered by
+#    typing), F6 send with the preview answered by Tab and Return, F7 undo
+#    answered the same way, Escape to close.  The focus ring must show on
+#    "Поиск..." after one Tab from the tab row.
 #
 # Screenshots of every stage go to SCREENSHOT_DIR.  Any failed check ends
 # the script with status 1 and a message naming the step.
@@ -59,7 +65,7 @@ need_tools xdotool import convert iconv realpath
 SHOTS=$(shots_dir "$3") || exit 1
 rm -f "$SHOTS"/search_*.png "$SHOTS"/tab_*.png "$SHOTS"/manual_*.png "$SHOTS"/run_*.png \
       "$SHOTS"/question_*.png "$SHOTS"/given_*.png "$SHOTS"/preview_*.png "$SHOTS"/undo_*.png \
-      "$SHOTS"/FAILED_*.png
+      "$SHOTS"/keys_*.png "$SHOTS"/FAILED_*.png
 
 TITLE="Vistemar <-> ПК (версия 2.0 от 9.11.2026)"
 WAIT=20          # seconds for anything that should happen at once
@@ -225,6 +231,8 @@ pixel() {
         sed -n '2s/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
 }
 is_white() { [ "$(pixel "$1" "$2")" = "255,255,255" ]; }
+# The focus ring's colour (keyboard.cpp).
+is_amber() { [ "$(pixel "$1" "$2")" = "255,190,0" ]; }
 not_white() { ! is_white "$@"; }
 # Runs the check "$@" until it holds, for up to $WAIT seconds.
 eventually() {
@@ -255,8 +263,10 @@ RECORD_COUNT="394 111"; PORT_MODE_BUTTON="430 141"; PORT_NUMBER="394 171"
 # The send's options on "Настройки": the preview, the check, the copy.
 PREVIEW_OPTION="24 197"; COPY_OPTION="24 241"
 # The progress bar (14, 466, 432, 10): a point a quarter along, one near its
-# end, and a point of the page below it.
-PROGRESS_LEFT="120 471"; PROGRESS_RIGHT="440 471"; PAGE_BELOW_BAR="30 483"
+# end, and a point of the page below it, right of the line under the bar.
+PROGRESS_LEFT="120 471"; PROGRESS_RIGHT="440 471"; PAGE_BELOW_BAR="443 483"
+# Just outside the left edge of "Поиск..." (21, 93, 100, 22): the focus ring.
+SEARCH_RING="19 104"
 
 # ---------------------------------------------------------------------------
 # The simulated instrument and the machine around it.
@@ -700,7 +710,7 @@ log_has "$RUN4" "Ответ: Нет"
 stop_sim
 
 # ---------------------------------------------------------------------------
-step "5 preview and undo: start, the copy before a send turned on"
+step "5 preview and undo: start, the settings as the window starts"
 SAVED5=$TMP/instrument5.txt
 start_sim 5 --count 5 --save "$SAVED5"
 ROOT5=$TMP/root5
@@ -718,7 +728,6 @@ click $SEARCH
 close_box "ПОМОЩЬ"
 close_box "ИНФОРМАЦИЯ"
 click $TAB_SETTINGS
-click $COPY_OPTION
 type_field $RECORD_COUNT 5
 screenshot undo_settings.png
 click $TAB_CONNECTION
@@ -787,6 +796,117 @@ log_has "$RUN5" "Ответ: Передать"
 log_has "$RUN5" "Проверка: прибор хранит переданные записи: 2"
 log_lines "$RUN5" | grep -E "^Возврат записей прибора из копии 'Vistemar_Copy_N_001234_[0-9-]+\.txt'$" >/dev/null ||
     fail "LogFile.txt does not name the copy the undo put back"
+stop_sim
+
+# ---------------------------------------------------------------------------
+# Run 6 presses keys only: no click, no mouse.
+
+# Presses the keys named in the arguments in the main window.
+keys() {
+    focus_main
+    xdo key --delay 60 "$@" || fail "pressing $* failed"
+    sleep 0.2
+}
+
+# The box titled $1: waits for it, takes screenshot $2 of it (when named)
+# and presses the keys that follow in it, then waits for it to go.
+answer_box() {
+    local title=$1 shot=$2 b
+    shift 2
+    b=$(wait_window "$title" "$WAIT_LONG") || check_exited
+    sleep 0.3
+    [ -n "$shot" ] && screenshot "$shot"
+    xdo windowfocus --sync "$b" key --delay 100 "$@" || fail "could not press $* in the \"$title\" box"
+    wait_gone "$b" "the \"$title\" box"
+}
+
+step "6 keys only: start"
+SAVED6=$TMP/instrument6.txt
+start_sim 6 --count 5 --save "$SAVED6"
+ROOT6=$TMP/root6
+make_sysfs "$ROOT6"
+RUN6=$TMP/6
+for prefs in "$RUN6/home/.config/fltk.org" "$RUN6/home/.fltk/fltk.org"; do
+    mkdir -p "$prefs"
+    printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
+        >"$prefs/fltk.prefs"
+done
+start_link "$RUN6" VIST_SYSFS_ROOT="$ROOT6"
+
+step "6 keys only: the focus is seen on \"Соединение\""
+# The focus starts on the tab row; one Tab takes it to "Поиск...".
+keys Tab
+eventually is_amber $SEARCH_RING || fail "no focus ring round \"Поиск...\" after Tab (pixel $(pixel $SEARCH_RING))"
+screenshot keys_focus_search.png
+
+step "6 keys only: record count 5 on \"Настройки\""
+keys ctrl+Tab ctrl+Tab Tab Tab ctrl+a
+xdo type --delay 30 5 || fail "typing the count failed"
+keys Tab
+screenshot keys_settings.png
+
+step "6 keys only: F2 search, F3 receive"
+keys F2
+answer_box "ПОМОЩЬ" "" Return
+answer_box "ИНФОРМАЦИЯ" "" Return
+keys F3
+answer_box "ИНФОРМАЦИЯ" keys_received_box.png Return
+RECV6=$RUN6/From_Vistemar_N_001234.txt
+[ "$(wc -l <"$RECV6")" -eq 6 ] || fail "the receive by F3 wrote $(wc -l <"$RECV6") lines, not 6 (the count typed: 5)"
+
+step "6 keys only: F5 load a file with records 2 and 4 changed"
+CHANGED6=$RUN6/changed6.txt
+{
+    sed -n '1,2p' "$RECV6"
+    sed -n 3p "$RECV6" | LC_ALL=C awk -F '\t' 'BEGIN { OFS = "\t" } { $2 = "9.250000"; print }'
+    sed -n 4p "$RECV6"
+    sed -n 5p "$RECV6" | LC_ALL=C awk -F '\t' 'BEGIN { OFS = "\t" } { $4 = "3.500000"; print }'
+    sed -n 6p "$RECV6"
+} >"$CHANGED6" || fail "cannot write the changed file"
+keys F5
+chooser=$(wait_window "Открыть файл..." "$WAIT") || check_exited
+sleep 0.3
+screenshot keys_chooser.png
+xdo windowfocus --sync "$chooser" key ctrl+a || fail "could not select the chooser's file name"
+xdo type --delay 20 "$(basename "$CHANGED6")" || fail "could not type the file name"
+xdo key Return || fail "Return in the chooser failed"
+wait_gone "$chooser" "the file chooser"
+
+step "6 keys only: F6 send, the preview answered by Tab and Return"
+keys F6
+b=$(wait_window "ВОПРОС" "$WAIT_LONG") || check_exited
+sleep 0.3
+screenshot keys_preview_box.png
+xdo windowfocus --sync "$b" key Tab || fail "Tab in the preview box failed"
+sleep 0.3
+screenshot keys_preview_send_focused.png
+xdo key Return || fail "Return in the preview box failed"
+wait_gone "$b" "the preview box"
+answer_box "ИНФОРМАЦИЯ" keys_sent_box.png Return
+got=$(field "$SAVED6" 3 2)
+[ "$got" = "9.250000" ] || fail "the instrument holds the diameter \"$got\" for record 2, not 9.250000"
+got=$(field "$SAVED6" 5 4)
+[ "$got" = "3.500000" ] || fail "the instrument holds the KU \"$got\" for record 4, not 3.500000"
+
+step "6 keys only: F7 undo, its preview answered by Tab and Return"
+keys F7
+b=$(wait_window "ВОПРОС" "$WAIT_LONG") || check_exited
+sleep 0.3
+screenshot keys_undo_preview_box.png
+xdo windowfocus --sync "$b" key --delay 100 Tab Return || fail "could not answer the undo's preview"
+wait_gone "$b" "the undo's preview box"
+answer_box "ИНФОРМАЦИЯ" "" Return
+answer_box "ИНФОРМАЦИЯ" keys_undo_checked_box.png Return
+cmp -s <(unpadded <"$SAVED6") "$RECV6" ||
+    fail "after the undo by keys the instrument does not hold the records it held before the send"
+screenshot keys_done.png
+
+step "6 keys only: Escape"
+keys Escape
+wait_link_end Escape
+log_has "$RUN6" "Ответ: Передать"
+log_has "$RUN6" "Ответ: Вернуть"
+log_has "$RUN6" "Прочитано из прибора 5 записей"
 stop_sim
 
 echo "[$((SECONDS - T0))s] all checks passed; screenshots in $SHOTS"

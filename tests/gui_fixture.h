@@ -169,11 +169,13 @@ inline std::string FileFor(const std::vector<CableRecord>& records) {
 
 class Transfer : public Gui {
 protected:
-    // The send's steps one by one: these tests write without the preview,
-    // which the preview's own tests below turn on.
+    // The send's steps one by one: these tests write without the preview
+    // and the copy (both on as the window starts), which the tests of the
+    // preview and the undo turn on.
     void SetUp() override {
         Gui::SetUp();
         PreviewBeforeSendCheck->value(0);
+        CopyBeforeSendCheck->value(0);
     }
     // Opens the simulator's line through the manual port and identifies it.
     void ConnectTo(const Sim& sim) {

@@ -8,12 +8,14 @@
 
 // --- What a send will change, and putting it back ---------------------------
 
-// The sends of these tests show their changes first, as the window starts.
+// The sends of these tests show their changes first and keep a copy, as
+// the window starts.
 class Preview : public Transfer {
 protected:
     void SetUp() override {
         Transfer::SetUp();
         PreviewBeforeSendCheck->value(1);
+        CopyBeforeSendCheck->value(1);
     }
     // Receives `n` records: the catalogue then holds what the instrument does.
     void ReceiveAll(uint32_t n) {
@@ -63,7 +65,9 @@ TEST_F(Preview, ListsTheChangesAndWritesOnlyThem) {
                              "    Диаметр(мм): " + Printed(held[1].diameter) + " -> 7.500000\n"
                              "Запись 4: '" + Utf(held[3].name) + "' -> 'Новый кабель'\n"
                              "    Металл ТПЖ: " + Utf(held[3].metal) + " -> алюминий AT\n"
-                             "Останутся как есть: 3 записей\n";
+                             "Останутся как есть: 3 записей\n"
+                             "Перед записью будет сохранена копия прибора:\n"
+                             "передачу можно будет отменить: \"Вернуть как было\" (F7)\n";
     EXPECT_EQ(Messages[0].text, list);
     EXPECT_EQ(Messages[1].text, "Записано в прибор 2 записей\nУже были такими же и не записаны: 3\n");
     // The check compares every record of the range, written or not.
@@ -77,6 +81,57 @@ TEST_F(Preview, ListsTheChangesAndWritesOnlyThem) {
     EXPECT_EQ(WritesIn(frames), (std::vector<int>{1, 3}));
     EXPECT_EQ(frames[before + 8], "23 23 1B FF 00 05 01 00 00 00 05 6B");
     EXPECT_FALSE(HasUnsavedEdits());
+    // The one read served the copy as well.
+    EXPECT_EQ(FilesStartingWith(dir.path, "Vistemar_Copy_N_001234_").size(), 1u);
+}
+
+// Without the copy, the box says that the send cannot be undone; the
+// records of the range that the send does not write at all (after "Нет")
+// are counted with those that stay as they are.
+TEST_F(Preview, SaysWhenTheSendCannotBeUndoneAndCountsEveryRecordLeftAsItIs) {
+    Sim sim(dir, {"--count", "10", "--no-pace"});
+    ConnectTo(sim);
+    ReceiveAll(3);
+    Enter(RecordCountField, "6");   // records 4-6 hold no data
+    Catalogue.records[1].diameter = 7.5f;
+    Slots.edited[1] = true;
+    CopyBeforeSendCheck->value(0);
+    Answer = false;   // "Нет" to writing 4-6 empty, then "Отмена"
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ВОПРОС"}));
+    const std::string& box = Messages[1].text;
+    EXPECT_NE(box.find("Передача изменит записи в приборе: 1\n"), std::string::npos) << box;
+    EXPECT_NE(box.find("Останутся как есть: 5 записей\n"), std::string::npos) << box;
+    EXPECT_NE(box.find("Копия прибора выключена: передачу нельзя будет отменить\n"), std::string::npos) << box;
+}
+
+// The send page's bar shows the read before the send as a read, stands
+// empty while the preview waits, and then counts the writes from zero to
+// the records written.
+float BarAtPreview = -1;
+std::string CaptionAtPreview;
+bool AnswerAndNoteTheBar(const char* title, const char* text) {
+    BarAtPreview = SendProgress->value();
+    CaptionAtPreview = SendCaption->label() ? SendCaption->label() : "";
+    return RecordQuestion(title, text);
+}
+
+TEST_F(Preview, TheBarShowsTheReadAsAReadAndTheSendFromZero) {
+    Sim sim(dir, {"--count", "10", "--no-pace"});
+    ConnectTo(sim);
+    ReceiveAll(6);
+    EXPECT_EQ(std::string(ReceiveCaption->label()), "Прием из прибора: 6 из 6");
+    Catalogue.records[2].ku = 2.5f;
+    Slots.edited[2] = true;
+    QuestionHook = AnswerAndNoteTheBar;
+    Answer = true;
+    SendCallback(SendButton, nullptr);
+    EXPECT_EQ(BarAtPreview, 0.0f);
+    EXPECT_EQ(CaptionAtPreview, "Прочитано записей прибора: 6 - запись в прибор не начата");
+    // One record written: the bar full at one.
+    EXPECT_EQ(SendProgress->maximum(), 1.0f);
+    EXPECT_EQ(SendProgress->value(), 1.0f);
+    EXPECT_EQ(std::string(SendCaption->label()), "Запись в прибор: 1 из 1");
 }
 
 TEST_F(Preview, NothingToChangeWritesNothing) {
@@ -90,6 +145,8 @@ TEST_F(Preview, NothingToChangeWritesNothing) {
     const Strings frames = sim.Frames(before + 6);
     EXPECT_EQ(frames.size(), before + 6);   // the read and its acknowledgements only
     EXPECT_EQ(WritesIn(frames), std::vector<int>{});
+    // Nothing was written: no copy is kept.
+    EXPECT_EQ(FilesStartingWith(dir.path, "Vistemar_Copy_"), Strings{});
 }
 
 TEST_F(Preview, CancelledWritesNothing) {
@@ -104,6 +161,13 @@ TEST_F(Preview, CancelledWritesNothing) {
     EXPECT_NE(WorkLog.find("Ответ: Отмена\n"), std::string::npos);
     EXPECT_EQ(WritesIn(sim.Frames(2 + 4 + 4)), std::vector<int>{});
     EXPECT_TRUE(HasUnsavedEdits());   // nothing was delivered
+    // A send cancelled at its preview keeps no copy, and leaves nothing to
+    // undo.
+    EXPECT_EQ(FilesStartingWith(dir.path, "Vistemar_Copy_"), Strings{});
+    Messages.clear();
+    UndoCallback(UndoButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    EXPECT_EQ(Messages[0].text, "Возвращать нечего: в рабочей папке нет копии прибора N 001234\n");
 }
 
 // A read before the send that fails or is damaged ends the send before
@@ -155,10 +219,20 @@ TEST_F(Preview, TheBoxListsAScreenfulAndTheLogAll) {
 }
 
 // The real box: "Отмена" is the default (the Return button, with the
-// focus), and Escape or the window's close button cancels as well.
-int PreviewPick = 0;   // 0: Escape, 1: "Передать"
+// focus), and Escape or the window's close button cancels as well.  From
+// the keyboard: Return gives the default, Tab moves the focus to the
+// other button and Return then presses that one.
+int PreviewPick = 0;   // 0: Escape, 1: "Передать", 2: Return, 3: Tab and Return
 Strings PreviewButtons;
 std::string PreviewFocus;
+void PressKey(Fl_Window* w, int key) {
+    static char nothing[] = "";
+    Fl::e_keysym = key;
+    Fl::e_state = 0;
+    Fl::e_text = nothing;
+    Fl::e_length = 0;
+    Fl::handle(FL_KEYBOARD, w);
+}
 void AnswerPreviewBox(void*) {
     for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
         if (w == MainWindow || !w->modal()) continue;
@@ -166,6 +240,11 @@ void AnswerPreviewBox(void*) {
         PreviewFocus = Fl::focus() && Fl::focus()->label() ? Fl::focus()->label() : "";
         if (PreviewPick == 0) {
             w->do_callback();
+            return;
+        }
+        if (PreviewPick >= 2) {
+            if (PreviewPick == 3) PressKey(w, FL_Tab);
+            PressKey(w, FL_Enter);
             return;
         }
         for (int i = 0; i < w->children(); ++i)
@@ -177,14 +256,14 @@ void AnswerPreviewBox(void*) {
 
 TEST_F(Gui, ThePreviewBoxDefaultsToCancel) {
     QuestionHook = nullptr;
-    for (int pick : {0, 1}) {
+    for (int pick : {0, 1, 2, 3}) {
         SCOPED_TRACE(pick);
         PreviewPick = pick;
         PreviewButtons.clear();
         Fl::add_timeout(0.05, AnswerPreviewBox);
         const bool yes = ShowPreviewBox("Передача изменит записи в приборе: 1\nЗапись 1: 'a@b' -> 'c'\n");
         Fl::remove_timeout(AnswerPreviewBox);
-        EXPECT_EQ(yes, pick == 1);
+        EXPECT_EQ(yes, pick == 1 || pick == 3);
         EXPECT_EQ(PreviewButtons, (Strings{"Отмена", "Передать"}));
         EXPECT_EQ(PreviewFocus, "Отмена");
     }
@@ -199,8 +278,10 @@ protected:
         FillSlots(n);
         Enter(RecordCountField, std::to_string(n).c_str());
         PreviewBeforeSendCheck->value(0);
+        CopyBeforeSendCheck->value(0);
         SendCallback(SendButton, nullptr);
         PreviewBeforeSendCheck->value(1);
+        CopyBeforeSendCheck->value(1);
         ASSERT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
         Messages.clear();
     }
@@ -232,9 +313,15 @@ TEST_F(Undo, PutsBackWhatASendOfALoadedFileWrote) {
     const size_t before = sim.Frames().size();
     UndoCallback(UndoButton, nullptr);
     ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ИНФОРМАЦИЯ", "ИНФОРМАЦИЯ"}));
-    EXPECT_NE(Messages[0].text.find("Передача изменит записи в приборе: 2\n"), std::string::npos) << Messages[0].text;
-    EXPECT_NE(Messages[0].text.find("'Другой кабель' -> 'Кабель 4'"), std::string::npos) << Messages[0].text;
-    EXPECT_EQ(Messages[1].text, "Записано в прибор 2 записей\nУже были такими же и не записаны: 0\n");
+    // The undo's preview names its copy and counts the other four records
+    // of the send's range as staying as they are.
+    const std::string& box = Messages[0].text;
+    EXPECT_EQ(box.rfind("Возврат записей прибора N 001234 из копии '" + copies[0] + "'\n(копия снята ", 0), 0u) << box;
+    EXPECT_NE(box.find("Возврат изменит записи в приборе: 2\n"), std::string::npos) << box;
+    EXPECT_NE(box.find("'Другой кабель' -> 'Кабель 4'"), std::string::npos) << box;
+    EXPECT_NE(box.find("Останутся как есть: 4 записей\n"), std::string::npos) << box;
+    EXPECT_NE(WorkLog.find("Ответ: Вернуть\n"), std::string::npos);
+    EXPECT_EQ(Messages[1].text, "Возвращено из копии записей: 2\n");
     EXPECT_EQ(Messages[2].text, "Проверка: прибор хранит переданные записи: 2\n");
     EXPECT_EQ(Stored(sim), held);   // byte for byte as the simulator stored them
     EXPECT_NE(WorkLog.find("Возврат записей прибора из копии '" + copies[0] + "'\n"), std::string::npos);
@@ -242,11 +329,99 @@ TEST_F(Undo, PutsBackWhatASendOfALoadedFileWrote) {
     ASSERT_GT(frames.size(), before);
     EXPECT_EQ(WritesIn(Strings(frames.begin() + static_cast<long>(before), frames.end())),
               (std::vector<int>{1, 4}));
-    // The undo used its point up.
+    // The undo used its point up, and says so.
     Messages.clear();
     UndoCallback(UndoButton, nullptr);
     ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
-    EXPECT_EQ(Messages[0].text.rfind("Возвращать нечего", 0), 0u) << Messages[0].text;
+    EXPECT_EQ(Messages[0].text.rfind("Возвращать нечего: последняя передача уже отменена\n(записи прибора N 001234 "
+                                     "возвращены из копии '" + copies[0] + "' в ", 0),
+              0u)
+        << Messages[0].text;
+}
+
+// What the issue saw: send, undo, receive, a send that changes nothing,
+// another instrument; the undo names the true reason: it was used.
+TEST_F(Undo, AfterTheUndoWasUsedTheRefusalSaysSo) {
+    {
+        Sim sim(dir, {"--count", "10", "--no-pace", "--serial", "1234"});
+        ConnectTo(sim);
+        ReceiveAll(4);
+        Enter(KuField, "2");
+        Answer = true;
+        SendCallback(SendButton, nullptr);
+        UndoCallback(UndoButton, nullptr);
+        Messages.clear();
+        ReceiveAll(4);
+        Messages.clear();
+        SendCallback(SendButton, nullptr);
+        ASSERT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});   // nothing to change
+        Port.Disconnect();
+    }
+    WorkDir other_dir;
+    Sim other(other_dir, {"--count", "10", "--no-pace", "--serial", "5678"});
+    ConnectTo(other);
+    UndoCallback(UndoButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    EXPECT_EQ(Messages[0].text.rfind("Возвращать нечего: последняя передача уже отменена\n", 0), 0u)
+        << Messages[0].text;
+    EXPECT_EQ(Messages[0].text.find("без копии"), std::string::npos) << Messages[0].text;
+    EXPECT_EQ(WritesIn(other.Frames()), std::vector<int>{});
+}
+
+// A send made without the copy cannot be undone; the refusal says so, and
+// advises the setting only while it is off.
+TEST_F(Undo, ASendWithoutTheCopyIsRefusedWithAdviceOnlyWhileTheCopyIsOff) {
+    Sim sim(dir, {"--count", "10", "--no-pace", "--serial", "1234"});
+    ConnectTo(sim);
+    FillSlots(2);
+    CopyBeforeSendCheck->value(0);
+    PreviewBeforeSendCheck->value(0);
+    SendCallback(SendButton, nullptr);
+    Messages.clear();
+    UndoCallback(UndoButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    EXPECT_EQ(Messages[0].text.rfind("Возвращать нечего: последняя передача (прибор N 001234, ", 0), 0u)
+        << Messages[0].text;
+    EXPECT_NE(Messages[0].text.find(")\nсделана без копии прибора\nЧтобы передачу можно было отменить, включите"),
+              std::string::npos)
+        << Messages[0].text;
+    CopyBeforeSendCheck->value(1);
+    Messages.clear();
+    UndoCallback(UndoButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
+    EXPECT_EQ(Messages[0].text.find("Чтобы передачу"), std::string::npos) << Messages[0].text;
+}
+
+// After each send that wrote with a copy, the working folder keeps the
+// newest COPIES_KEPT copies of the instrument; the log names those removed.
+// Another instrument's copies and other files are left alone.
+TEST_F(Undo, OnlyTheNewestCopiesAreKept) {
+    Sim sim(dir, {"--count", "10", "--no-pace", "--serial", "1234"});
+    ConnectTo(sim);
+    const time_t base = 1700000000;
+    Strings old;
+    for (uint32_t k = 0; k < COPIES_KEPT; ++k) {
+        const std::string name = Format("Vistemar_Copy_N_001234_00-00-%02u.txt", k);
+        Spit(dir / name, FileFor(BuiltinRecords(2)));
+        const timespec at[2] = {{base + k, 0}, {base + k, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), at, 0), 0) << name;
+        old.push_back(name);
+    }
+    Spit(dir / "Vistemar_Copy_N_005678_00-00-00.txt", FileFor(BuiltinRecords(2)));
+    FillSlots(2);
+    PreviewBeforeSendCheck->value(0);
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
+    Strings kept = FilesStartingWith(dir.path, "Vistemar_Copy_N_001234_");
+    EXPECT_EQ(kept.size(), COPIES_KEPT);
+    // The oldest one went, the copy just taken stayed.
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), old[0]), 0);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), CopyFileName()), 1);
+    EXPECT_EQ(FilesStartingWith(dir.path, "Vistemar_Copy_N_005678_").size(), 1u);
+    EXPECT_NE(WorkLog.find("В рабочей папке хранятся 20 последних копий прибора N 001234\nУдалены старые копии:\n'" +
+                           old[0] + "'\n"),
+              std::string::npos)
+        << WorkLog;
 }
 
 TEST_F(Undo, RefusedForAnotherInstrument) {
@@ -300,7 +475,9 @@ TEST_F(Undo, AfterARestartTheNewestCopyIsOfferedAfterAQuestion) {
     Answer = true;
     UndoCallback(UndoButton, nullptr);
     ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ВОПРОС", "ИНФОРМАЦИЯ", "ИНФОРМАЦИЯ"}));
-    EXPECT_EQ(Messages[2].text, "Записано в прибор 1 записей\nУже были такими же и не записаны: 3\n");
+    EXPECT_EQ(Messages[1].text.rfind("Возврат записей прибора N 001234 из копии '" + copies[0] + "'\n", 0), 0u)
+        << Messages[1].text;
+    EXPECT_EQ(Messages[2].text, "Возвращено из копии записей: 1\nУже были такими, как в копии: 3\n");
     EXPECT_EQ(Stored(sim), held);
 }
 
@@ -330,4 +507,66 @@ TEST_F(Undo, AfterARestartTheCopyWrittenLastIsOffered) {
     UndoCallback(UndoButton, nullptr);
     ASSERT_EQ(Titles(), Strings{"ВОПРОС"});
     EXPECT_NE(Messages[0].text.find("'Vistemar_Copy_N_001234_10-00-00.txt'"), std::string::npos) << Messages[0].text;
+}
+
+// The window as it starts, no setting touched: the instrument found by the
+// automatic search (a CP210x bridge whose node is the simulator's line).
+class Fresh : public Gui {
+protected:
+    FakeSys sys;
+    void SetUp() override {
+        Gui::SetUp();
+        SysfsRoot = sys.root;
+        DiscoveryHwdb = [](const char* modalias, std::string* vendor, std::string* model) {
+            if (std::string(modalias) != "usb:v10C4pEA60") return false;
+            *vendor = "Silicon Labs";
+            *model = "CP210x UART Bridge";
+            return true;
+        };
+        sys.Dir("/dev");
+    }
+    void Search(const Sim& sim) {
+        sys.Usb("ttyUSB0", "1-1", "10c4", "ea60", "CP2102 USB to UART Bridge Controller");
+        sys.Link("/dev/ttyUSB0", sim.line);
+        COM_Search(SearchButton, nullptr);
+        ASSERT_TRUE(Identified) << WorkLog;
+        Messages.clear();
+    }
+};
+
+// Undo on by default: with the settings as the window starts, a loaded
+// file's changes sent and then undone leave the instrument's records as
+// they were, byte for byte.
+TEST_F(Fresh, ASendIsUndoneWithTheSettingsAsTheWindowStarts) {
+    EXPECT_EQ(PreviewBeforeSendCheck->value(), 1);
+    EXPECT_EQ(CopyBeforeSendCheck->value(), 1);
+    EXPECT_EQ(VerifyAfterSendCheck->value(), 0);
+    // The instrument holds six records, their names padded as every write
+    // leaves them (and no items: a write does not carry them).
+    FillSlots(6);
+    std::vector<CableRecord> held(Catalogue.records, Catalogue.records + 6);
+    for (CableRecord& r : held) PadName(r.name);
+    StartCatalogue(100);
+    Spit(dir / "instrument.txt", FileFor(held));
+    Sim sim(dir, {"--records", dir / "instrument.txt", "--no-pace", "--serial", "1234"});
+    ASSERT_NO_FATAL_FAILURE(Search(sim));
+    std::vector<CableRecord> file = held;
+    file[1].diameter = 9.25f;
+    CopyText(file[4].name, NAME_SIZE, Cp("Другой кабель").c_str());
+    Spit(dir / "to_send.txt", FileFor(file));
+    ChooseFile(dir / "to_send.txt");
+    LoadCallback(LoadButton, nullptr);
+    ASSERT_EQ(Catalogue.count, 6u);
+    Answer = true;
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ИНФОРМАЦИЯ"}));
+    EXPECT_NE(Messages[0].text.find("передачу можно будет отменить: \"Вернуть как было\" (F7)\n"),
+              std::string::npos)
+        << Messages[0].text;
+    ASSERT_NE(Slurp(sim.save), FileFor(held));
+    Messages.clear();
+    UndoCallback(UndoButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ИНФОРМАЦИЯ", "ИНФОРМАЦИЯ"}));
+    EXPECT_EQ(Slurp(sim.save), FileFor(held));
+    EXPECT_EQ(CopyBeforeSendCheck->value(), 1);
 }

@@ -508,22 +508,44 @@ TEST_F(Transfer, CopyBeforeSendHoldsExactlyTheOverwrittenRecords) {
     for (int i = 6; i < 9; ++i) EXPECT_TRUE(IsWriteFrame(frames[i])) << i;
 }
 
-TEST_F(Transfer, AFailedCopyStopsTheSend) {
+// A read before the send that fails stops it before anything is written,
+// and leaves no copy: nothing was overwritten.
+TEST_F(Transfer, AFailedReadForTheCopyStopsTheSendAndLeavesNoCopy) {
     Sim sim(dir, {"--count", "10", "--bad-record", "1", "--no-pace"});
     ConnectTo(sim);
     FillSlots(3);
     CopyBeforeSendCheck->value(1);
     SendCallback(SendButton, nullptr);
     ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА", "ОШИБКА"}));
-    EXPECT_EQ(Messages[2].text, "Копия прибора не сохранена\nЗаписи в прибор не переданы\n");
-    const Strings copies = FilesStartingWith(dir.path, "Vistemar_Copy_N_001234_");
-    ASSERT_EQ(copies.size(), 1u);   // only what arrived, under the partial name
-    EXPECT_NE(copies[0].find(".partial.txt"), std::string::npos) << copies[0];
-    // The copy's read request and record 0's acknowledgement, no write.
+    EXPECT_EQ(Messages[2].text, "Записи прибора не прочитаны\nЗаписи в прибор не переданы\n");
+    EXPECT_EQ(FilesStartingWith(dir.path, "Vistemar_Copy_"), Strings{});
+    // The read request and record 0's acknowledgement, no write.
     Strings frames = sim.Frames(4);
     for (const std::string& f : frames) EXPECT_FALSE(IsWriteFrame(f)) << f;
     EXPECT_EQ(Catalogue.count, 3u);   // the catalogue is left as it was
     EXPECT_STREQ(Catalogue.records[0].name, Cp("Кабель 0").c_str());
+}
+
+// A copy that cannot be written stops the send before anything is
+// written; what was written of it stays under the partial name.
+TEST_F(Transfer, ACopyThatCannotBeWrittenStopsTheSend) {
+    Sim sim(dir, {"--count", "10", "--serial", "1234", "--no-pace"});
+    ConnectTo(sim);
+    FillSlots(3);
+    CopyBeforeSendCheck->value(1);
+    {
+        FileSizeLimit limit(300);   // the header and about one record
+        SendCallback(SendButton, nullptr);
+    }
+    ASSERT_GE(Messages.size(), 2u) << WorkLog;
+    EXPECT_EQ(Messages.back().text, "Копия прибора не сохранена\nЗаписи в прибор не переданы\n");
+    const Strings copies = FilesStartingWith(dir.path, "Vistemar_Copy_N_001234_");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(copies[0].find(".partial.txt"), std::string::npos) << copies[0];
+    // The read of the three records, and no write.
+    Strings frames = sim.Frames(2 + 4);
+    for (const std::string& f : frames) EXPECT_FALSE(IsWriteFrame(f)) << f;
+    EXPECT_EQ(sim.Frames(2 + 4 + 1).size(), 2u + 4u);
 }
 
 // The window's trace of a short receive and send, line by line the

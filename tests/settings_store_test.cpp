@@ -104,7 +104,7 @@ using Settings = std::map<std::string, std::string>;
 const Settings DESIGNED = {
     {"look", "gtk+"},   {"chooser", "gtk+"}, {"count", "100"},  {"count_field", "100"},
     {"mode", "АВТО"},   {"port", "0"},       {"port_field", "0"}, {"port_active", "0"},
-    {"verify", "0"},    {"copy", "0"},         {"preview", "1"},
+    {"verify", "0"},    {"copy", "1"},         {"preview", "1"},
 };
 
 // `base` with the given entries replaced.
@@ -203,8 +203,11 @@ TEST_F(SettingsStore, ChangesSurviveARestart) {
                                                    {"count", "1"}, {"count_field", "1"}})},
         // The send's options, each on its own, and one turned off again.
         {{"verify=1"}, With(DESIGNED, {{"verify", "1"}})},
-        {{"copy=1"}, With(DESIGNED, {{"copy", "1"}})},
-        {{"verify=1", "copy=1", "verify=0"}, With(DESIGNED, {{"copy", "1"}})},
+        // The copy starts on (a send can be undone): turned off, it stays
+        // off, the stored value winning over the start value; on again, on.
+        {{"copy=0"}, With(DESIGNED, {{"copy", "0"}})},
+        {{"copy=0", "copy=1"}, DESIGNED},
+        {{"verify=1", "copy=0", "verify=0"}, With(DESIGNED, {{"copy", "0"}})},
         // The preview starts on: turned off, it stays off; on again, on.
         {{"preview=0"}, With(DESIGNED, {{"preview", "0"}})},
         {{"preview=0", "preview=1"}, DESIGNED},
@@ -231,12 +234,12 @@ TEST_F(SettingsStore, ABadStoredValueFallsBackToItsStartValue) {
                            {KEY_PORT_MODE, "РУЧН"},
                            {KEY_PORT_NUMBER, "7"},
                            {KEY_VERIFY_AFTER_SEND, "1"},
-                           {KEY_COPY_BEFORE_SEND, "1"},
+                           {KEY_COPY_BEFORE_SEND, "0"},
                            {KEY_PREVIEW_BEFORE_SEND, "0"}};
     const Settings restored =
         With(DESIGNED, {{"look", "plastic"}, {"chooser", "plastic"}, {"count", "42"},
                         {"count_field", "42"}, {"mode", "РУЧН"}, {"port", "7"},
-                        {"port_field", "7"}, {"port_active", "1"}, {"verify", "1"}, {"copy", "1"},
+                        {"port_field", "7"}, {"port_active", "1"}, {"verify", "1"}, {"copy", "0"},
                         {"preview", "0"}});
     const Settings startCount = {{"count", "100"}, {"count_field", "100"}};
     const Settings startPort = {{"port", "0"}, {"port_field", "0"}};
@@ -268,8 +271,9 @@ TEST_F(SettingsStore, ABadStoredValueFallsBackToItsStartValue) {
         {KEY_LOOK, "", startLook},
         {KEY_VERIFY_AFTER_SEND, "2", {{"verify", "0"}}},
         {KEY_VERIFY_AFTER_SEND, "yes", {{"verify", "0"}}},
-        {KEY_COPY_BEFORE_SEND, "01x", {{"copy", "0"}}},
-        {KEY_COPY_BEFORE_SEND, "", {{"copy", "0"}}},
+        // The copy, on at start, stays on unless "0" is stored.
+        {KEY_COPY_BEFORE_SEND, "01x", {{"copy", "1"}}},
+        {KEY_COPY_BEFORE_SEND, "", {{"copy", "1"}}},
         // The preview, on at start, stays on unless "0" is stored.
         {KEY_PREVIEW_BEFORE_SEND, "2", {{"preview", "1"}}},
         {KEY_PREVIEW_BEFORE_SEND, "", {{"preview", "1"}}},

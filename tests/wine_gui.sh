@@ -152,6 +152,7 @@ FIRST_CABLE="100 185"; DIAMETER="403 221"
 SEND_PAGE="260 442"
 RECEIVE="116 501"; SAVE="337 501"; LOAD="79 501"; SEND="228 501"
 PREVIEW_OPTION="24 197"   # "Показывать изменения перед передачей" on "Настройки"
+COPY_OPTION="24 241"      # "Сохранять копию прибора перед передачей" on "Настройки"
 RECORD_COUNT="394 111"; PORT_MODE_BUTTON="430 141"; PORT_NUMBER="394 171"
 
 # ---------------------------------------------------------------------------
@@ -289,9 +290,10 @@ wait_gone "$chooser" "the file chooser"
 sleep 0.5
 screenshot wine_loaded.png
 
-step "send (the preview of its changes turned off: this run checks the log line by line)"
+step "send (the preview and the copy, both on at first, turned off: this run checks the log line by line)"
 click $TAB_SETTINGS
 click $PREVIEW_OPTION
+click $COPY_OPTION
 click $TAB_CONNECTION
 click $SEND_PAGE
 click $SEND

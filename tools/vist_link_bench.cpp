@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
     double receive = Seconds(ReceiveCallback, ReceiveButton);
     Report("receive", n, receive, 12.0 + 646.0 * n);   // request, then frame + acknowledgement
     draws = 0;
+    // The transfers alone: no copy (on as the window starts) read or saved.
+    CopyBeforeSendCheck->value(0);
     PreviewBeforeSendCheck->value(0);
     double send = Seconds(SendCallback, SendButton);
     Report("send", n, send, 150.0 * n);   // frame + reply (the handshake is not timed)
