@@ -534,7 +534,7 @@ TEST_F(Transfer, ACopyThatCannotBeWrittenStopsTheSend) {
     FillSlots(3);
     CopyBeforeSendCheck->value(1);
     {
-        FileSizeLimit limit(300);   // the header and about one record
+        FileSizeLimit limit(1500);   // the header and part of a record
         SendCallback(SendButton, nullptr);
     }
     ASSERT_GE(Messages.size(), 2u) << WorkLog;
@@ -542,6 +542,7 @@ TEST_F(Transfer, ACopyThatCannotBeWrittenStopsTheSend) {
     const Strings copies = FilesStartingWith(dir.path, "Vistemar_Copy_N_001234_");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_NE(copies[0].find(".partial.txt"), std::string::npos) << copies[0];
+    EXPECT_EQ(Slurp(dir / copies[0]), FileFor({}));   // whole lines only: the part of a record is cut away
     // The read of the three records, and no write.
     Strings frames = sim.Frames(2 + 4);
     for (const std::string& f : frames) EXPECT_FALSE(IsWriteFrame(f)) << f;
