@@ -339,7 +339,7 @@ TEST_F(Undo, PutsBackWhatASendOfALoadedFileWrote) {
         << Messages[0].text;
 }
 
-// What the issue saw: send, undo, receive, a send that changes nothing,
+// A user's day: send, undo, receive, a send that changes nothing,
 // another instrument; the undo names the true reason: it was used.
 TEST_F(Undo, AfterTheUndoWasUsedTheRefusalSaysSo) {
     {
