@@ -112,7 +112,7 @@ namespace {
 // Notes the first step that failed, with `reason`.
 void Fail(OutputFile* o, OutputStep step, const char* reason) {
     o->ok = false;
-    if (o->failed != OutputStep::None) return;
+    if (o->failed != OutputStep::NoStep) return;
     o->failed = step;
     std::snprintf(o->reason, sizeof o->reason, "%s", reason);
 }
@@ -175,7 +175,7 @@ bool OpenOutput(OutputFile* o, const char* name, char separator) {
     o->temp[0] = o->kept[0] = o->reason[0] = '\0';
     o->records = 0;
     o->ok = true;
-    o->failed = OutputStep::None;
+    o->failed = OutputStep::NoStep;
     if (CreateOwn(o)) return true;
     if (o->f) {   // the header failed: nothing of this run is left behind
         std::fclose(o->f);
@@ -220,7 +220,7 @@ OutputEnd FinishOutput(OutputFile* o, bool complete) {
 const char* OutputFailureText(const OutputFile& o, char* buf, size_t size) {
     if (size) buf[0] = '\0';
     switch (o.failed) {
-    case OutputStep::None: return buf;
+    case OutputStep::NoStep: return buf;
     case OutputStep::Create: std::snprintf(buf, size, "создать файл '%s' не удалось", o.temp); break;
     case OutputStep::Write: std::snprintf(buf, size, "запись в файл '%s' не удалась", o.temp); break;
     case OutputStep::Finish: std::snprintf(buf, size, "сброс файла '%s' на диск не удался", o.temp); break;

@@ -51,7 +51,7 @@ bool WriteRecordLine(FILE* f, const CableRecord& r, char separator = '.');
 
 // The step at which writing a file failed.
 enum class OutputStep : uint8_t {
-    None,
+    NoStep,    // nothing failed ("None" is a macro of X11's headers, which the window includes)
     Create,    // the run's own file could not be created
     Write,     // a line could not be written (a full disk)
     Finish,    // flushing it to the disk failed
