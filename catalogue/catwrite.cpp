@@ -117,16 +117,18 @@ void Fail(OutputFile* o, OutputStep step, const char* reason) {
     std::snprintf(o->reason, sizeof o->reason, "%s", reason);
 }
 
-// Writes `len` bytes of `line` and the line end in one piece; a piece
-// that fails is cut away again.
-bool WriteWhole(OutputFile* o, const char* line, size_t len) {
+// Room a line's buffer keeps behind the line for its end.
+constexpr size_t LINE_END_ROOM = 2;
+
+// Writes the `len` bytes of `line` with the line end, which goes into the
+// LINE_END_ROOM bytes behind them, in one piece; a piece that fails is cut
+// away again.
+bool WriteWhole(OutputFile* o, char* line, size_t len) {
     if (!o->ok || !o->f) return false;
-    char piece[CATLINE_MAX + 2];
-    if (len + 2 > sizeof piece) return Fail(o, OutputStep::Write, std::strerror(EOVERFLOW)), false;
-    std::memcpy(piece, line, len);
-    std::memcpy(piece + len, "\r\n", 2);
-    if (std::fwrite(piece, 1, len + 2, o->f) == len + 2) {
-        o->size += static_cast<long long>(len + 2);
+    std::memcpy(line + len, "\r\n", LINE_END_ROOM);
+    const size_t piece = len + LINE_END_ROOM;
+    if (std::fwrite(line, 1, piece, o->f) == piece) {
+        o->size += static_cast<long long>(piece);
         return true;
     }
     Fail(o, OutputStep::Write, std::strerror(errno));
@@ -135,12 +137,20 @@ bool WriteWhole(OutputFile* o, const char* line, size_t len) {
     return false;
 }
 
+// The length of `name` without its extension ("X" of "X.txt"); a dot
+// before the last folder separator is no extension's.
+size_t StemLength(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    const char* slash = std::strrchr(name, '/');
+    const char* bslash = std::strrchr(name, '\\');
+    if (!dot || (slash && slash > dot) || (bslash && bslash > dot)) return std::strlen(name);
+    return static_cast<size_t>(dot - name);
+}
+
 // Creates the run's own file `o->temp` and writes the header.
 bool CreateOwn(OutputFile* o) {
     char stem[144];
-    const char* dot = std::strrchr(o->name, '.');
-    const size_t stem_len = dot && !std::strpbrk(dot, "/\\") ? static_cast<size_t>(dot - o->name) : std::strlen(o->name);
-    std::snprintf(stem, sizeof stem, "%.*s", static_cast<int>(stem_len), o->name);
+    std::snprintf(stem, sizeof stem, "%.*s", static_cast<int>(StemLength(o->name)), o->name);
     o->f = nullptr;
     for (int k = 1; !o->f && k < 100; ++k) {   // a name a killed run of the same process number left
         if (k == 1)
@@ -153,19 +163,16 @@ bool CreateOwn(OutputFile* o) {
     if (!o->f) return Fail(o, OutputStep::Create, FileFailure()), false;
     std::setvbuf(o->f, nullptr, _IONBF, 0);   // every line reaches the system whole or is cut away
     o->size = 0;
-    char header[1024];
-    const size_t len = FormatHeader(header, sizeof header);
+    char header[1024 + LINE_END_ROOM];
+    const size_t len = FormatHeader(header, sizeof header - LINE_END_ROOM);
     return WriteWhole(o, header, len);
 }
 
 }  // namespace
 
 void PartialName(const char* name, char* out, size_t size) {
-    const char* dot = std::strrchr(name, '.');
-    const char* slash = std::strrchr(name, '/');
-    const char* bslash = std::strrchr(name, '\\');
-    if (!dot || (slash && slash > dot) || (bslash && bslash > dot)) dot = name + std::strlen(name);
-    std::snprintf(out, size, "%.*s.partial%s", static_cast<int>(dot - name), name, dot);
+    const size_t stem = StemLength(name);
+    std::snprintf(out, size, "%.*s.partial%s", static_cast<int>(stem), name, name + stem);
 }
 
 bool OpenOutput(OutputFile* o, const char* name, char separator) {
@@ -186,8 +193,8 @@ bool OpenOutput(OutputFile* o, const char* name, char separator) {
 }
 
 bool OutputRecord(OutputFile* o, const CableRecord& r) {
-    char line[CATLINE_MAX];
-    const size_t len = FormatRecordLine(line, sizeof line, r, o->separator);
+    char line[CATLINE_MAX + LINE_END_ROOM];
+    const size_t len = FormatRecordLine(line, CATLINE_MAX, r, o->separator);
     if (len == 0) return Fail(o, OutputStep::Write, std::strerror(EOVERFLOW)), false;
     if (!WriteWhole(o, line, len)) return false;
     ++o->records;
@@ -210,10 +217,9 @@ OutputEnd FinishOutput(OutputFile* o, bool complete) {
         if (PutFileInPlace(o->temp, o->name)) return OutputEnd::InPlace;
         Fail(o, OutputStep::Replace, FileFailure());
     }
-    if (FileRename(o->temp, o->partial))
-        CopyText(o->kept, sizeof o->kept, o->partial);
-    else
-        Fail(o, OutputStep::Keep, FileFailure()), CopyText(o->kept, sizeof o->kept, o->temp);
+    const bool renamed = FileRename(o->temp, o->partial);
+    if (!renamed) Fail(o, OutputStep::Keep, FileFailure());
+    CopyText(o->kept, sizeof o->kept, renamed ? o->partial : o->temp);
     return complete ? OutputEnd::CommitFailed : OutputEnd::Kept;
 }
 

@@ -326,15 +326,15 @@ TransferPort PortOf(ConsoleRun& run) { return TransferPort{run.port, run.tx, run
 
 // The exit status of a session that ran to its end, after `more` (a
 // session's own reason not to end with EXIT_OK, or EXIT_OK).
+// True while a frame that failed the checksum check was not made good by
+// a second read of its record.
+bool DamagedLeft(const ConsoleRun& run) { return run.Bad_KC > run.Read_Again; }
+
 int FinalStatus(const ConsoleRun& run, int more) {
-    if (run.Bad_KC > run.Read_Again) return EXIT_BAD_FRAMES;
+    if (DamagedLeft(run)) return EXIT_BAD_FRAMES;
     if (more != EXIT_OK) return more;
     return run.Stray_Replies ? EXIT_STRAY_BYTES : EXIT_OK;
 }
-
-}  // namespace
-
-namespace {
 
 // Reads again, each on its own, the records of the pass (`count` from
 // record `num`) that came damaged; one that comes whole takes its place
@@ -344,7 +344,9 @@ int ReadDamagedAgain(ConsoleRun& run, int32_t num, unsigned count) {
     for (unsigned position = 0; position < count; ++position) {
         if (!run.damaged[position]) continue;
         const int32_t record = num + static_cast<int32_t>(position);
-        ConsolePrintf("\nЗапись %d (кадр %03u): читаю повторно ", record, position);
+        char what[64];
+        RecordFrame(what, sizeof what, record, position);
+        ConsolePrintf("\n%s: читаю повторно ", what);
         uint8_t again = 0;
         CableRecord r{};
         ConsoleView view(run, true, &again, position);
@@ -357,7 +359,7 @@ int ReadDamagedAgain(ConsoleRun& run, int32_t num, unsigned count) {
         run.received[position] = r;
         run.damaged[position] = 0;
         ++run.Read_Again;
-        ConsolePrintf("\nЗапись %d (кадр %03u) прочитана повторно: КС совпадают\n", record, position);
+        ConsolePrintf("\n%s прочитана повторно: КС совпадают\n", what);
     }
     return -1;
 }
@@ -428,7 +430,7 @@ int ReadSession(ConsoleRun& run) {
         ReportKept(out);
         return status;
     }
-    if (run.Bad_KC > run.Read_Again) {
+    if (DamagedLeft(run)) {
         ReportStillDamaged(run, p.num, count);
         FinishOutput(&out, false);
         ReportKept(out);

@@ -30,7 +30,7 @@ bool ResolvePortPath(const char* arg, char* path, size_t path_size,
     if (!CheckPortArg(arg, why, why_size)) return false;
     if (arg[0] != '/') {
         const int n = ParseComName(arg);
-        if (n >= 0) return ComNumberInRange(n, why, why_size) && ComDevicePath(n, path, path_size, why, why_size);
+        if (n >= 0) return ComDevicePath(n, path, path_size, why, why_size);
         std::snprintf(why, why_size,
                       "'%s' - не порт: укажите COMn или путь к устройству (/dev/...)", arg);
         return false;

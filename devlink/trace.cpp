@@ -1,7 +1,6 @@
 // Frame readings, trace lines and the trace file.
 #include "trace.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -89,7 +88,7 @@ void TraceStart() {
     if (!TraceFile)
         std::snprintf(TraceFault, sizeof TraceFault,
                       "VIST_TRACE: файл '%s' не открывается для записи (%s) - протокол обмена не ведется",
-                      path.c_str(), std::strerror(errno));
+                      path.c_str(), FileFailure());
     else
         TraceFault[0] = '\0';
 }

@@ -46,6 +46,8 @@ bool HasUnsavedEdits();
 void ForgetSelectedEdits();
 void ForgetEdits(uint32_t count);   // slots 0..count-1
 void ForgetSentEdits(const uint8_t* sent);   // the slots marked in `sent`
+// How many of the first `n` slots (at most CATALOGUE_SLOTS) `marks` marks.
+uint32_t CountMarked(const uint8_t* marks, uint32_t n);
 // With unsaved edits, asks whether to go on and throw them away; true to
 // go on (always, without edits).
 bool ConfirmDiscardEdits();

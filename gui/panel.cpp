@@ -200,6 +200,12 @@ void ForgetEdits(uint32_t count) {
     for (uint32_t i = 0; i < count && i < CATALOGUE_SLOTS; ++i) Slots.edited[i] = false;
 }
 
+uint32_t CountMarked(const uint8_t* marks, uint32_t n) {
+    uint32_t marked = 0;
+    for (uint32_t i = 0; i < n && i < CATALOGUE_SLOTS; ++i) marked += marks[i] ? 1 : 0;
+    return marked;
+}
+
 void ForgetSentEdits(const uint8_t* sent) {
     for (uint32_t i = 0; i < CATALOGUE_SLOTS; ++i)
         if (sent[i]) Slots.edited[i] = false;

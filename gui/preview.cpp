@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include "catalogue_state.h"
 #include "keyboard.h"
 #include "window.h"
 #include "worklog.h"
@@ -98,8 +99,7 @@ uint32_t KeepChanges(const CableRecord* table, uint8_t* write, uint32_t span, co
 
 std::string ChangesText(const CableRecord* table, const uint8_t* write, uint32_t span, const CableRecord* held,
                         uint32_t stays, uint32_t lines, const PreviewWords& words) {
-    uint32_t changed = 0;
-    for (uint32_t i = 0; i < span && i < CATALOGUE_SLOTS; ++i) changed += write[i] ? 1 : 0;
+    const uint32_t changed = CountMarked(write, span);
     std::string text = words.head + Format("%s изменит записи в приборе: %u\n", words.what.c_str(), changed);
     uint32_t shown = 0, used = 0;
     for (uint32_t i = 0; i < span && i < CATALOGUE_SLOTS; ++i) {

@@ -131,9 +131,7 @@ private:
 // The bar counts the records to write, from zero.
 void SendRecords(CableRecord* table, uint32_t count, const uint8_t* write, uint8_t* sent, unsigned* confirmed) {
     SlotSource source(table, count, write);
-    uint32_t to_write = 0;
-    for (uint32_t i = 0; i < count; ++i) to_write += write[i] ? 1 : 0;
-    WindowView view(SendProgress, to_write, "Запись в прибор", sent);
+    WindowView view(SendProgress, CountMarked(write, count), "Запись в прибор", sent);
     TransferTally tally;
     try {
         WriteRecords(WindowPort(), count, source, view, &tally);
@@ -423,8 +421,6 @@ void RunWrite(const WriteJob& job) {
     }
     uint8_t sent_slots[CATALOGUE_SLOTS] = {};
     unsigned sent = 0;
-    uint32_t to_write = 0;
-    for (uint32_t i = 0; i < job.count; ++i) to_write += job.write[i] ? 1 : 0;
     bool failed = false;
     try {
         SendRecords(job.table, job.count, job.write, sent_slots, &sent);
@@ -432,7 +428,7 @@ void RunWrite(const WriteJob& job) {
         failed = true;
         ReportPortFailure(e.reason);
     }
-    const bool complete = !failed && sent == to_write;
+    const bool complete = !failed && sent == CountMarked(job.write, job.count);
     if (job.from_catalogue) {
         ForgetSentEdits(sent_slots);
         ForgetSentEdits(same);
