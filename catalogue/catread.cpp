@@ -1,4 +1,5 @@
-// Reading the catalogue file.
+// Reading the catalogue file: lines and rows, the header check, records.
+// The encodings are in catdecode.cpp.
 #include "catread.h"
 
 #include <sys/stat.h>
@@ -7,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "catdecode.h"
 #include "catnumber.h"
-#include "text/codepage.h"
 #include "text/files.h"
 #include "text/utf8.h"
 
@@ -17,15 +18,11 @@ namespace {
 // What the program asked with SetCatalogueStop.
 bool (*StopAsked)() = nullptr;
 
-// True when the program asks the reading to end.
-bool Stopping() { return StopAsked && StopAsked(); }
-
-// Bytes read between two questions to StopAsked.
-constexpr size_t STOP_EVERY = 1 << 16;
-
 }  // namespace
 
 void SetCatalogueStop(bool (*stop)()) { StopAsked = stop; }
+
+bool CatalogueStopping() { return StopAsked && StopAsked(); }
 
 long ReadLine(FILE* f, char* buf, size_t size, char end) {
     size_t len = 0, read = 0;
@@ -33,7 +30,8 @@ long ReadLine(FILE* f, char* buf, size_t size, char end) {
     int c = std::getc(f);
     if (c == EOF) return -1;
     for (; c != EOF && c != end; c = std::getc(f)) {
-        if (++read % STOP_EVERY == 0 && Stopping()) return -2;   // the rest of a long line left unread
+        if (++read % CATREAD_STOP_EVERY == 0 && CatalogueStopping())
+            return -2;   // the rest of a long line left unread
         if (len + 1 < size) {
             buf[len++] = static_cast<char>(c);
         } else if (c == '\r') {
@@ -109,222 +107,7 @@ const char SAVE_AS_TAB_TEXT[] = "сохраните таблицу как «Те
 
 namespace {
 
-// Reads one UTF-16 LE line into r->raw as UTF-8.  Returns the number of
-// characters, -1 at the end of the file, -2 when it has more than
-// CATLINE_MAX-1 characters.
-long ReadUtf16Line(CatalogueReader* r) {
-    size_t len = 0, chars = 0;
-    bool any = false, overflow = false;
-    uint32_t high = 0;   // a high surrogate waiting for its low half
-    for (size_t read = 0;; read += 2) {
-        if (read % STOP_EVERY == 0 && read > 0 && Stopping()) return -2;   // the rest left unread
-        int lo = std::getc(r->f);
-        if (lo == EOF) break;
-        int hi = std::getc(r->f);
-        any = true;
-        if (hi == EOF) break;   // an odd last byte is no character
-        uint32_t unit = static_cast<uint32_t>(lo) | static_cast<uint32_t>(hi) << 8;
-        if (unit == static_cast<uint32_t>(r->line_end)) break;
-        if (unit >= 0xD800 && unit < 0xDC00) {
-            high = unit;
-            continue;
-        }
-        uint32_t cp = unit;
-        if (unit >= 0xDC00 && unit < 0xE000)
-            cp = high ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD;
-        else if (high)
-            cp = 0xFFFD;   // a lone half stands for nothing
-        high = 0;
-        if (cp == 0) {
-            if (r->raw_nul < 0) r->raw_nul = static_cast<long>(chars);
-            cp = '?';
-        }
-        ++chars;
-        if (len + 4 < sizeof r->raw)
-            len += Utf8Encode(cp, r->raw + len);
-        else
-            overflow = true;
-    }
-    if (!any) return -1;
-    if (r->line_end == '\n' && !overflow && len > 0 && r->raw[len - 1] == '\r') {
-        --len;
-        --chars;
-    }
-    r->raw[len] = 0;
-    return overflow || chars > CATLINE_MAX - 1 ? -2 : static_cast<long>(chars);
-}
-
-// Reads one UTF-8 line into r->raw.  Returns as ReadUtf16Line.
-long ReadUtf8Line(CatalogueReader* r) {
-    long n = ReadLine(r->f, r->raw, sizeof r->raw, r->line_end);
-    if (n < 0) return n;
-    size_t chars = 0;
-    for (long i = 0; i < n; ++i) {
-        if (r->raw[i] == 0) {
-            if (r->raw_nul < 0) r->raw_nul = static_cast<long>(chars);
-            r->raw[i] = '?';
-        }
-        if ((static_cast<unsigned char>(r->raw[i]) & 0xC0) != 0x80) ++chars;
-    }
-    return chars > CATLINE_MAX - 1 ? -2 : static_cast<long>(chars);
-}
-
-// --- Characters CP1251 lacks -------------------------------------------------
-
-// The look-alikes used for characters CP1251 lacks (CP1251 text).  Each use
-// is reported; any other such character refuses its line.
-struct LookAlike {
-    uint32_t code_point;
-    const char* text;
-};
-const LookAlike LOOK_ALIKES[] = {
-    {0x00D7, "x"},     // multiplication sign: 3×1,5
-    {0x00B2, "2"},     // superscript two: мм²
-    {0x00B3, "3"},     // superscript three
-    {0x00B9, "1"},     // superscript one
-    {0x2212, "-"},     // minus sign
-    {0x2264, "<="},    // less-than or equal to
-    {0x2265, ">="},    // greater-than or equal to
-    {0x2009, " "},     // thin space
-    {0x202F, "\xA0"},  // narrow no-break space: a no-break space (thousands)
-};
-
-// The code point of the UTF-8 character at *p, moving *p past it; a broken
-// sequence gives U+FFFD and moves one byte.
-uint32_t NextCodePoint(const unsigned char** p) {
-    const unsigned char* s = *p;
-    const size_t need = (*s & 0xE0) == 0xC0 ? 1 : (*s & 0xF0) == 0xE0 ? 2 : (*s & 0xF8) == 0xF0 ? 3 : 0;
-    uint32_t cp = need == 1 ? (*s & 0x1Fu) : need == 2 ? (*s & 0x0Fu) : (*s & 0x07u);
-    for (size_t i = 1; i <= need; ++i) {
-        if ((s[i] & 0xC0) != 0x80) {
-            *p = s + 1;
-            return 0xFFFD;
-        }
-        cp = cp << 6 | (s[i] & 0x3Fu);
-    }
-    if (need == 0) {
-        *p = s + 1;
-        return 0xFFFD;
-    }
-    *p = s + need + 1;
-    return cp;
-}
-
-// Appends `text` at dst[*len]; false when it does not fit.
-bool Put(char* dst, size_t size, size_t* len, const char* text) {
-    const size_t n = std::strlen(text);
-    if (*len + n + 1 > size) return false;
-    std::memcpy(dst + *len, text, n + 1);
-    *len += n;
-    return true;
-}
-
-// Notes a look-alike used in the row being read (each character once).
-void NoteLookAlike(CatalogueReader* r, uint32_t cp, const char* text) {
-    for (uint8_t i = 0; i < r->look_count; ++i)
-        if (r->looks[i].code_point == cp) return;
-    if (r->look_count < CATREAD_LOOKS_KEPT) r->looks[r->look_count++] = {cp, text};
-}
-
-// Converts UTF-8 `src` to CP1251 into `dst`, character by character: a
-// character CP1251 lacks takes its look-alike, or is written as "<U+XXXX>"
-// and noted in r->lacking.  Returns the length, -2 when it does not fit.
-long DecodeSlowly(CatalogueReader* r, const char* src, char* dst, size_t size, long* nul_at) {
-    size_t len = 0;
-    long chars = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(src); *p; ++chars) {
-        if (chars == r->raw_nul) *nul_at = static_cast<long>(len);
-        if (*p < 0x80) {
-            const char one[2] = {static_cast<char>(*p++), 0};
-            if (!Put(dst, size, &len, one)) return -2;
-            continue;
-        }
-        const uint32_t cp = NextCodePoint(&p);
-        char utf8[8], cp1251[8];
-        utf8[Utf8Encode(cp, utf8)] = 0;
-        if (cp != 0xFFFD && Utf8ToCp1251(utf8, cp1251, sizeof cp1251) == 1 && cp1251[0] != '?') {
-            if (!Put(dst, size, &len, cp1251)) return -2;
-            continue;
-        }
-        const char* look = nullptr;
-        for (const LookAlike& l : LOOK_ALIKES)
-            if (l.code_point == cp) look = l.text;
-        char marker[16];
-        if (look) {
-            NoteLookAlike(r, cp, look);
-        } else {
-            if (!r->lacking) r->lacking = cp;
-            std::snprintf(marker, sizeof marker, "<U+%04X>", static_cast<unsigned>(cp));
-            look = marker;
-        }
-        if (!Put(dst, size, &len, look)) return -2;
-    }
-    return static_cast<long>(len);
-}
-
-// Converts UTF-8 `src` of `chars` characters to CP1251 into `dst`: at once
-// when every character converts, else character by character.  *nul_at
-// becomes the place in `dst` of the NUL the line held (r->raw_nul).
-long Decode(CatalogueReader* r, const char* src, size_t chars, char* dst, size_t size, long* nul_at) {
-    const size_t n = Utf8ToCp1251(src, dst, size);
-    size_t asked = 0, got = 0;
-    for (const char* p = src; *p; ++p) asked += *p == '?';
-    for (size_t i = 0; i < n; ++i) got += dst[i] == '?';
-    if (n == chars && asked == got) {
-        *nul_at = r->raw_nul;   // one character, one byte
-        return static_cast<long>(n);
-    }
-    return DecodeSlowly(r, src, dst, size, nul_at);
-}
-
-// Puts '?' for every NUL among the `n` bytes of `line`; returns the place
-// of the first (-1: none).
-long MaskNulBytes(char* line, long n) {
-    long first = -1;
-    for (long i = 0; i < n; ++i)
-        if (line[i] == 0) {
-            if (first < 0) first = i;
-            line[i] = '?';
-        }
-    return first;
-}
-
 // --- Lines and rows ------------------------------------------------------------
-
-// Keeps the place in r->line of a NUL found at `at` in `dst` (-1: none),
-// unless the row already holds one.
-void NoteNul(CatalogueReader* r, const char* dst, long at) {
-    if (at >= 0 && r->nul_at < 0) r->nul_at = static_cast<long>(dst - r->line) + at;
-}
-
-// Reads the next line of the file into `dst`, in CP1251, unsplit; a NUL in
-// it stands as '?' and, when it is the row's first, its place in r->line
-// is kept in r->nul_at.  Returns its length, -1 at the end, -2 when it is
-// too long.
-long ReadDecodedLine(CatalogueReader* r, char* dst, size_t size) {
-    long n, nul_at = -1;
-    r->raw_nul = -1;
-    switch (r->encoding) {
-    case TextEncoding::Cp1251:
-        n = ReadLine(r->f, dst, size, r->line_end);
-        if (n >= 0) nul_at = MaskNulBytes(dst, n);
-        NoteNul(r, dst, nul_at);
-        return n;
-    case TextEncoding::Utf8:
-        n = ReadUtf8Line(r);
-        break;
-    default:
-        n = ReadUtf16Line(r);
-        break;
-    }
-    if (n < 0) {
-        dst[0] = 0;
-        return n;
-    }
-    n = Decode(r, r->raw, static_cast<size_t>(n), dst, size, &nul_at);
-    NoteNul(r, dst, nul_at);
-    return n;
-}
 
 // True when `row` ends inside a quoted field: a field that starts with a
 // quote whose closing quote (one not doubled) has not come.
@@ -456,35 +239,6 @@ bool ReadsAsRecordLine(const CatalogueReader* r) {
     return false;
 }
 
-// Tells whether the file from its start on (the reader's position) is
-// valid UTF-8 holding at least one character above 0x7F; the reader is
-// put back where it was.
-bool WholeFileIsWideUtf8(FILE* f) {
-    const long at = std::ftell(f);
-    if (at < 0) return false;
-    std::vector<unsigned char> buffer(STOP_EVERY);
-    unsigned char* const chunk = buffer.data();
-    int need = 0;   // continuation bytes still due
-    bool wide = false, valid = true;
-    for (size_t got; valid && !Stopping() && (got = std::fread(chunk, 1, buffer.size(), f)) > 0;) {
-        for (size_t i = 0; i < got && valid; ++i) {
-            const unsigned char c = chunk[i];
-            if (need > 0) {
-                valid = (c & 0xC0) == 0x80;
-                --need;
-            } else if (c >= 0x80) {
-                wide = true;
-                need = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-                valid = need > 0 && c != 0xC0 && c != 0xC1 && c < 0xF5;
-            }
-        }
-    }
-    valid = valid && need == 0 && !std::ferror(f);
-    std::clearerr(f);
-    std::fseek(f, at, SEEK_SET);
-    return valid && wide;
-}
-
 // The line end of the file from the reader's position on: LF, or CR in a
 // file that holds CR and no LF at all (a spreadsheet's "CSV (Macintosh)");
 // the reader is put back where it was.
@@ -492,9 +246,10 @@ char LineEndOf(FILE* f, TextEncoding encoding) {
     const long at = std::ftell(f);
     if (at < 0) return '\n';
     const size_t unit = encoding == TextEncoding::Utf16LE ? 2 : 1;
-    std::vector<unsigned char> buffer(STOP_EVERY);
+    std::vector<unsigned char> buffer(CATREAD_STOP_EVERY);
     bool cr = false, lf = false;
-    for (size_t got; !lf && !Stopping() && (got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) {
+    for (size_t got;
+         !lf && !CatalogueStopping() && (got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) {
         for (size_t i = 0; i + unit <= got; i += unit) {
             const bool zero_high = unit == 1 || buffer[i + 1] == 0;
             cr = cr || (buffer[i] == '\r' && zero_high);
@@ -588,7 +343,7 @@ FileFault OpenCatalogue(CatalogueReader* r, const char* path) {
         return FileFault::NotAFile;
     }
     FileFault fault = OpenCatalogueStream(r, f);
-    if (Stopping()) fault = FileFault::Stopped;   // whatever the header looked like when it was cut
+    if (CatalogueStopping()) fault = FileFault::Stopped;   // whatever the header looked like when it was cut
     r->own_file = true;
     if (fault != FileFault::NoFault) CloseCatalogue(r);
     return fault;

@@ -48,7 +48,7 @@ size_t SplitRow(char* row, char separator, bool name_as_written, char** fields, 
 //     whole and holds bytes above 0x7F is UTF-8 (CP1251 text with letters
 //     practically never is); any other file is CP1251.  Lines are handed
 //     over in CP1251 whatever the file's encoding.  A character CP1251
-//     lacks takes its look-alike where the table in catread.cpp has one
+//     lacks takes its look-alike where the table in catdecode.cpp has one
 //     ("×" gives "x", "²" gives "2"; each use is noted); any other such
 //     character refuses its line and stands as "<U+XXXX>" in the text
 //     handed over, so that it never compares equal to a "?";

@@ -82,7 +82,7 @@ void PrintStrayBytes(const uint8_t* shown, int32_t n) {
 // `what` names the reply.
 void ReportStray(ConsoleRun& run, const char* what, const Exchange& ex) {
     if (!HasStray(ex)) return;
-    ++run.Stray_Replies;
+    ++run.Replies_With_Stray_Bytes;
     ConsolePrintf("\n%s - байты вне кадра ответа: перед кадром %u", what,
                   static_cast<unsigned>(ex.stray.before));
     PrintStrayBytes(ex.stray.first_before, ex.stray.before);
@@ -333,7 +333,7 @@ bool DamagedLeft(const ConsoleRun& run) { return run.Bad_KC > run.Read_Again; }
 int FinalStatus(const ConsoleRun& run, int more) {
     if (DamagedLeft(run)) return EXIT_BAD_FRAMES;
     if (more != EXIT_OK) return more;
-    return run.Stray_Replies ? EXIT_STRAY_BYTES : EXIT_OK;
+    return run.Replies_With_Stray_Bytes ? EXIT_STRAY_BYTES : EXIT_OK;
 }
 
 // Reads again, each on its own, the records of the pass (`count` from

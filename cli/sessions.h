@@ -19,12 +19,12 @@
 // record frame in place of a confirmation ends it.  The handshake first
 // throws away what an earlier run left on the line and says how many bytes
 // (no outcome of this run); a busy line or a handshake reply that is not
-// the one asked for ends the run with EXIT_HANDSHAKE.  Bytes
-// that come with a reply but belong to no frame are reported (how many, and
-// the first of them) and counted in the run's Stray_Replies; the run then does not end
-// with status 0.  Every reply is awaited for at most TTY_READ_ATTEMPTS read
-// attempts; an instrument that stops answering ends the run.  The exit status
-// tells what happened (see ExitStatus in args.h).
+// the one asked for ends the run with EXIT_HANDSHAKE.  Bytes that come
+// with a reply but belong to no frame are reported (how many, and the first
+// of them) and counted in the run's Replies_With_Stray_Bytes; the run then
+// does not end with status 0.  Every reply is awaited for at most
+// TTY_READ_ATTEMPTS read attempts; an instrument that stops answering ends
+// the run.  The exit status tells what happened (see ExitStatus in args.h).
 //
 // All a run holds is in one ConsoleRun: the port, its fixed receive and
 // send buffers, the counters the exit status is drawn from, the arguments
@@ -37,7 +37,8 @@
 #include <cstdint>
 
 #include "args.h"
-#include "catalogue/catfile.h"
+#include "catalogue/catread.h"
+#include "catalogue/catwrite.h"
 #include "catalogue/record_frame.h"
 #include "console.h"
 #include "devlink/tty.h"
@@ -49,7 +50,7 @@ struct ConsoleRun {
     uint8_t tx[FRAME_WRITE_SIZE];   // every frame is built in it
     unsigned Bad_KC = 0;            // frames that failed the checksum check
     unsigned Read_Again = 0;        // of them, records that a second read brought whole
-    unsigned Stray_Replies = 0;     // replies with bytes belonging to no frame
+    unsigned Replies_With_Stray_Bytes = 0;   // replies with bytes belonging to no frame
     RunParams params;               // the arguments
     OutputFile out;                 // the read session's file
     CatalogueReader in;             // the write session's file

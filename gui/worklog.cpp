@@ -10,6 +10,7 @@
 
 #include "text/codepage.h"
 #include "text/files.h"
+#include "text/utf8.h"
 #include "fltk_compat.h"
 #include "window.h"
 
@@ -48,11 +49,6 @@ constexpr int BOX_BESIDE_TEXT = 110;
 // Width of `text[0..len)` in the font that fl_font last set.
 int Width(const char* text, size_t len) { return static_cast<int>(fl_width(text, static_cast<int>(len))); }
 
-// Bytes of the UTF-8 character that begins with `lead`.
-size_t CharLength(unsigned char lead) {
-    return (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
-}
-
 // Appends `word` to `out`, broken at whole characters into pieces no wider
 // than `max_width` (at least one character each); `*line_start` follows
 // the start of the last output line.
@@ -60,8 +56,8 @@ void AppendBrokenWord(const std::string& word, int max_width, std::string* out, 
     for (size_t from = 0; from < word.size();) {
         size_t len = 0;
         while (from + len < word.size()) {
-            size_t next = len + CharLength(static_cast<unsigned char>(word[from + len]));
-            if (from + next > word.size()) next = word.size() - from;
+            const auto* at = reinterpret_cast<const unsigned char*>(word.data()) + from + len;
+            const size_t next = len + Utf8NextCharacter(at, word.size() - from - len).length;
             if (len > 0 && Width(word.c_str() + from, next) > max_width) break;
             len = next;
         }

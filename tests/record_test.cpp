@@ -190,4 +190,36 @@ TEST(ReadRequest, EncodeThenParseGivesTheIndexAndCount) {
     }
 }
 
+TEST(Params, ForceIntoRange) {
+    const ParamBound lo{true, 1.0, 1.0f}, hi{true, 2.0, 2.0f}, none{false, 0, 0};
+    struct Case {
+        float in;
+        const ParamBound &lo, &hi;
+        Forced verdict;
+        float out;
+    } cases[] = {
+        {1.5f, lo, hi, Forced::Kept, 1.5f},
+        {2.0f, lo, hi, Forced::Kept, 2.0f},   // at each bound exactly
+        {1.0f, lo, hi, Forced::Kept, 1.0f},
+        {3.0f, lo, hi, Forced::ToBound, 2.0f},
+        {0.0f, lo, hi, Forced::ToBound, 1.0f},
+        {NAN, lo, hi, Forced::ToBound, 1.0f},
+        {INFINITY, lo, hi, Forced::ToBound, 2.0f},
+        {-INFINITY, lo, hi, Forced::ToBound, 1.0f},
+        {NAN, none, hi, Forced::Refused, 0.0f},
+        {-INFINITY, none, hi, Forced::Refused, 0.0f},
+        {INFINITY, lo, none, Forced::Refused, 0.0f},
+        {-5.0f, none, hi, Forced::Kept, -5.0f},
+    };
+    for (const Case& c : cases) {
+        float v = c.in, before = c.in;
+        Forced f = ForceIntoRange(&v, c.lo, c.hi);
+        EXPECT_EQ(f, c.verdict) << c.in;
+        if (c.verdict == Forced::Refused)
+            EXPECT_TRUE(std::memcmp(&v, &before, sizeof v) == 0) << c.in;   // untouched
+        else
+            EXPECT_EQ(v, c.out) << c.in;
+    }
+}
+
 }  // namespace

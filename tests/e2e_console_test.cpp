@@ -1,0 +1,126 @@
+// The console tool end to end: its arguments and the port it is given.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "sim_process.h"
+#include "test_util.h"
+
+namespace {
+
+TEST(Console, UsageAndArgumentCounts) {
+    WorkDir dir;
+    for (auto args : {std::vector<std::string>{}, std::vector<std::string>{"COM3"}}) {
+        Result r = Exec(dir, args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.substr(0, Cp(BANNER).size()), Cp(BANNER));
+        EXPECT_TRUE(Has(r.out, "Использование:\n    Vist_COM.exe COMx R[:x:x]|W[:x:x]\n\n"));
+        EXPECT_TRUE(Has(r.out, "\tс именем 'To_Vistemar.txt'\n\n"));
+        // "СОМ" of the usage text is Cyrillic.
+        EXPECT_NE(r.out.find("\xD1\xCE\xCC"), std::string::npos);
+    }
+    Result r = Exec(dir, {"COM3", "R", "x", "y"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, Cp(std::string(BANNER) + "Слишком много параметров\n\n"));
+}
+
+TEST(Console, RefusedArgumentsOpenNothing) {
+    WorkDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        const char* words;   // the reason, where it is the same on Windows (wine_test.cpp)
+    } cases[] = {
+        {{"COM1234567890123", "R"}, nullptr},
+        {{"printer", "R"}, nullptr},
+        {{"COM3", "READ"}, nullptr},
+        // No serial port has these names, here or on Windows.
+        {{"COM0", "R"}, "'COM0' - не имя последовательного порта: укажите COM1-COM256\n"},
+        {{"com257", "W"}, "'COM257' - не имя последовательного порта: укажите COM1-COM256\n"},
+        {{"COM99999", "R"}, "'COM99999' - не имя последовательного порта: укажите COM1-COM256\n"},
+    };
+    for (const Case& c : cases) {
+        Result r = Exec(dir, c.args);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_EQ(r.out.find(Cp("СОМ:")), std::string::npos);   // no summary line
+        EXPECT_GT(r.out.size(), Cp(BANNER).size());            // but a reason
+        if (c.words) {
+            EXPECT_TRUE(Has(r.out, c.words)) << r.out;
+        }
+    }
+}
+
+TEST(Console, MissingPort) {
+    WorkDir dir;
+    Result r = Exec(dir, {"/dev/vistnone", "R"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Has(r.out, "СОМ: /dev/vistnone  Режим: R  С записи: 1  Записей: 999  "
+                           "Файл: From_Vistemar.txt\n"
+                           "Error /dev/vistnone\n"
+                           "Порт /dev/vistnone не найден: прибор не подключён.\n"
+                           "Подключите кабель прибора к компьютеру\n"))
+        << r.out;
+    EXPECT_FALSE(Has(r.out, "Время"));
+    EXPECT_NE(r.err.find("No such file"), std::string::npos);
+}
+
+// A port the user may not open, and one another program holds: the words
+// that say why and what to do on standard output, the system's reason on
+// standard error, status 2, nothing sent.
+TEST(Console, PortThatCannotBeTaken) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to play an ordinary user and a holder";
+    WorkDir dir;
+    Sim sim(dir, {"--no-pace"});
+    ASSERT_FALSE(sim.line.empty());
+    // The simulated instrument keeps its end's device open too.
+    std::pair<pid_t, const char*> holders[] = {{getpid(), "e2e_tests"}, {sim.pid, "vist_sim"}};
+    std::sort(std::begin(holders), std::end(holders));
+    std::string held;
+    for (const auto& h : holders)
+        held += (held.empty() ? "" : ", ") + std::string(h.second) + " (pid " + std::to_string(h.first) + ")";
+    struct Case {
+        const char* name;
+        mode_t mode;     // of the line's device
+        bool held;       // by this test process, locked as our programs lock it
+        std::vector<std::string> prefix;
+        std::string words;
+        const char* reason;
+    } cases[] = {
+        {"denied", 0, false, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
+         "Нет доступа к порту " + sim.line + ": у пользователя нет прав на это устройство.\n"
+         "Добавьте пользователя в группу dialout (sudo usermod -aG dialout ИМЯ;\n"
+         "действует после нового входа в систему) или установите пакет vistemar\n"
+         "с правилом udev /usr/lib/udev/rules.d/70-vistemar.rules,\n"
+         "которое открывает мост CP210x вошедшему пользователю\n",
+         "Permission denied (open)"},
+        {"busy", 0620, true, {},
+         "Порт " + sim.line + " занят другой программой: " + held + ".\nЗакройте их\n",
+         "Device or resource busy (lock)"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(chmod(sim.line.c_str(), c.mode), 0);
+        int fd = c.held ? open(sim.line.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+        if (c.held) {
+            ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        }
+        std::vector<std::string> argv = c.prefix;
+        argv.insert(argv.end(), {VIST_COM_EXE, sim.line, "R"});
+        Result r = RunIn(dir, argv);
+        if (fd >= 0) close(fd);
+        EXPECT_EQ(r.status, 2) << c.name << r.err;
+        EXPECT_TRUE(Has(r.out, "Error " + sim.line + "\n" + c.words)) << c.name << "\n" << r.out;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << r.err;
+        EXPECT_TRUE(sim.Frames(0).empty()) << c.name;
+    }
+}
+
+}  // namespace
