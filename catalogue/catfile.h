@@ -2,15 +2,20 @@
 // record, CP1251, lines ending CR LF.
 //
 // How this works: the file's code is split by concern, each part with its
-// own header; this one brings them together for the programs that use
-// several:
+// own header:
 //   catnumber.h  numbers: how they are printed and read;
 //   catline.h    one record line: its columns, bounds, faults and words;
-//   catread.h    reading a file: encodings, lines, the header check,
+//   catdecode.h  the file's encodings: code pages, UTF-8, UTF-16 LE and
+//                look-alikes (the reader's own: nothing else includes it);
+//   catread.h    reading a file: lines and rows, the header check,
 //                separators and quoting, the next record line;
 //   catwrite.h   writing a file: the header, record lines, and the output
 //                file written beside the old one and put in its place;
 //   catload.h    the window's loader.
+// Code outside catalogue/ includes the parts it uses, so that what a file
+// depends on shows in its includes.  This header brings the public parts
+// together for the comparison (catdiff.cpp), which reads, writes and loads
+// whole files with every part's rules.
 #pragma once
 
 #include "catline.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue/catfile.h"
+#include "catalogue/catnumber.h"
 #include "catalogue/record_frame.h"
 #include "devlink/portname.h"
 

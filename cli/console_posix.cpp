@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue/catfile.h"
 #include "console.h"
 #include "console_log.h"
 #include "text/codepage.h"

@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "catalogue/catfile.h"
 #include "cli/console.h"
 #include "cli/console_log.h"
 #include "text/codepage.h"

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "catalogue/catfile.h"
+#include "catalogue/catline.h"
+#include "catalogue/catread.h"
+#include "catalogue/catwrite.h"
 #include "catalogue/transfer_engine.h"
 #include "console.h"
 #include "devlink/exchange.h"

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "callbacks.h"
-#include "catalogue/catfile.h"
+#include "catalogue/catnumber.h"
 #include "catalogue/record.h"
 #include "catalogue_state.h"
 #include "widgets.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "callbacks.h"
-#include "catalogue/catfile.h"
+#include "catalogue/catnumber.h"
 #include "catalogue/record.h"
 #include "catalogue_state.h"
 #include "widgets.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "catalogue/catfile.h"
+#include "catalogue/catnumber.h"
 #include "settings.h"
 #include "widgets.h"
 

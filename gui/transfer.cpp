@@ -36,7 +36,10 @@
 #include <string>
 
 #include "callbacks.h"
-#include "catalogue/catfile.h"
+#include "catalogue/catline.h"
+#include "catalogue/catload.h"
+#include "catalogue/catread.h"
+#include "catalogue/catwrite.h"
 #include "catalogue/transfer_engine.h"
 #include "catalogue_state.h"
 #include "preview.h"

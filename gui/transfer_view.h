@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/catfile.h"
+#include "catalogue/catwrite.h"
 #include "catalogue/transfer_engine.h"
 
 // The window's view of one transfer, with its bar going from 0 to

@@ -12,7 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "catalogue/catfile.h"
+#include "catalogue/catload.h"
+#include "catalogue/catread.h"
 #include "send_options.h"
 #include "session.h"
 #include "text/files.h"

@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "catalogue/catfile.h"
+#include "catalogue/catload.h"
 #include "fail.h"
 #include "instrument.h"
 #include "line.h"

@@ -4,7 +4,8 @@
 #include <climits>
 #include <cstdio>
 
-#include "catalogue/catfile.h"
+#include "catalogue/catline.h"
+#include "catalogue/catwrite.h"
 #include "fail.h"
 
 namespace {

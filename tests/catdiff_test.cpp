@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "catalogue/catdiff.h"
-#include "catalogue/catfile.h"
+#include "catalogue/catline.h"
+#include "catalogue/catnumber.h"
+#include "catalogue/catwrite.h"
 #include "cell_cases.h"
 #include "test_record.h"
 #include "test_util.h"

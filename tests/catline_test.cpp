@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catline.h"
 #include "catalogue/catload.h"
 #include "catfile_fixture.h"
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catline.h"
 #include "catalogue/catload.h"
+#include "catalogue/catread.h"
 #include "catfile_fixture.h"
 #include "cell_cases.h"
 

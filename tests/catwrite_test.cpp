@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catline.h"
 #include "catalogue/catload.h"
+#include "catalogue/catread.h"
+#include "catalogue/catwrite.h"
 #include "catfile_fixture.h"
 
 namespace {

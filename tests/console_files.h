@@ -5,7 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "catalogue/catfile.h"
+#include "catalogue/catline.h"
+#include "catalogue/catwrite.h"
 #include "sim/instrument.h"
 #include "test_util.h"
 

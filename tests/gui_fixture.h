@@ -23,7 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catfile.h"
+#include "catalogue/catline.h"
+#include "catalogue/catwrite.h"
 #include "catalogue/record.h"
 #include "catalogue/transfer_engine.h"
 #include "devlink/discovery_linux.h"

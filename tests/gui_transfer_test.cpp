@@ -1,6 +1,7 @@
 // Receive, save, load and send against the simulated instrument: the
 // catalogue, the files, the frames, and the send's options and trace.
 
+#include "catalogue/catload.h"
 #include "gui_fixture.h"
 
 #include <cstdio>

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "catalogue/catdiff.h"
-#include "catalogue/catfile.h"
+#include "catalogue/catline.h"
+#include "catalogue/catload.h"
+#include "catalogue/catread.h"
 
 namespace {
 

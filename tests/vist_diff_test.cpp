@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catfile.h"
+#include "catalogue/catnumber.h"
 #include "console_files.h"
 #include "sim_process.h"
 #include "test_util.h"

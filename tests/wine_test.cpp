@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catload.h"
 #include "console_files.h"
 #include "sim_process.h"
 #include "test_util.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "catalogue/catdiff.h"
-#include "catalogue/catfile.h"
+#include "catalogue/catread.h"
 #include "text/codepage.h"
 #include "text/files.h"
 #include "cli/console.h"

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue/catfile.h"
+#include "catalogue/catline.h"
+#include "catalogue/catnumber.h"
+#include "catalogue/catread.h"
 #include "catalogue/transfer_engine.h"
 
 namespace {

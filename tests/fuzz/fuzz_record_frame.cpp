@@ -2,7 +2,8 @@
 // judged by the frame check, decoded and written as catalogue lines.
 #include <cstring>
 
-#include "catalogue/catfile.h"
+#include "catalogue/catline.h"
+#include "catalogue/catwrite.h"
 #include "catalogue/transfer_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

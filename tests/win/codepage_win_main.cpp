@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue/catfile.h"
+#include "catalogue/catnumber.h"
 #include "text/codepage.h"
 #include "codepage_cases.h"
 
