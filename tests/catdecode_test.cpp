@@ -178,4 +178,43 @@ TEST(Reader, ANulByteIsNamedAsWhatItIs) {
     EXPECT_EQ(ReadFile(cp("Назв" + nul + "ание\t#\r\n" + cases[2].line)).fault, FileFault::UnknownShape);
 }
 
+// Whether a file without a mark is UTF-8 is told by the one UTF-8 rule: a
+// character split between two of the pieces the file is read in is still
+// one character, while an overlong form or a surrogate half makes the
+// file CP1251.  With the mark such bytes are no character and refuse
+// their line, never a silent letter.
+TEST(Reader, Utf8IsToldByTheOneCharacterRule) {
+    const std::string header = "h\t#\r\n", filler = "n\t1\t1\t1\t1\t0\t0\t0\t1\r\n",
+                      tail = "\t1\t1\t1\t1\t0\t0\t0\t1\r\n";
+    const size_t piece = 1 << 16;   // what the reader reads at a time
+    const size_t lines = (piece - header.size() - 40) / filler.size();
+    std::string before = header;
+    for (size_t i = 0; i < lines; ++i) before += filler;
+    for (const std::string letter : {"Ж", "€"}) {
+        for (size_t in_first = 1; in_first < letter.size(); ++in_first) {
+            SCOPED_TRACE(letter + " with " + std::to_string(in_first) + " byte(s) in the first piece");
+            const std::string name = std::string(piece - in_first - before.size(), 'a') + letter;
+            ReadBack r = ReadFile(before + name + tail);
+            ASSERT_EQ(r.fault, FileFault::NoFault);
+            ASSERT_EQ(r.lines.size(), lines + 1);
+            EXPECT_EQ(r.lines.back().fault, LineFault::NoFault);
+            EXPECT_EQ(Utf(r.lines.back().record.name), name);
+        }
+    }
+    for (const char* broken : {"\xC1\x81", "\xE0\x80\xB1", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(broken)));
+        const std::string name = "Ж" + std::string(broken);
+        ReadBack plain = ReadFile(header + name + tail);
+        ASSERT_EQ(plain.fault, FileFault::NoFault);
+        ASSERT_EQ(plain.lines.size(), 1u);
+        EXPECT_EQ(plain.lines[0].fault, LineFault::NoFault);
+        EXPECT_EQ(std::string(plain.lines[0].record.name), name);   // CP1251: each byte a letter
+        ReadBack marked = ReadFile("\xEF\xBB\xBF" + header + name + tail);
+        ASSERT_EQ(marked.fault, FileFault::NoFault);
+        ASSERT_EQ(marked.lines.size(), 1u);
+        EXPECT_EQ(marked.lines[0].fault, LineFault::LacksCharacter);
+        EXPECT_EQ(marked.lines[0].code_point, 0xFFFDu);
+    }
+}
+
 }  // namespace
