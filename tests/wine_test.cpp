@@ -198,7 +198,7 @@ TEST_F(Wine, MissingPort) {
 }
 
 // A name no serial port has is refused before anything opens, status 1,
-// in the same words as on Linux (e2e_test.cpp: RefusedArgumentsOpenNothing).
+// in the same words as on Linux (e2e_console_test.cpp: RefusedArgumentsOpenNothing).
 TEST_F(Wine, NamesNoPortHasAreRefusedAsOnLinux) {
     struct Case {
         const char* name;
