@@ -17,12 +17,14 @@
 #include "test_record.h"
 #include "test_util.h"
 
+// Our writers' header line (CP1251, without its line end).
 inline std::string Header() {
     char buf[1024];
     size_t n = FormatHeader(buf, sizeof buf);
     return std::string(buf, n);
 }
 
+// Our writers' line of record `r` (CP1251, without its line end).
 inline std::string Line(const CableRecord& r) {
     static char buf[CATLINE_MAX];
     size_t n = FormatRecordLine(buf, sizeof buf, r);
@@ -59,7 +61,8 @@ inline std::string FileOf(const std::vector<CableRecord>& records) {
     return s;
 }
 
-const char GOOD[] = "z\t1\t1\t1\t1\t0\t0\t0\t1";
+// A record line both readers take.
+inline const char GOOD[] = "z\t1\t1\t1\t1\t0\t0\t0\t1";
 
 // Reads `bytes` as a catalogue file: the fault, then each data line as the
 // console's reader takes it.
