@@ -29,6 +29,13 @@ bool ResolvePortPath(const char* arg, char* path, size_t path_size,
 // when no port has that number.
 bool ComDevicePath(int n, char* path, size_t path_size, char* why, size_t why_size);
 
+// True when `arg` is a port name COM1-COM256 that no present port answers
+// to, as far as the platform can tell before opening (Linux: no port has
+// that number; Windows cannot tell before opening, so never).  Such a port
+// is missing, not misnamed: it is reported as a port that is not found,
+// like one the system cannot find on opening.
+bool ComPortAbsent(const char* arg);
+
 // Writes into `why` the refusal (UTF-8) of `name`, a name that no serial
 // port can have: "'COM0' - не имя последовательного порта: укажите
 // COM1-COM256".  Returns false, so that a check may return it.
