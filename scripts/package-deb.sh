@@ -209,7 +209,10 @@ done
 cmp "$scratch/$rule" packaging/70-vistemar.rules || fail "the installed udev rule differs from packaging/"
 cmp "$scratch/$conffile" packaging/ports || fail "the installed ports file differs from packaging/"
 scripts/check-udev-rule.sh "$scratch/$rule"
-desktop-file-validate "$scratch/$desktop" || fail "desktop-file-validate rejects ${desktop#.}"
+# Not even a hint (such as two main categories, which lists the entry twice).
+report=$(desktop-file-validate "$scratch/$desktop" 2>&1) && [[ -z $report ]] ||
+  fail "desktop-file-validate on ${desktop#.}: $report"
+echo "desktop-file-validate: ${desktop#.} clean"
 # The strictest offline check; the one hint kept a hint: the validator
 # knows no top-level domain "example" (the homepage's).
 appstreamcli validate-tree --no-net --strict --override=cid-maybe-not-rdns=pedantic "$scratch" ||
