@@ -210,8 +210,9 @@ cmp "$scratch/$rule" packaging/70-vistemar.rules || fail "the installed udev rul
 cmp "$scratch/$conffile" packaging/ports || fail "the installed ports file differs from packaging/"
 scripts/check-udev-rule.sh "$scratch/$rule"
 # Not even a hint (such as two main categories, which lists the entry twice).
-report=$(desktop-file-validate "$scratch/$desktop" 2>&1) && [[ -z $report ]] ||
+if ! report=$(desktop-file-validate "$scratch/$desktop" 2>&1) || [[ -n $report ]]; then
   fail "desktop-file-validate on ${desktop#.}: $report"
+fi
 echo "desktop-file-validate: ${desktop#.} clean"
 # The strictest offline check; the one hint kept a hint: the validator
 # knows no top-level domain "example" (the homepage's).
