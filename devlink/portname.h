@@ -6,9 +6,10 @@
 // override list first (the environment variable VIST_PORTS, then the file
 // named by VIST_PORTS_FILE or, when that is unset, /etc/vistemar/ports; each
 // holds entries COMn=/dev/... separated by blanks, commas, semicolons or
-// line ends), then the present ttyS, ttyUSB and ttyACM ports numbered from
-// 1.  A name that is neither, or a COMn that no port answers to, is refused
-// before anything opens.  Port numbers run from 1 to COM_NUMBER_MAX on both
+// line ends, and a '#' starts a comment that runs to the line's end), then
+// the present ttyS, ttyUSB and ttyACM ports numbered from 1.  A name that
+// is neither, or a COMn that no port answers to, is refused before
+// anything opens.  Port numbers run from 1 to COM_NUMBER_MAX on both
 // platforms: COM0, COM257 and any other name that is no port's are refused
 // alike on both (NotAPortName), never handed to the system to open.
 #pragma once
