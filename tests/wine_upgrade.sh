@@ -18,13 +18,20 @@
 # folder.  While Vist_Link runs, the newer installer, interactive, tells
 # the user to close it (screenshot wine_upgrade_link_runs.png) and on
 # "Cancel" ends with exit code 2; silently it ends with exit code 2 at once,
-# and so does the silent uninstaller, and nothing changed.  Vist_Link
-# closed, the newer installed silently: one "Programs and Features" entry
-# with the newer version, the programs replaced, two Start-menu entries
-# and no more, the settings and the working folder's files as they were.
+# and so does the silent uninstaller, and nothing changed.  Asked again,
+# the user closes Vist_Link and answers "Retry": the folder page of the
+# upgrade comes (screenshot wine_upgrade_folder_page.png), where the wizard
+# is cancelled, again with nothing changed.  Then the newer installed
+# silently: one "Programs and Features" entry with the newer version, the
+# programs replaced, two Start-menu entries and no more, the settings and
+# the working folder's files as they were.
 # Last the silent uninstall: the program files, the shortcuts and the entry
 # gone, the working folder and the settings as they were.  Any failed check
 # ends the script with status 1 and a message naming the step.
+#
+# Widget positions are "x y" pairs that are split into two arguments on
+# purpose (click_in "$MAIN" $TAB_SETTINGS).
+# shellcheck disable=SC2086
 
 set -u
 # shellcheck source=tests/xdo-lib.sh
@@ -45,13 +52,20 @@ need_wine_user
 SHOTS=$(shots_dir "$4") || exit 1
 
 TITLE="Vistemar <-> ПК (версия 2.0 от 9.11.2026)"
+# The installer's boxes, and its wizard (whose title ends in a blank).
 SETUP_TITLE="Установка Vistemar"
+WIZARD_TITLE="Установка Vistemar "
+# Buttons: "x y" from the middle of the bottom line of their window.
+RETRY_OF_TWO="-45 20"; CANCEL_OF_TWO="45 20"; YES_OF_TWO="-45 20"
+WIZARD_CANCEL="199 21"
+USER_CANCEL_EXIT=1
 WAIT=30
 T0=$SECONDS
 STEP=start
 KEEPER_PID=""
 SETUP_PID=""
 MAIN=""
+CLICKED=""
 TMP=$(mktemp -d /tmp/vist_wine_upgrade.XXXXXX) || exit 1
 
 PROGRAM_FILES="Vist_Link.exe Vist_COM.exe README_RU.txt"
@@ -104,6 +118,41 @@ wait_window() {
         sleep 0.2
     done
     echo "$w"
+}
+
+# Waits for the window titled $1 and takes its picture as $SHOTS/$2.
+shot_box() {
+    local w
+    w=$(wait_window "$1" $WAIT) || exit 1
+    sleep 0.5   # let it draw its text before the picture
+    # shellcheck disable=SC2034  # all set by the eval of the geometry
+    eval "$(xdo getwindowgeometry --shell "$w")" || fail "no geometry of \"$1\""
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/$2" ||
+        fail "screenshot $2 failed"
+}
+
+# Clicks into the window titled $1 at $2 pixels right of its middle and $3
+# above its bottom; CLICKED is its id.
+click_box() {
+    CLICKED=$(wait_window "$1" $WAIT) || exit 1
+    sleep 0.3
+    # shellcheck disable=SC2034  # all set by the eval of the geometry
+    eval "$(xdo getwindowgeometry --shell "$CLICKED")" || fail "no geometry of \"$1\""
+    click_in "$CLICKED" $((WIDTH / 2 + $2)) $((HEIGHT - $3))
+}
+
+# Waits for the installer started last (SETUP_PID) to end with status $1
+# after $2.
+wait_setup_end() {
+    local end=$((SECONDS + WAIT)) rc
+    while kill -0 "$SETUP_PID" 2>/dev/null; do
+        [ $SECONDS -lt $end ] || fail "the installer still runs $WAIT s after $2"
+        sleep 0.2
+    done
+    wait "$SETUP_PID"
+    rc=$?
+    SETUP_PID=""
+    [ $rc -eq "$1" ] || fail "the installer ended with status $rc after $2, not $1"
 }
 
 # The version of the entry in "Programs and Features".
@@ -199,23 +248,9 @@ cp -a "$WORK" "$TMP/work_before"
 step "Vist_Link runs: the newer installer asks to close it, Cancel"
 wine "$NEW_SETUP" >"$TMP/asked.out" 2>&1 &
 SETUP_PID=$!
-BOX=$(wait_window "$SETUP_TITLE" $WAIT) || exit 1
-sleep 0.5
-# shellcheck disable=SC2034  # all set by the eval of the geometry
-eval "$(xdo getwindowgeometry --shell "$BOX")" || fail "no geometry of the box"
-import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/wine_upgrade_link_runs.png" ||
-    fail "screenshot failed"
-# Two buttons in the middle of the bottom line: "Retry", then "Cancel".
-click_in "$BOX" $((WIDTH / 2 + 45)) $((HEIGHT - 20))
-end=$((SECONDS + WAIT))
-while kill -0 "$SETUP_PID" 2>/dev/null; do
-    [ $SECONDS -lt $end ] || fail "the installer still runs $WAIT s after Cancel"
-    sleep 0.2
-done
-wait "$SETUP_PID"
-rc=$?
-SETUP_PID=""
-[ $rc -eq $LINK_RUNS_EXIT ] || fail "the installer ended with status $rc after Cancel, not $LINK_RUNS_EXIT"
+shot_box "$SETUP_TITLE" wine_upgrade_link_runs.png
+click_box "$SETUP_TITLE" $CANCEL_OF_TWO
+wait_setup_end $LINK_RUNS_EXIT "Cancel"
 link_runs || fail "Vist_Link no longer runs"
 want_older_intact
 
@@ -234,7 +269,10 @@ rc=$?
 link_runs || fail "Vist_Link no longer runs"
 want_older_intact
 
-step "Vist_Link closed"
+step "asked again, Vist_Link closed, Retry: the folder page of the upgrade"
+wine "$NEW_SETUP" >"$TMP/asked.out" 2>&1 &
+SETUP_PID=$!
+wait_window "$SETUP_TITLE" $WAIT >/dev/null
 click_in "$MAIN" $TAB_CONNECTION
 xdo key Escape || fail "Escape failed"
 end=$((SECONDS + WAIT))
@@ -246,6 +284,15 @@ done
 rm -rf "$TMP/work_before"
 cp -a "$WORK" "$TMP/work_before"
 cp -a "$SETTINGS" "$TMP/settings_before"
+click_box "$SETUP_TITLE" $RETRY_OF_TWO
+# The question to come has the same title.
+wait_gone "$CLICKED" "the box after Retry"
+shot_box "$WIZARD_TITLE" wine_upgrade_folder_page.png
+# "Отмена" of the wizard, then "Да" to the question whether to leave.
+click_box "$WIZARD_TITLE" $WIZARD_CANCEL
+click_box "$SETUP_TITLE" $YES_OF_TWO
+wait_setup_end "$USER_CANCEL_EXIT" "the wizard's Cancel"
+want_older_intact
 
 step "the newer installed silently over the older"
 timeout $WAIT wine "$NEW_SETUP" /S >"$TMP/setup.out" 2>&1 || fail "the installer ended with status $? ($(cat "$TMP/setup.out"))"
