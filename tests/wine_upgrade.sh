@@ -20,14 +20,15 @@
 # "Cancel" ends with exit code 2; silently it ends with exit code 2 at once,
 # and so does the silent uninstaller, and nothing changed.  Asked again,
 # the user closes Vist_Link and answers "Retry": the folder page of the
-# upgrade comes (screenshot wine_upgrade_folder_page.png), where the wizard
-# is cancelled, again with nothing changed.  Then the newer installed
-# silently: one "Programs and Features" entry with the newer version, the
-# programs replaced, two Start-menu entries and no more, the settings and
-# the working folder's files as they were.
-# Last the silent uninstall: the program files, the shortcuts and the entry
-# gone, the working folder and the settings as they were.  Any failed check
-# ends the script with status 1 and a message naming the step.
+# upgrade comes (screenshot wine_upgrade_folder_page.png).  Vist_Link is
+# started again: "Install" asks again, "Cancel" ends the installer with
+# exit code 2, again with nothing changed.  Vist_Link closed, the newer
+# installed silently: one "Programs and Features" entry with the newer
+# version, the programs replaced, two Start-menu entries and no more, the
+# settings and the working folder's files as they were.  Last the silent
+# uninstall: the program files, the shortcuts and the entry gone, the
+# working folder and the settings as they were.  Any failed check ends the
+# script with status 1 and a message naming the step.
 #
 # Widget positions are "x y" pairs that are split into two arguments on
 # purpose (click_in "$MAIN" $TAB_SETTINGS).
@@ -56,9 +57,8 @@ TITLE="Vistemar <-> ПК (версия 2.0 от 9.11.2026)"
 SETUP_TITLE="Установка Vistemar"
 WIZARD_TITLE="Установка Vistemar "
 # Buttons: "x y" from the middle of the bottom line of their window.
-RETRY_OF_TWO="-45 20"; CANCEL_OF_TWO="45 20"; YES_OF_TWO="-45 20"
-WIZARD_CANCEL="199 21"
-USER_CANCEL_EXIT=1
+RETRY_OF_TWO="-45 20"; CANCEL_OF_TWO="45 20"
+WIZARD_INSTALL="113 21"
 WAIT=30
 T0=$SECONDS
 STEP=start
@@ -155,6 +155,29 @@ wait_setup_end() {
     [ $rc -eq "$1" ] || fail "the installer ended with status $rc after $2, not $1"
 }
 
+# Starts Vist_Link through its shortcut; MAIN is its window.
+start_link() {
+    wine start "$WIN_MENU\\Vist_Link.lnk" >"$TMP/link.out" 2>&1 ||
+        fail "start of the shortcut failed: $(cat "$TMP/link.out")"
+    MAIN=$(wait_window "$TITLE" 60) || exit 1
+    sleep 1
+}
+
+# Closes Vist_Link with Escape and takes its log, LogFile.txt, into the
+# user's files as they are now.
+close_link() {
+    local end=$((SECONDS + WAIT))
+    click_in "$MAIN" $TAB_CONNECTION
+    xdo key Escape || fail "Escape failed"
+    while link_runs; do
+        [ $SECONDS -lt $end ] || fail "Vist_Link.exe still runs $WAIT s after Escape"
+        sleep 0.2
+    done
+    rm -rf "$TMP/work_before" "$TMP/settings_before"
+    cp -a "$WORK" "$TMP/work_before"
+    cp -a "$SETTINGS" "$TMP/settings_before"
+}
+
 # The version of the entry in "Programs and Features".
 entry_version() {
     wine reg query "$UNINSTALL_KEY" /v DisplayVersion 2>/dev/null | tr -d '\r' |
@@ -229,9 +252,7 @@ makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$NEW_VERSION" -DSTAGE="$TMP/newer" -D
     -DOUTFILE="$NEW_SETUP" "$NSI" >"$TMP/makensis.out" 2>&1 || fail "makensis failed: $(cat "$TMP/makensis.out")"
 
 step "a setting changed in Vist_Link, files in the working folder"
-wine start "$WIN_MENU\\Vist_Link.lnk" >"$TMP/link.out" 2>&1 || fail "start of the shortcut failed: $(cat "$TMP/link.out")"
-MAIN=$(wait_window "$TITLE" 60) || exit 1
-sleep 1
+start_link
 click_in "$MAIN" $TAB_SETTINGS
 click_in "$MAIN" $RECORD_COUNT
 xdo key ctrl+a || fail "ctrl+a failed"
@@ -273,26 +294,18 @@ step "asked again, Vist_Link closed, Retry: the folder page of the upgrade"
 wine "$NEW_SETUP" >"$TMP/asked.out" 2>&1 &
 SETUP_PID=$!
 wait_window "$SETUP_TITLE" $WAIT >/dev/null
-click_in "$MAIN" $TAB_CONNECTION
-xdo key Escape || fail "Escape failed"
-end=$((SECONDS + WAIT))
-while link_runs; do
-    [ $SECONDS -lt $end ] || fail "Vist_Link.exe still runs $WAIT s after Escape"
-    sleep 0.2
-done
-# Its log of the run is one of the user's files now.
-rm -rf "$TMP/work_before"
-cp -a "$WORK" "$TMP/work_before"
-cp -a "$SETTINGS" "$TMP/settings_before"
+close_link
 click_box "$SETUP_TITLE" $RETRY_OF_TWO
-# The question to come has the same title.
 wait_gone "$CLICKED" "the box after Retry"
 shot_box "$WIZARD_TITLE" wine_upgrade_folder_page.png
-# "Отмена" of the wizard, then "Да" to the question whether to leave.
-click_box "$WIZARD_TITLE" $WIZARD_CANCEL
-click_box "$SETUP_TITLE" $YES_OF_TWO
-wait_setup_end "$USER_CANCEL_EXIT" "the wizard's Cancel"
+
+step "Vist_Link started from the folder page: Install asks again, Cancel"
+start_link
+click_box "$WIZARD_TITLE" $WIZARD_INSTALL
+click_box "$SETUP_TITLE" $CANCEL_OF_TWO
+wait_setup_end $LINK_RUNS_EXIT "Cancel"
 want_older_intact
+close_link
 
 step "the newer installed silently over the older"
 timeout $WAIT wine "$NEW_SETUP" /S >"$TMP/setup.out" 2>&1 || fail "the installer ended with status $? ($(cat "$TMP/setup.out"))"
