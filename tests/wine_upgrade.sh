@@ -227,7 +227,7 @@ wineserver -w 2>/dev/null
 
 if [ -e "$PROGRAM" ] || [ -e "$WORK" ] || [ -e "$MENU" ]; then
     step "an earlier install removed"
-    [ -f "$PROGRAM/uninstall.exe" ] && wine "$PROGRAM/uninstall.exe" /S _?="$WIN_PROGRAM" >/dev/null 2>&1
+    [ -f "$PROGRAM/uninstall.exe" ] && wine_uninstall_in_place "$WIN_PROGRAM"
     rm -rf "$PROGRAM" "$WORK" "$MENU"
 fi
 
@@ -279,12 +279,7 @@ step "Vist_Link runs: the silent installer and uninstaller end with status $LINK
 timeout $WAIT wine "$NEW_SETUP" /S >"$TMP/silent.out" 2>&1
 rc=$?
 [ $rc -eq $LINK_RUNS_EXIT ] || fail "the silent installer ended with status $rc, not $LINK_RUNS_EXIT"
-# "_?=folder" runs the uninstaller where it is, without a copy of itself
-# that would end at once, so that its status is the one seen.  It must come
-# last and without quotes, which wine would add to an argument with a
-# blank: cmd runs the command line as written.
-printf '@"%s\\uninstall.exe" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$WIN_PROGRAM" "$WIN_PROGRAM" >"$TMP/uninstall.bat"
-timeout $WAIT wine cmd /c "Z:${TMP//\//\\}\\uninstall.bat" >"$TMP/silent.out" 2>&1
+wine_uninstall_in_place "$WIN_PROGRAM"
 rc=$?
 [ $rc -eq $LINK_RUNS_EXIT ] || fail "the silent uninstaller ended with status $rc, not $LINK_RUNS_EXIT"
 link_runs || fail "Vist_Link no longer runs"
