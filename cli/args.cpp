@@ -83,9 +83,15 @@ ArgsResult ParseArgs(int argc, const char* const* argv, RunParams* p) {
         return r;
     }
     std::snprintf(p->file, sizeof p->file, "%s", p->mode == 'W' ? WRITE_FILE : READ_FILE);
+    p->port_absent = false;
     if (!ResolvePortPath(argv[1], p->device, sizeof p->device, r.why, sizeof r.why)) {
-        r.action = ArgsAction::Refused;
-        return r;
+        // A port named rightly but not there is the opening step's to report.
+        if (!ComPortAbsent(argv[1])) {
+            r.action = ArgsAction::Refused;
+            return r;
+        }
+        p->port_absent = true;
+        p->device[0] = '\0';
     }
     std::snprintf(p->port, sizeof p->port, "%s", argv[1]);
     return r;

@@ -45,6 +45,7 @@ struct RunParams {
     bool whole_list;     // no count typed: the whole file, up to the last record
     char file[100];      // session file name
     char device[256];    // the device path the port argument names
+    bool port_absent;    // a COMn name no present port answers to (device empty)
     char separator;      // decimal separator of the file (the build's, not an argument)
 };
 

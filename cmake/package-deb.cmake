@@ -1,10 +1,13 @@
 # The Debian package (Linux builds only): `cpack -G DEB` in the build tree
 # makes <name>_<version>_<arch>.deb holding the console programs, the
-# window with its desktop entry and icon, the udev rule for the
-# instrument's bridge, the manual pages, the copyright file and the
-# changelog.  Dependencies are worked out from the binaries by
+# window with its desktop entry, icon and AppStream metadata, the udev rule
+# for the instrument's bridge, the ports file /etc/vistemar/ports (a
+# conffile: an upgrade keeps the user's edits, a purge removes it), the
+# manual pages, the copyright file and the changelog.  The maintainer
+# scripts (packaging/udev-reload.sh, as postinst and postrm) make a running
+# udev reload the rule.  Dependencies are worked out from the binaries by
 # dpkg-shlibdeps (package dpkg-dev).  scripts/package-deb.sh builds,
-# checks and installs the package.
+# checks, installs and upgrades the package.
 #
 # Included from the top-level CMakeLists.txt for non-Windows builds; it sets
 # the DEB generator only, so a Windows build may configure CPack its own way.
@@ -12,7 +15,14 @@
 include(GNUInstallDirs)
 
 set(VIST_DEB_NAME vistemar)
-set(VIST_DEB_VERSION ${PROJECT_VERSION})
+# The package's version is the project's; a test build may raise it
+# (scripts/package-deb.sh builds a newer package to upgrade to).
+set(VIST_DEB_VERSION "" CACHE STRING "Version of the Debian package (empty: the project's)")
+if(VIST_DEB_VERSION)
+  set(vist_deb_version ${VIST_DEB_VERSION})
+else()
+  set(vist_deb_version ${PROJECT_VERSION})
+endif()
 set(VIST_DEB_MAINTAINER "Vistemar PC tools developers <support@vistemar.example>"
     CACHE STRING "Maintainer named in the Debian package")
 
@@ -43,7 +53,7 @@ foreach(page ${vist_deb_pages})
 endforeach()
 
 set(CPACK_PACKAGE_NAME ${VIST_DEB_NAME})
-set(CPACK_PACKAGE_VERSION ${VIST_DEB_VERSION})
+set(CPACK_PACKAGE_VERSION ${vist_deb_version})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VIST_DEB_MAINTAINER})
 configure_file(${vist_pack_src}/changelog.in ${vist_deb_dir}/changelog @ONLY)
 add_custom_command(OUTPUT ${vist_deb_dir}/changelog.gz
@@ -56,6 +66,16 @@ add_custom_target(vist_deb_files ALL DEPENDS ${vist_deb_gz})
 # ModemManager kept away).  udev reads /usr/lib/udev/rules.d whatever the
 # architecture, so the path is not CMAKE_INSTALL_LIBDIR.
 install(FILES ${vist_pack_src}/70-vistemar.rules DESTINATION lib/udev/rules.d)
+# The ports file, all comments as shipped (see docs/linux.md), and the
+# maintainer scripts that reload the rule.
+install(FILES ${vist_pack_src}/ports DESTINATION /etc/vistemar)
+file(WRITE ${vist_deb_dir}/conffiles "/etc/vistemar/ports\n")
+foreach(script postinst postrm)
+  configure_file(${vist_pack_src}/udev-reload.sh ${vist_deb_dir}/${script} COPYONLY)
+endforeach()
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${vist_deb_dir}/conffiles ${vist_deb_dir}/postinst ${vist_deb_dir}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(vist_deb_doc ${CMAKE_INSTALL_DATADIR}/doc/${VIST_DEB_NAME})
 install(FILES ${vist_deb_dir}/changelog.gz ${vist_pack_src}/copyright DESTINATION ${vist_deb_doc})
@@ -63,6 +83,8 @@ if(TARGET Vist_Link)
   install(FILES ${vist_pack_src}/vist_link.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${vist_pack_src}/vist_link.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  install(FILES ${vist_pack_src}/example.vistemar.vist_link.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
 set(CPACK_GENERATOR DEB)

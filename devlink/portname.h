@@ -6,9 +6,10 @@
 // override list first (the environment variable VIST_PORTS, then the file
 // named by VIST_PORTS_FILE or, when that is unset, /etc/vistemar/ports; each
 // holds entries COMn=/dev/... separated by blanks, commas, semicolons or
-// line ends), then the present ttyS, ttyUSB and ttyACM ports numbered from
-// 1.  A name that is neither, or a COMn that no port answers to, is refused
-// before anything opens.  Port numbers run from 1 to COM_NUMBER_MAX on both
+// line ends, and a '#' starts a comment that runs to the line's end), then
+// the present ttyS, ttyUSB and ttyACM ports numbered from 1.  A name that
+// is neither, or a COMn that no port answers to, is refused before
+// anything opens.  Port numbers run from 1 to COM_NUMBER_MAX on both
 // platforms: COM0, COM257 and any other name that is no port's are refused
 // alike on both (NotAPortName), never handed to the system to open.
 #pragma once
@@ -28,6 +29,13 @@ bool ResolvePortPath(const char* arg, char* path, size_t path_size,
 // The device path of port COMn.  Returns false, with a reason in `why`,
 // when no port has that number.
 bool ComDevicePath(int n, char* path, size_t path_size, char* why, size_t why_size);
+
+// True when `arg` is a port name COM1-COM256 that no present port answers
+// to, as far as the platform can tell before opening (Linux: no port has
+// that number; Windows cannot tell before opening, so never).  Such a port
+// is missing, not misnamed: it is reported as a port that is not found,
+// like one the system cannot find on opening.
+bool ComPortAbsent(const char* arg);
 
 // Writes into `why` the refusal (UTF-8) of `name`, a name that no serial
 // port can have: "'COM0' - не имя последовательного порта: укажите

@@ -25,6 +25,14 @@ bool ComDevicePath(int n, char* path, size_t path_size, char* why, size_t why_si
     return false;
 }
 
+bool ComPortAbsent(const char* arg) {
+    const int n = ParseComName(arg);
+    if (n < 1 || n > COM_NUMBER_MAX) return false;
+    for (const SerialPort& p : NumberSerialPorts())
+        if (p.number == n) return false;
+    return true;
+}
+
 bool ResolvePortPath(const char* arg, char* path, size_t path_size,
                      char* why, size_t why_size) {
     if (!CheckPortArg(arg, why, why_size)) return false;

@@ -27,6 +27,10 @@ bool ResolvePortPath(const char* arg, char* path, size_t path_size,
     return true;
 }
 
+bool ComPortAbsent(const char*) {
+    return false;
+}
+
 bool ComDevicePath(int n, char* path, size_t path_size, char* why, size_t why_size) {
     if (!ComNumberInRange(n, why, why_size)) return false;
     int len = std::snprintf(path, path_size, "\\\\.\\COM%d", n);

@@ -43,13 +43,15 @@ bool IsSeparator(char c) {
 }
 
 // Appends the entries "COMn=/dev/..." of `text` whose number is not taken.
+// A '#' starts a comment that runs to the end of its line.
 void ParseOverrides(const std::string& text, std::vector<std::pair<int, std::string>>* out) {
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && IsSeparator(text[i])) ++i;
         size_t start = i;
-        while (i < text.size() && !IsSeparator(text[i])) ++i;
+        while (i < text.size() && !IsSeparator(text[i]) && text[i] != '#') ++i;
         std::string entry = text.substr(start, i - start);
+        if (i < text.size() && text[i] == '#') i = std::min(text.find('\n', i), text.size());
         size_t eq = entry.find('=');
         if (eq == std::string::npos || eq + 1 == entry.size()) continue;
         int n = ParseComName(entry.substr(0, eq).c_str());

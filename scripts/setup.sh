@@ -35,11 +35,13 @@ program_packages=(build-essential cmake pkg-config libudev-dev
 # What the tests add: GoogleTest, clang and its sanitizer runtime for the
 # fuzzing, the Windows cross-compilers, Wine, the installer and icon tools,
 # udev and umockdev, the virtual display and xdotool that drive the window,
-# Valgrind, lintian, LibreOffice Calc.
+# Valgrind, lintian, the validators of the package's desktop entry
+# (desktop-file-utils) and AppStream metadata (appstream), LibreOffice Calc.
 test_packages=(googletest libgtest-dev clang libclang-rt-14-dev
           g++-mingw-w64-x86-64 g++-mingw-w64-i686 file
           udev umockdev libumockdev-dev
           xvfb xauth xdotool x11-xserver-utils imagemagick valgrind lintian
+          desktop-file-utils appstream
           wine wine64 unzip
           libreoffice-calc-nogui libreoffice-core-nogui python3-uno
           nsis icoutils librsvg2-bin)

@@ -4,7 +4,9 @@
 # Windows code-page and port-discovery checks, and the window program
 # driven like a user on a virtual X server (tests/wine_gui.sh, screenshots
 # into build/screenshots/), and the installer: installed, its shortcuts
-# used and uninstalled (tests/wine_install.sh).  The two programs run are
+# used and uninstalled (tests/wine_install.sh), then a newer one installed
+# over it (tests/wine_upgrade.sh, which makes the newer with makensis).
+# The two programs run are
 # the x86-64 exes taken out of the package, as a user gets them.  Needs the
 # Linux build (build/) and the cross-builds, package and installer of
 # .ci/cross-build.  Creates a Wine prefix of its own.
@@ -93,3 +95,9 @@ wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 xvfb-run -a -s "-screen 0 1024x768x24" \
   bash tests/wine_install.sh build-win64/Vistemar-setup-x64.exe "$unpacked" build-win64/lnk_info.exe build/screenshots
+
+echo "== the installer over an installed version: the user's files kept, a running Vist_Link waited for"
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+xvfb-run -a -s "-screen 0 1024x768x24" \
+  bash tests/wine_upgrade.sh build-win64/Vistemar-setup-x64.exe "$unpacked" build-win64/resources/vist_link.ico build/screenshots

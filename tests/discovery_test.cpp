@@ -146,6 +146,8 @@ TEST_F(Discovery, OverrideEntriesAreSeparatedAndNumberedAsDocumented) {
         {"COM256=/dev/top", {{"COM256", "/dev/top"}}},
         {"COM0=/dev/zero COM257=/dev/over", {{"COM0", "!"}, {"COM257", "!"}}},
         {"COM5 COM6= =/dev/e COM7=/dev/f", {{"COM5", "!"}, {"COM6", "!"}, {"COM7", "/dev/f"}}},
+        {"# COM1=/dev/a\nCOM2=/dev/b # COM3=/dev/c\nCOM4=/dev/d#COM5=/dev/e\n#COM6=/dev/f",
+         {{"COM1", "!"}, {"COM2", "/dev/b"}, {"COM3", "!"}, {"COM4", "/dev/d"}, {"COM5", "!"}, {"COM6", "!"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
@@ -155,6 +157,30 @@ TEST_F(Discovery, OverrideEntriesAreSeparatedAndNumberedAsDocumented) {
             EXPECT_EQ(o.second[0] == '!' ? path.substr(0, 1) : path, o.second) << o.first;
         }
     }
+}
+
+// The ports file the package installs changes no number as shipped, and
+// the example it shows pins the port once its line is uncommented.
+TEST_F(Discovery, TheShippedPortsFileIsAHarmlessTemplate) {
+    sys.Builtin("ttyS0", 4);
+    sys.Usb("ttyUSB0", "1-1", "10c4", "ea60", "CP2102");
+    const Strings discovered = List();
+    std::ifstream in(VIST_PORTS_TEMPLATE);
+    ASSERT_TRUE(in) << VIST_PORTS_TEMPLATE;
+    std::string text, line, example;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 4, "#COM") == 0) example = line.substr(1);
+        text += line + "\n";
+    }
+    const size_t eq = example.find('=');
+    ASSERT_NE(eq, std::string::npos) << "no commented example entry";
+    const std::string name = example.substr(0, eq), device = example.substr(eq + 1);
+    setenv("VIST_PORTS_FILE", VIST_PORTS_TEMPLATE, 1);
+    EXPECT_EQ(List(), discovered);
+    EXPECT_EQ(PathOf(name.c_str())[0], '!');
+    sys.File("/ports", text.replace(text.find("#" + example), 1, ""));
+    setenv("VIST_PORTS_FILE", (sys.root + "/ports").c_str(), 1);
+    EXPECT_EQ(PathOf(name.c_str()), device);
 }
 
 TEST_F(Discovery, RunsDoNotAccumulate) {

@@ -59,18 +59,32 @@ TEST(Console, RefusedArgumentsOpenNothing) {
     }
 }
 
+// A port that is not there, named by its path or as COMn (no port has
+// number 256 here), is one fault: status 2 and the same words as on
+// Windows (wine_test.cpp: MissingPort), the system's reason on standard
+// error.
 TEST(Console, MissingPort) {
-    WorkDir dir;
-    Result r = Exec(dir, {"/dev/vistnone", "R"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(Has(r.out, "СОМ: /dev/vistnone  Режим: R  С записи: 1  Записей: 999  "
-                           "Файл: From_Vistemar.txt\n"
-                           "Error /dev/vistnone\n"
-                           "Порт /dev/vistnone не найден: прибор не подключён.\n"
-                           "Подключите кабель прибора к компьютеру\n"))
-        << r.out;
-    EXPECT_FALSE(Has(r.out, "Время"));
-    EXPECT_NE(r.err.find("No such file"), std::string::npos);
+    struct Case {
+        const char* port;
+        const char* opened;   // what the opening step prints, if anything
+        const char* reason;
+    } cases[] = {
+        {"/dev/vistnone", "Error /dev/vistnone\n", "No such file"},
+        {"COM256", "", "Порт COM256: COM256 - такого последовательного порта нет"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        WorkDir dir;
+        Result r = Exec(dir, {c.port, "R"}, VIST_COM_EXE, {"VIST_PORTS=", "VIST_PORTS_FILE=/nonexistent/vist_ports"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(Has(r.out, std::string("СОМ: ") + c.port + "  Режим: R  С записи: 1  Записей: 999  "
+                               "Файл: From_Vistemar.txt\n" + c.opened + "Порт " + c.port +
+                               " не найден: прибор не подключён.\n"
+                               "Подключите кабель прибора к компьютеру\n"))
+            << r.out;
+        EXPECT_FALSE(Has(r.out, "Время"));
+        EXPECT_NE(Utf(r.err).find(c.reason), std::string::npos) << Utf(r.err);
+    }
 }
 
 // A port the user may not open, and one another program holds: the words

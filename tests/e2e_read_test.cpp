@@ -2,7 +2,6 @@
 // file, stopped on request, and the files a run leaves.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
@@ -180,18 +179,6 @@ TEST(Read, StopSignalDuringAPauseRestoresTheTerminal) {
     EXPECT_TRUE(Has(r.out, "Bad_KC = 1 "));
     EXPECT_TRUE(Has(r.out, "Принятые записи (2)"));   // the damaged one is still written
     close(master);
-}
-
-// The files in `dir` whose names end in ".tmp": a run's own file left behind.
-std::vector<std::string> TempFiles(const WorkDir& dir) {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.path.c_str());
-    for (dirent* e = d ? readdir(d) : nullptr; e; e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) names.push_back(name);
-    }
-    if (d) closedir(d);
-    return names;
 }
 
 // Makes the folder `dir` immutable while it lives: no file can be made in

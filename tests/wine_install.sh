@@ -90,7 +90,7 @@ wineserver -w 2>/dev/null
 # A prefix used before holds nothing of an earlier install.
 if [ -e "$PROGRAM" ] || [ -e "$WORK" ] || [ -e "$MENU" ]; then
     step "an earlier install removed"
-    [ -f "$PROGRAM/uninstall.exe" ] && wine "$PROGRAM/uninstall.exe" /S _?="$WIN_PROGRAM" >/dev/null 2>&1
+    [ -f "$PROGRAM/uninstall.exe" ] && wine_uninstall_in_place "$WIN_PROGRAM"
     rm -rf "$PROGRAM" "$WORK" "$MENU"
 fi
 

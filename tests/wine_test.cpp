@@ -60,12 +60,18 @@ protected:
     void SetUp() override {
         if (Env("WINEPREFIX").empty() || Env("VIST_WIN_EXE").empty())
             GTEST_SKIP() << "set WINEPREFIX and VIST_WIN_EXE (scripts/wine-tests.sh does)";
+        com = NextCom();
+    }
+    // A COM port no test has used yet in this run.
+    static std::string NextCom() {
         static int next = 10;
-        com = "COM" + std::to_string(next++);
+        return "COM" + std::to_string(next++);
     }
     // Links this test's COM port to `sim`.
-    void Link(const Sim& sim) {
-        std::string link = Env("WINEPREFIX") + "/dosdevices/com" + com.substr(3);
+    void Link(const Sim& sim) { LinkAs(sim, com); }
+    // Links port `name` ("COMn") to `sim`.
+    void LinkAs(const Sim& sim, const std::string& name) {
+        std::string link = Env("WINEPREFIX") + "/dosdevices/com" + name.substr(3);
         unlink(link.c_str());
         ASSERT_EQ(symlink(sim.line.c_str(), link.c_str()), 0) << link;
     }
@@ -79,15 +85,21 @@ protected:
     // The same in the working folder `where`.
     Result RunAt(const WorkDir& where, std::vector<std::string> args, const std::string& exe = Env("VIST_WIN_EXE"),
                  std::vector<std::string> env = {}) {
-        args.insert(args.begin(), {"wine", exe});
-        env.insert(env.end(), {"WINEDEBUG=-all", "DISPLAY=", UTF8_LOCALE});
         Result r;
         for (int attempt = 0; attempt < 3; ++attempt) {
-            r = RunIn(where, args, env, 60);
+            r = FinishIn(where, StartAt(where, args, exe, env), 60);
             if (!r.out.empty()) break;
             std::fprintf(stderr, "wine did not start the tool (status %d): %s\n", r.status, r.err.c_str());
         }
         return r;
+    }
+    // Starts the tool under Wine in `where`, its output in `where`'s files
+    // (FinishIn collects it).
+    static pid_t StartAt(const WorkDir& where, std::vector<std::string> args,
+                         const std::string& exe = Env("VIST_WIN_EXE"), std::vector<std::string> env = {}) {
+        args.insert(args.begin(), {"wine", exe});
+        env.insert(env.end(), {"WINEDEBUG=-all", "DISPLAY=", UTF8_LOCALE});
+        return StartIn(where, args, env);
     }
 };
 
@@ -189,12 +201,84 @@ TEST_F(Wine, FaultsAndExitStatuses) {
     }
 }
 
+// A port that is not there is status 2 with the same words as on Linux
+// (e2e_console_test.cpp: MissingPort), up to the highest number a port may
+// have.
 TEST_F(Wine, MissingPort) {
-    Result r = Run({"COM99", "R"});
-    EXPECT_EQ(r.status, 2) << Plain(r.out) << r.err;
-    EXPECT_TRUE(Has(Plain(r.out), "Error \\\\.\\COM99\nПорт COM99 не найден: прибор не подключён.\n"))
-        << Plain(r.out);
-    EXPECT_FALSE(Has(Plain(r.out), "Время"));
+    for (const char* port : {"COM99", "COM256"}) {
+        SCOPED_TRACE(port);
+        Result r = Run({port, "R"});
+        EXPECT_EQ(r.status, 2) << Plain(r.out) << r.err;
+        EXPECT_TRUE(Has(Plain(r.out), std::string("Error \\\\.\\") + port + "\nПорт " + port +
+                                          " не найден: прибор не подключён.\n"
+                                          "Подключите кабель прибора к компьютеру\n"))
+            << Plain(r.out);
+        EXPECT_FALSE(Has(Plain(r.out), "Время"));
+    }
+}
+
+// Two runs in one folder, each reading its own instrument (the second
+// started while the first runs): each writes a file of its own, and
+// From_Vistemar.txt ends as one run's whole file, never a mix; every line
+// either run prints is true (e2e_read_test.cpp: TwoRunsInOneFolderNeverMixTheirFiles).
+TEST_F(Wine, TwoRunsInOneFolderNeverMixTheirFiles) {
+    Spit(dir / "From_Vistemar.txt", ExpectedFile(7, 3));
+    Sim a(dir, {"--count", "60"});
+    Link(a);
+    WorkDir other;   // the second instrument's logs and the second run's console output
+    Sim b(other, {"--count", "60", "--serial", "77"});
+    const std::string com_b = NextCom();
+    LinkAs(b, com_b);
+    const pid_t first = StartAt(dir, {com, "R:1:40"});
+    a.Frames(10);   // the first run is under way
+    Result second = FinishIn(other, StartIn(other, {"sh", "-c", "cd \"$0\" && exec \"$@\"", dir.path, "wine",
+                                                    Env("VIST_WIN_EXE"), com_b, "R:1:20"},
+                                            {"WINEDEBUG=-all", "DISPLAY=", UTF8_LOCALE}),
+                             60);
+    Result r = FinishIn(dir, first, 60);
+    EXPECT_EQ(second.status, 0) << Plain(second.out);
+    EXPECT_EQ(r.status, 0) << Plain(r.out);
+    EXPECT_TRUE(Has(Plain(second.out), "Прочитано из прибора 20 записей"));
+    EXPECT_TRUE(Has(Plain(r.out), "Прочитано из прибора 40 записей"));
+    // The run that finished last (under Wine either may) put its whole
+    // file in place.
+    const std::string file = Slurp(dir / "From_Vistemar.txt");
+    EXPECT_TRUE(file == ExpectedFile(0, 40) || file == ExpectedFile(0, 20))
+        << "From_Vistemar.txt is neither run's whole file: " << Lines(file).size() << " lines";
+    EXPECT_EQ(access((dir / "From_Vistemar.partial.txt").c_str(), F_OK), -1);
+    EXPECT_TRUE(TempFiles(dir).empty());
+}
+
+// A disk that fills (a limit on file size the Windows runtime meets as a
+// failed write): the session stops at the write error and says so; the
+// partial file holds whole lines only, as many as the report says; the old
+// file stays byte for byte (e2e_read_test.cpp: FileThatCannotBeCreatedOrPutInPlace).
+TEST_F(Wine, AFullDiskKeepsTheOldFileAndWholeLines) {
+    const std::string old = ExpectedFile(7, 6);
+    Spit(dir / "From_Vistemar.txt", old);
+    Sim sim(dir, {"--no-pace"});
+    Link(sim);
+    Spit(dir / ".out", "");   // the console's output goes to files made before the limit
+    Spit(dir / ".err", "");
+    pid_t pid;
+    {
+        FileSizeLimit limit(8000);   // the header and a few records
+        pid = StartAt(dir, {com, "R:1:20"});
+    }
+    Result r = FinishIn(dir, pid, 60);
+    const std::string out = Plain(r.out);
+    EXPECT_EQ(r.status, 4) << out;
+    EXPECT_TRUE(Has(out, "Файл: запись в файл 'From_Vistemar.")) << out;
+    EXPECT_FALSE(Has(out, "Прочитано из прибора"));
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
+    const std::string partial = Slurp(dir / "From_Vistemar.partial.txt");
+    const size_t whole = Lines(partial).size() - 1;
+    EXPECT_GT(whole, 0u);
+    EXPECT_EQ(partial, ExpectedFile(0, static_cast<uint32_t>(whole)));
+    EXPECT_TRUE(Has(out, "Принятые записи (" + std::to_string(whole) +
+                             ") сохранены в файле 'From_Vistemar.partial.txt'"))
+        << out;
+    EXPECT_TRUE(TempFiles(dir).empty());
 }
 
 // A name no serial port has is refused before anything opens, status 1,

@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # What the two window drivers share (source this file): tests/gui_e2e.sh
 # drives Vist_Link on Linux, tests/wine_gui.sh drives Vist_Link.exe under
-# Wine, both with xdotool on a virtual X server.
+# Wine, both with xdotool on a virtual X server; the installer's drivers
+# under Wine (tests/wine_install.sh, tests/wine_upgrade.sh) use it too.
 #
 # How this works: the driver defines fail (its own report of a failed
 # check) and window_ids, which lists the ids of the program's visible
@@ -90,6 +91,17 @@ stop_pid() {
     fi
     wait "$pid" 2>/dev/null
     return 0
+}
+
+# Runs the uninstaller of the installed folder $1 (a Windows path) silently
+# and where it is, and returns its exit status.  "_?=folder" keeps it from
+# handing over to a copy of itself that would go on after this returns and
+# whose status would not be seen; it must come last and without quotes,
+# which wine adds to an argument with a blank, so cmd runs the command line
+# from a batch file in TMP.
+wine_uninstall_in_place() {
+    printf '@"%s\\uninstall.exe" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$1" "$1" >"$TMP/uninstall.bat"
+    timeout 60 wine cmd /c "Z:${TMP//\//\\}\\uninstall.bat" >"$TMP/uninstall.out" 2>&1
 }
 
 # Names the step that runs now (failures name it) and prints it with the

@@ -17,6 +17,21 @@
 ; "Programs and Features"; it removes the program files, the shortcuts and
 ; that entry, and leaves the working folder and every file in it alone.
 ; /S installs and uninstalls without a question.
+;
+; Installing over an installed version (found by its entry in "Programs
+; and Features") replaces it in place: the programs go into the folder the
+; entry names (the folder page shows it and cannot change it), the entry is
+; written again with the new version, and the shortcuts are made again
+; under the same names (those of an installing user other than the one
+; before are moved to this user's Start menu).  Nothing of the user's is
+; touched: the working folder, and the window's remembered settings in
+; AppData\Roaming\vistemar, which no installer or uninstaller writes.
+; A running Vist_Link.exe of the installed folder holds its file: the
+; installer and the uninstaller find out by opening the file for writing,
+; before they change anything and again before the files are written.
+; Interactively they ask the user to close the program (Retry / Cancel);
+; silently (/S) they write nothing and end with exit code 2, since closing
+; the window for the user could cut a transfer to the instrument.
 
 ; A 64-bit installer for 64-bit programs: it sees the 64-bit Program Files
 ; and registry as they are.  (32-bit Windows cannot start it; its users take
@@ -30,12 +45,18 @@ SetCompressor /SOLID lzma
 
 !include MUI2.nsh
 !include LogicLib.nsh
+!include WinMessages.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vistemar"
 !define WORK_FOLDER "$DOCUMENTS\Vistemar"
 !define MENU_FOLDER "$SMPROGRAMS\Vistemar"
 !define LINK_SHORTCUT "Vist_Link.lnk"
 !define COM_SHORTCUT "Vist_COM (командная строка).lnk"
+; The exit code of an install or uninstall stopped because Vist_Link runs.
+!define EXIT_LINK_RUNS 2
+
+; The version installed before this installer ran ("" when none was).
+Var OldVersion
 
 Name "Vistemar"
 OutFile "${OUTFILE}"
@@ -49,6 +70,7 @@ BrandingText "Vistemar ${VERSION}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_TEXT "Программы Vistemar установлены.$\r$\n$\r$\nВ меню «Пуск» (папка Vistemar): Vist_Link и Vist_COM (командная строка).$\r$\nФайлы каталогов и протокол LogFile.txt сохраняются в папке$\r$\n${WORK_FOLDER}"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW ShowUpgradeFolder
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -64,7 +86,74 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка пр
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "CompanyName" "Vistemar PC tools developers"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "© 2018-2026 Vistemar PC tools developers"
 
+; Removes the two shortcuts and their folder $0 (left if it holds more).
+!macro REMOVE_SHORTCUTS
+  Delete "$0\${LINK_SHORTCUT}"
+  Delete "$0\${COM_SHORTCUT}"
+  RMDir "$0"
+!macroend
+
+; Returns when $INSTDIR\Vist_Link.exe is not running (or not there);
+; otherwise asks the user to close it, and ends the (un)installer with
+; EXIT_LINK_RUNS on Cancel or when silent.
+!macro REQUIRE_LINK_CLOSED un
+Function ${un}RequireLinkClosed
+  ${IfNot} ${FileExists} "$INSTDIR\Vist_Link.exe"
+    Return
+  ${EndIf}
+  try_again:
+  ClearErrors
+  ; A running program's file cannot be opened for writing; "a" leaves its
+  ; content as it is.
+  FileOpen $0 "$INSTDIR\Vist_Link.exe" a
+  ${IfNot} ${Errors}
+    FileClose $0
+    Return
+  ${EndIf}
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+      "Программа Vist_Link запущена.$\r$\n$\r$\nЗакройте окно Vist_Link (если идёт обмен с прибором, дождитесь его конца) и нажмите «Повтор».$\r$\n«Отмена» — прервать, ничего не меняя." \
+      /SD IDCANCEL IDRETRY try_again
+  SetErrorLevel ${EXIT_LINK_RUNS}
+  Quit
+FunctionEnd
+!macroend
+!insertmacro REQUIRE_LINK_CLOSED ""
+!insertmacro REQUIRE_LINK_CLOSED "un."
+
+; An installed version is replaced where it is.
+Function .onInit
+  ReadRegStr $OldVersion HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+    StrCpy $INSTDIR $0
+  ${EndIf}
+  Call RequireLinkClosed
+FunctionEnd
+
+; On an upgrade the folder page names the installed version and keeps its
+; folder: the edit field and "Обзор..." are disabled.
+Function ShowUpgradeFolder
+  ${If} $OldVersion == ""
+    Return
+  ${EndIf}
+  FindWindow $0 "#32770" "" $HWNDPARENT
+  GetDlgItem $1 $0 1006
+  SendMessage $1 ${WM_SETTEXT} 0 "STR:Установленная версия $OldVersion будет заменена версией ${VERSION} в той же папке. Рабочая папка ${WORK_FOLDER} и настройки Vist_Link сохранятся."
+  GetDlgItem $1 $0 1019
+  EnableWindow $1 0
+  GetDlgItem $1 $0 1001
+  EnableWindow $1 0
+FunctionEnd
+
 Section "Vistemar"
+  ; Vist_Link may have been started since the installer was.
+  Call RequireLinkClosed
+  ; Shortcuts of the user who installed before, when that was another user.
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "StartMenuFolder"
+  ${If} $0 != ""
+  ${AndIf} $0 != "${MENU_FOLDER}"
+    !insertmacro REMOVE_SHORTCUTS
+  ${EndIf}
   SetOutPath "$INSTDIR"
   File "${STAGE}\Vist_Link.exe"
   File "${STAGE}\Vist_COM.exe"
@@ -97,14 +186,16 @@ Section "Vistemar"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" 4096
 SectionEnd
 
+Function un.onInit
+  Call un.RequireLinkClosed
+FunctionEnd
+
 Section "Uninstall"
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "StartMenuFolder"
   ${If} $0 == ""
     StrCpy $0 "${MENU_FOLDER}"
   ${EndIf}
-  Delete "$0\${LINK_SHORTCUT}"
-  Delete "$0\${COM_SHORTCUT}"
-  RMDir "$0"
+  !insertmacro REMOVE_SHORTCUTS
   Delete "$INSTDIR\Vist_Link.exe"
   Delete "$INSTDIR\Vist_COM.exe"
   Delete "$INSTDIR\README_RU.txt"
@@ -113,5 +204,5 @@ Section "Uninstall"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   ; The working folder (Documents\Vistemar) stays as it is, with the
-  ; user's catalogues and logs.
+  ; user's catalogues and logs, and so do the window's settings.
 SectionEnd
