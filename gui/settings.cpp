@@ -11,7 +11,6 @@
 #include "catalogue_state.h"
 #include "field_text.h"
 #include "widgets.h"
-#include "worklog.h"
 
 uint32_t ManualPortNumber = 0;
 

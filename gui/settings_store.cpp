@@ -1,5 +1,6 @@
-// Remembered settings: read at start through the widgets' own callbacks,
-// written whenever one of those callbacks runs.
+// Remembered settings: one table of rows, read at start through the
+// widgets' own callbacks, written whenever one of those callbacks runs,
+// and given their start values by the window's reset.
 #include "settings_store.h"
 
 #include <FL/Fl.H>
@@ -17,7 +18,6 @@
 #include "widgets.h"
 
 namespace {
-
 
 // Room for any stored value; a longer one is cut short and then fails its
 // check.
