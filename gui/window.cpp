@@ -4,10 +4,10 @@
 // order; each group (window, tabs, tab page, frame, plain group) collects
 // the widgets made after it until its end().  Every widget gets its looks,
 // initial content and callback right after it is made.  The handles of
-// the widgets other files use are filled in (window.h, widgets.h; they are
-// defined in widgets.cpp); frames, pages and the rest stay local to the
-// builders.  Geometry is in window
-// pixels and is kept as laid out even where a widget reaches past its
+// the widgets other files use are filled in (widgets.h, and the log's in
+// worklog.h; each defined beside its declaration's file); frames, pages
+// and the rest stay local to the builders.  Geometry is in window pixels
+// and is kept as laid out even where a widget reaches past its
 // group (the ranges frame runs below the window, the name field crosses
 // into the parameter side).  The two text displays draw every byte with
 // the one style of StyleTable: black Courier 10 on white.
