@@ -5,7 +5,7 @@
 // the widgets made after it until its end().  Every widget gets its looks,
 // initial content and callback right after it is made.  The handles of
 // the widgets other files use are filled in (widgets.h, and the log's in
-// worklog.h; each defined beside its declaration's file); frames, pages
+// worklog.h; defined in widgets.cpp and worklog.cpp); frames, pages
 // and the rest stay local to the builders.  Geometry is in window pixels
 // and is kept as laid out even where a widget reaches past its
 // group (the ranges frame runs below the window, the name field crosses
