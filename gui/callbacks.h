@@ -18,12 +18,16 @@ void COM_EndSession(Fl_Widget*, void*);
 // of an earlier session thrown away and the replies with stray bytes are
 // logged.  TTYException passes through.
 int COM_Handeshake();
+// As at start: no handshake met yet.
+void ResetConnect();
 
 // Receive, save, load and send (transfer.cpp).  ChooseFileHook, when a
 // test sets it, stands in for the file chooser (an empty name: cancelled).
 using FileChooser = std::string (*)();
 extern FileChooser ChooseFileHook;
 extern bool TransferRunning;   // a receive or send is under way
+// As at start: no transfer under way, the real file chooser.
+void ResetTransfers();
 void ReceiveCallback(Fl_Widget*, void*);
 void SaveCallback(Fl_Widget*, void*);
 void LoadCallback(Fl_Widget*, void*);

@@ -17,12 +17,25 @@
 extern CableCatalogue Catalogue;
 extern int32_t CurrentRecord;          // slot that edits go to
 
+// Marks on the catalogue's slots, one byte a slot: 1 = marked (holds
+// data, to be written, written, found the same).  Slot i is record i+1 of
+// the instrument.  A flow bounds the slots it looks at in one of two ways,
+// and each function says which it takes:
+//   count  the slots the flow covers, 0..count-1: the catalogue's record
+//          count, the slots of one write;
+//   span   one past the last slot marked among them (0: none): the reads
+//          around a write (the copy and the preview before it, the check
+//          after it) cover records 1..span, so that a copy sent back puts
+//          every record up to the last one written where it was.
+// Both are at most CATALOGUE_SLOTS.
+using SlotMarks = uint8_t[CATALOGUE_SLOTS];
+
 struct WindowSlots {
     uint32_t download;                 // records a receive asks for, 0..999
     // 1 = the slot holds data given in this run: received from the
     // instrument, loaded from a file, or edited.  A slot that holds none is
     // never sent unless the user asks for it.
-    uint8_t filled[CATALOGUE_SLOTS];
+    SlotMarks filled;
     // Edited in the panel and neither saved to a file nor sent since.
     bool edited[CATALOGUE_SLOTS];
 };
@@ -45,9 +58,11 @@ void ListCatalogue();
 bool HasUnsavedEdits();
 void ForgetSelectedEdits();
 void ForgetEdits(uint32_t count);   // slots 0..count-1
-void ForgetSentEdits(const uint8_t* sent);   // the slots marked in `sent`
-// How many of the first `n` slots (at most CATALOGUE_SLOTS) `marks` marks.
-uint32_t CountMarked(const uint8_t* marks, uint32_t n);
+void ForgetSentEdits(const SlotMarks& sent);   // the slots marked in `sent`
+// How many of the first `count` slots `marks` marks.
+uint32_t CountMarked(const SlotMarks& marks, uint32_t count);
+// The span of the slots `marks` marks among the first `count`.
+uint32_t MarkedSpan(const SlotMarks& marks, uint32_t count);
 // With unsaved edits, asks whether to go on and throw them away; true to
 // go on (always, without edits).
 bool ConfirmDiscardEdits();

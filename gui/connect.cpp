@@ -15,6 +15,7 @@
 #include "devlink/portfault.h"
 #include "devlink/portname.h"
 #include "devlink/trace.h"
+#include "field_text.h"
 #include "reports.h"
 #include "session.h"
 #include "settings.h"
@@ -206,8 +207,10 @@ int COM_Handeshake() {
 
 void COM_Search(Fl_Widget*, void*) {
     const char* mode = PortModeChoice->value();
-    int n = mode && std::strcmp(mode, "РУЧН") == 0 ? ManualPort() : AutomaticPort();
+    int n = mode && std::strcmp(mode, MANUAL_MODE) == 0 ? ManualPort() : AutomaticPort();
     if (n >= 0) ConnectAndIdentify(n);
 }
 
 void COM_EndSession(Fl_Widget*, void*) { EndSession(); }
+
+void ResetConnect() { LastHandshake = HandshakeSteps{}; }

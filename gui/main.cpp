@@ -6,16 +6,19 @@
 #include "platform.h"
 #include "session.h"
 #include "settings_store.h"
+#include "widgets.h"
 #include "window.h"
 #include "worklog.h"
 
 int main(int argc, char** argv) {
     ConsoleToUtf8();
-    PortList = DiscoverPorts();
-    Fl::scheme("gtk+");
+    Fl::scheme(START_LOOK);
     SetFonts(FIELD_FONT);
     SetWindowIcons();
     BuildMainWindow();
+    // The ports as the program finds them at start, once the window's
+    // reset has emptied the list.
+    PortList = DiscoverPorts();
     RestoreSettings();
     MainWindow->show(argc, argv);
     Fl::run();

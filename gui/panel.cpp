@@ -23,8 +23,8 @@
 #include "catalogue/catnumber.h"
 #include "catalogue/record.h"
 #include "catalogue_state.h"
+#include "field_text.h"
 #include "widgets.h"
-#include "window.h"
 #include "worklog.h"
 
 CableCatalogue Catalogue;
@@ -200,13 +200,20 @@ void ForgetEdits(uint32_t count) {
     for (uint32_t i = 0; i < count && i < CATALOGUE_SLOTS; ++i) Slots.edited[i] = false;
 }
 
-uint32_t CountMarked(const uint8_t* marks, uint32_t n) {
+uint32_t CountMarked(const SlotMarks& marks, uint32_t count) {
     uint32_t marked = 0;
-    for (uint32_t i = 0; i < n && i < CATALOGUE_SLOTS; ++i) marked += marks[i] ? 1 : 0;
+    for (uint32_t i = 0; i < count && i < CATALOGUE_SLOTS; ++i) marked += marks[i] ? 1 : 0;
     return marked;
 }
 
-void ForgetSentEdits(const uint8_t* sent) {
+uint32_t MarkedSpan(const SlotMarks& marks, uint32_t count) {
+    uint32_t span = 0;
+    for (uint32_t i = 0; i < count && i < CATALOGUE_SLOTS; ++i)
+        if (marks[i]) span = i + 1;
+    return span;
+}
+
+void ForgetSentEdits(const SlotMarks& sent) {
     for (uint32_t i = 0; i < CATALOGUE_SLOTS; ++i)
         if (sent[i]) Slots.edited[i] = false;
 }

@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "catalogue_state.h"
+#include "field_text.h"
 #include "keyboard.h"
-#include "window.h"
+#include "widgets.h"
 #include "worklog.h"
 
 namespace {
@@ -80,8 +81,8 @@ const int BUTTON_W = 100, BUTTON_H = 25;
 
 }  // namespace
 
-uint32_t KeepChanges(const CableRecord* table, uint8_t* write, uint32_t span, const CableRecord* held,
-                     uint8_t* same, uint32_t* unchanged) {
+uint32_t KeepChanges(const CableRecord* table, SlotMarks& write, uint32_t span, const CableRecord* held,
+                     SlotMarks& same, uint32_t* unchanged) {
     uint32_t kept = 0;
     *unchanged = 0;
     for (uint32_t i = 0; i < span && i < CATALOGUE_SLOTS; ++i) {
@@ -97,7 +98,7 @@ uint32_t KeepChanges(const CableRecord* table, uint8_t* write, uint32_t span, co
     return kept;
 }
 
-std::string ChangesText(const CableRecord* table, const uint8_t* write, uint32_t span, const CableRecord* held,
+std::string ChangesText(const CableRecord* table, const SlotMarks& write, uint32_t span, const CableRecord* held,
                         uint32_t stays, uint32_t lines, const PreviewWords& words) {
     const uint32_t changed = CountMarked(write, span);
     std::string text = words.head + Format("%s изменит записи в приборе: %u\n", words.what.c_str(), changed);
@@ -115,7 +116,7 @@ std::string ChangesText(const CableRecord* table, const uint8_t* write, uint32_t
     return text + words.foot;
 }
 
-bool ConfirmChanges(const CableRecord* table, const uint8_t* write, uint32_t span, const CableRecord* held,
+bool ConfirmChanges(const CableRecord* table, const SlotMarks& write, uint32_t span, const CableRecord* held,
                     uint32_t stays, const PreviewWords& words) {
     const std::string box = ChangesText(table, write, span, held, stays, PREVIEW_LINES_IN_BOX, words);
     const bool yes = ShowPreviewBox(box.c_str(), words.yes.c_str());

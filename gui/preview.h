@@ -25,13 +25,14 @@
 #include <string>
 
 #include "catalogue/record.h"
+#include "catalogue_state.h"
 
 // Of the slots marked in `write` among 0..span-1, leaves marked those whose
 // write of `table[i]` would change `held[i]` (the instrument's record i+1),
 // and moves the others to `same` (marked there, cleared in `write`).
 // Returns how many stay marked; `*unchanged` gets how many moved.
-uint32_t KeepChanges(const CableRecord* table, uint8_t* write, uint32_t span, const CableRecord* held,
-                     uint8_t* same, uint32_t* unchanged);
+uint32_t KeepChanges(const CableRecord* table, SlotMarks& write, uint32_t span, const CableRecord* held,
+                     SlotMarks& same, uint32_t* unchanged);
 
 // What the box says around the list of changes, and its button that
 // writes.  A send: "Передача изменит записи в приборе: n", and below the
@@ -49,12 +50,12 @@ struct PreviewWords {
 // for the rest, then how many records of the range stay as they are
 // (`stays`: those the write leaves alone, whether found the same or not
 // written at all), then `words.foot`.
-std::string ChangesText(const CableRecord* table, const uint8_t* write, uint32_t span, const CableRecord* held,
+std::string ChangesText(const CableRecord* table, const SlotMarks& write, uint32_t span, const CableRecord* held,
                         uint32_t stays, uint32_t lines, const PreviewWords& words = PreviewWords{});
 
 // Lists the changes in a box and the log and asks whether to write them;
 // true for `words.yes`.  The answer is logged.
-bool ConfirmChanges(const CableRecord* table, const uint8_t* write, uint32_t span, const CableRecord* held,
+bool ConfirmChanges(const CableRecord* table, const SlotMarks& write, uint32_t span, const CableRecord* held,
                     uint32_t stays, const PreviewWords& words = PreviewWords{});
 // Tells that the instrument already holds all `unchanged` records (`what`:
 // "передаваемые записи", or the copy's records for the undo): nothing is

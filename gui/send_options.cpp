@@ -18,11 +18,13 @@
 #include "send_options.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "catalogue/catdiff.h"
 #include "catalogue/record_frame.h"
+#include "field_text.h"
 #include "text/files.h"
 #include "transfer_view.h"
 #include "reports.h"
@@ -131,7 +133,7 @@ void DropCopy() {
     CopyName.clear();
 }
 
-int32_t VerifySent(const CableRecord* table, const uint8_t* marks, uint32_t span) {
+int32_t VerifySent(const CableRecord* table, const SlotMarks& marks, uint32_t span) {
     uint32_t got = 0;
     if (!ReadInto(InstrumentAfter, span, &got, "Проверка: чтение записей прибора")) {
         Report("ОШИБКА", "Проверка не выполнена: записи из прибора не прочитаны\n");
@@ -155,4 +157,11 @@ int32_t VerifySent(const CableRecord* table, const uint8_t* marks, uint32_t span
         ReportDifferences(diffs, records);
     }
     return static_cast<int32_t>(records.size());
+}
+
+void ResetSendOptions() {
+    std::memset(InstrumentBefore, 0, sizeof InstrumentBefore);
+    std::memset(InstrumentAfter, 0, sizeof InstrumentAfter);
+    CopyName.clear();
+    CopyAt = 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "catalogue/record.h"
+#include "catalogue_state.h"
 
 // The instrument's records 1..count as the last ReadBeforeSend read them.
 extern CableRecord InstrumentBefore[CATALOGUE_SLOTS];
@@ -37,4 +38,6 @@ void DropCopy();
 // marked in `marks` (among 0..span-1), naming the records that differ.
 // Returns the number of records that differ, or -1 when the records could
 // not be read back.
-int32_t VerifySent(const CableRecord* table, const uint8_t* marks, uint32_t span);
+int32_t VerifySent(const CableRecord* table, const SlotMarks& marks, uint32_t span);
+// As at start: nothing read, no copy saved.
+void ResetSendOptions();

@@ -26,4 +26,5 @@ void ResetSession() {
     Identity = {0, 0, 0};
     ChosenPort.clear();
     PortLabel.clear();
+    PortList.clear();
 }

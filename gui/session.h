@@ -33,5 +33,6 @@ extern const char NO_IDENTITY[];
 // Closes the port, drops the identification and clears the port and
 // identity fields.
 void EndSession();
-// The session as at start: ended, no identity and no port chosen.
+// The session as at start: ended, no identity, no port chosen and no
+// ports discovered.
 void ResetSession();

@@ -9,8 +9,8 @@
 #include "catalogue/catnumber.h"
 #include "catalogue/record.h"
 #include "catalogue_state.h"
+#include "field_text.h"
 #include "widgets.h"
-#include "worklog.h"
 
 uint32_t ManualPortNumber = 0;
 
@@ -62,7 +62,7 @@ void RecordCountCallback(Fl_Widget*, void*) {
 }
 
 void PortModeCallback(Fl_Widget*, void*) {
-    bool automatic = ModeIs("АВТО");
+    bool automatic = ModeIs(AUTOMATIC_MODE);
     if (automatic)
         PortNumberField->deactivate();
     else
@@ -71,16 +71,7 @@ void PortModeCallback(Fl_Widget*, void*) {
 }
 
 void PortNumberCallback(Fl_Widget*, void*) {
-    if (!ModeIs("РУЧН")) return;
+    if (!ModeIs(MANUAL_MODE)) return;
     ShowCount(PortNumberField, ClampCount(ReadUnsigned(PortNumberField), 1, 256));
     ManualPortNumber = ReadUnsigned(PortNumberField);
-}
-
-void ResetSettings() {
-    ManualPortNumber = 0;
-    PortModeChoice->value("АВТО");
-    PortModeCallback(PortModeChoice, nullptr);
-    VerifyAfterSendCheck->value(0);
-    CopyBeforeSendCheck->value(1);
-    PreviewBeforeSendCheck->value(1);
 }

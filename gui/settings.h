@@ -4,15 +4,17 @@
 #include <cstdint>
 #include <string>
 
-extern uint32_t ManualPortNumber;      // 0 until the user enters one
+// 0 until the user enters one.  The settings' start values, this one's
+// too, are the rows of the remembered settings (settings_store.h).
+extern uint32_t ManualPortNumber;
+
+// The two entries of "Выбор COM-порта": the port searched for, or the one
+// whose number the user enters.
+inline constexpr char AUTOMATIC_MODE[] = "АВТО";
+inline constexpr char MANUAL_MODE[] = "РУЧН";
 
 // The range text of parameter `which` (the order of PARAMS,
 // catalogue/record.h, which is the ranges frame's): its window bounds in
 // its range format.
 std::string RangeText(int which);
 
-// The settings as at start: automatic port search, no manual port number,
-// the preview of a send's changes and the copy before it on (so that a
-// send can be undone), the check off.  The record count is the catalogue's
-// (catalogue_state.h).
-void ResetSettings();

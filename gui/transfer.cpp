@@ -42,6 +42,7 @@
 #include "catalogue/catwrite.h"
 #include "catalogue/transfer_engine.h"
 #include "catalogue_state.h"
+#include "field_text.h"
 #include "preview.h"
 #include "transfer_view.h"
 #include "reports.h"
@@ -54,6 +55,11 @@
 
 FileChooser ChooseFileHook = nullptr;
 bool TransferRunning = false;
+
+void ResetTransfers() {
+    ChooseFileHook = nullptr;
+    TransferRunning = false;
+}
 
 namespace {
 
@@ -101,7 +107,7 @@ bool ReceiveRecords(OutputFile* out, uint32_t count, uint32_t* stored) {
 
 // The first slot to be written whose metal text begins no table entry, or
 // -1.
-int32_t SlotWithUnknownMetal(uint32_t count, const uint8_t* write) {
+int32_t SlotWithUnknownMetal(uint32_t count, const SlotMarks& write) {
     for (uint32_t i = 0; i < count; ++i)
         if (write[i] && MetalIndexPrefix(Catalogue.records[i].metal) < 0) return static_cast<int32_t>(i);
     return -1;
@@ -112,7 +118,7 @@ int32_t SlotWithUnknownMetal(uint32_t count, const uint8_t* write) {
 // number.
 class SlotSource : public RecordSource {
 public:
-    SlotSource(CableRecord* table, uint32_t count, const uint8_t* write)
+    SlotSource(CableRecord* table, uint32_t count, const SlotMarks& write)
         : table_(table), count_(count), write_(write) {}
     SourceItem Next(uint32_t slot, WriteItem* item) override {
         if (slot >= count_) return SourceItem::End;
@@ -126,13 +132,14 @@ public:
 private:
     CableRecord* table_;
     uint32_t count_;
-    const uint8_t* write_;
+    const SlotMarks& write_;
 };
 
 // Sends the slots of `table` marked in `write` among 0..count-1, marking
 // in `sent` those whose reply passed and counting them in `*confirmed`.
 // The bar counts the records to write, from zero.
-void SendRecords(CableRecord* table, uint32_t count, const uint8_t* write, uint8_t* sent, unsigned* confirmed) {
+void SendRecords(CableRecord* table, uint32_t count, const SlotMarks& write, SlotMarks& sent,
+                 unsigned* confirmed) {
     SlotSource source(table, count, write);
     WindowView view(SendProgress, CountMarked(write, count), "Запись в прибор", sent);
     TransferTally tally;
@@ -147,7 +154,7 @@ void SendRecords(CableRecord* table, uint32_t count, const uint8_t* write, uint8
 
 // "4-6, 9, 12-20" for the 1-based numbers of the slots marked in `marked`
 // among 0..count-1; after `shown` runs the rest is " ...".
-std::string RecordRuns(const uint8_t* marked, uint32_t count, size_t shown) {
+std::string RecordRuns(const SlotMarks& marked, uint32_t count, size_t shown) {
     std::string text;
     size_t runs = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -169,7 +176,7 @@ constexpr size_t RUNS_IN_QUESTION = 12;
 // Marks in `write` the slots among 0..count-1 that hold data.  Returns
 // false (told in a box) when none does, or when one has a metal the send
 // cannot turn into a table index.
-bool SlotsWithData(uint32_t count, uint8_t* write) {
+bool SlotsWithData(uint32_t count, SlotMarks& write) {
     bool any = false;
     for (uint32_t i = 0; i < count; ++i) {
         write[i] = Slots.filled[i] ? 1 : 0;
@@ -191,8 +198,8 @@ bool SlotsWithData(uint32_t count, uint8_t* write) {
 
 // Asks whether the slots among 0..count-1 not marked in `write` are to be
 // written as empty records; on "Да" they are emptied and marked.
-void AskAboutEmptySlots(uint32_t count, uint8_t* write) {
-    uint8_t empty[CATALOGUE_SLOTS];
+void AskAboutEmptySlots(uint32_t count, SlotMarks& write) {
+    SlotMarks empty;
     bool any = false;
     for (uint32_t i = 0; i < count; ++i) {
         empty[i] = !write[i];
@@ -210,14 +217,6 @@ void AskAboutEmptySlots(uint32_t count, uint8_t* write) {
         write[i] = 1;
     }
     ListCatalogue();
-}
-
-// One past the last slot marked in `marked` among 0..count-1 (0: none).
-uint32_t PastLastMarked(const uint8_t* marked, uint32_t count) {
-    uint32_t span = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        if (marked[i]) span = i + 1;
-    return span;
 }
 
 std::string ChooseFile() {
@@ -325,12 +324,12 @@ void ReportSaveFailed(const OutputFile& out) {
 }
 
 // One write to the instrument: the slots of `table` marked in `write`
-// among 0..count-1, each to the record of its number.
+// among the first `count`, each to the record of its number.
 struct WriteJob {
-    CableRecord* table;
-    uint8_t* write;
-    uint32_t count;
-    bool from_catalogue;   // the window's catalogue: the edits it delivers are forgotten
+    CableRecord* table = nullptr;
+    SlotMarks* write = nullptr;
+    uint32_t count = 0;
+    bool from_catalogue = false;   // the window's catalogue: the edits it delivers are forgotten
     bool preview = false;  // show the changes first, write only those
     bool copy = false;     // save a copy of the records it overwrites
     bool verify = false;   // read the records back afterwards
@@ -340,7 +339,7 @@ struct WriteJob {
 // The slots a write may have changed: those confirmed, and the one it
 // stopped at (its reply missing or damaged).  Returns true when there is
 // any.
-bool MarkTouched(const uint8_t* write, const uint8_t* sent, uint32_t count, uint8_t* touched) {
+bool MarkTouched(const SlotMarks& write, const SlotMarks& sent, uint32_t count, SlotMarks& touched) {
     bool stop_found = false, any = false;
     for (uint32_t i = 0; i < count; ++i) {
         touched[i] = sent[i];
@@ -389,8 +388,9 @@ std::string WriteSummary(const WriteJob& job, unsigned sent, uint32_t unchanged)
 // preview, the copy, the write, its summary and the check; then the undo
 // point and the copies kept.
 void RunWrite(const WriteJob& job) {
-    const uint32_t span = PastLastMarked(job.write, job.count);
-    uint8_t same[CATALOGUE_SLOTS] = {};
+    SlotMarks& write = *job.write;
+    const uint32_t span = MarkedSpan(write, job.count);
+    SlotMarks same = {};
     uint32_t unchanged = 0;
     // The copy and the preview read records 1 up to the last one written,
     // so that loading the copy and sending it back puts every record where
@@ -403,14 +403,14 @@ void RunWrite(const WriteJob& job) {
     if (job.copy || job.preview)
         ShowBar(SendProgress, 0, Format("Прочитано записей прибора: %u - запись в прибор не начата", span));
     if (job.preview) {
-        const uint32_t changed = KeepChanges(job.table, job.write, span, InstrumentBefore, same, &unchanged);
+        const uint32_t changed = KeepChanges(job.table, write, span, InstrumentBefore, same, &unchanged);
         if (changed == 0) {
             ReportNoChanges(unchanged, job.undo ? "записи копии" : "передаваемые записи");
             ShowBar(SendProgress, 0, "Ничего не записано: прибор уже хранит эти записи");
             ReportStrayReplies();
             return;
         }
-        if (!ConfirmChanges(job.table, job.write, span, InstrumentBefore, job.count - changed, WordsFor(job))) {
+        if (!ConfirmChanges(job.table, write, span, InstrumentBefore, job.count - changed, WordsFor(job))) {
             ShowBar(SendProgress, 0, "Ничего не записано: отменено");
             ReportStrayReplies();
             return;
@@ -422,16 +422,16 @@ void RunWrite(const WriteJob& job) {
         ReportStrayReplies();
         return;
     }
-    uint8_t sent_slots[CATALOGUE_SLOTS] = {};
+    SlotMarks sent_slots = {};
     unsigned sent = 0;
     bool failed = false;
     try {
-        SendRecords(job.table, job.count, job.write, sent_slots, &sent);
+        SendRecords(job.table, job.count, write, sent_slots, &sent);
     } catch (const TTYException& e) {
         failed = true;
         ReportPortFailure(e.reason);
     }
-    const bool complete = !failed && sent == CountMarked(job.write, job.count);
+    const bool complete = !failed && sent == CountMarked(write, job.count);
     if (job.from_catalogue) {
         ForgetSentEdits(sent_slots);
         ForgetSentEdits(same);
@@ -440,11 +440,11 @@ void RunWrite(const WriteJob& job) {
     Report("ИНФОРМАЦИЯ", WriteSummary(job, sent, unchanged));
     // The check covers every record of the range: those written and those
     // found the same.
-    uint8_t checked[CATALOGUE_SLOTS];
+    SlotMarks checked;
     for (uint32_t i = 0; i < CATALOGUE_SLOTS; ++i) checked[i] = sent_slots[i] || same[i];
-    if (job.verify && sent > 0 && Port.IsOpen()) VerifySent(job.table, checked, PastLastMarked(checked, job.count));
-    uint8_t touched[CATALOGUE_SLOTS] = {};
-    const bool wrote = MarkTouched(job.write, sent_slots, job.count, touched);
+    if (job.verify && sent > 0 && Port.IsOpen()) VerifySent(job.table, checked, MarkedSpan(checked, job.count));
+    SlotMarks touched = {};
+    const bool wrote = MarkTouched(write, sent_slots, job.count, touched);
     if (!wrote) {
         if (job.copy) DropCopy();
         return;
@@ -544,12 +544,16 @@ void SendCallback(Fl_Widget*, void*) {
     const uint32_t count = Catalogue.count < CATALOGUE_SLOTS ? Catalogue.count : CATALOGUE_SLOTS;
     // Only what the user gave is written: the slots that hold data, and
     // the others only when the user agrees.
-    uint8_t write[CATALOGUE_SLOTS] = {};
+    SlotMarks write = {};
     if (!SlotsWithData(count, write)) return;
     AskAboutEmptySlots(count, write);
     TransferGuard guard;
     ResetStrayReplies();
-    WriteJob job{Catalogue.records, write, count, true};
+    WriteJob job;
+    job.table = Catalogue.records;
+    job.write = &write;
+    job.count = count;
+    job.from_catalogue = true;
     job.preview = PreviewBeforeSendCheck->value() != 0;
     job.copy = CopyBeforeSendCheck->value() != 0;
     job.verify = VerifyAfterSendCheck->value() != 0;
@@ -564,7 +568,12 @@ void UndoCallback(Fl_Widget*, void*) {
     ResetStrayReplies();
     LogEntry("ИНФОРМАЦИЯ", Format("Возврат записей прибора из копии '%s'\n", plan.file.c_str()));
     // The undo always shows what it changes and checks what it wrote.
-    WriteJob job{plan.records, plan.marks, plan.span, false, true, false, true};
+    WriteJob job;
+    job.table = plan.records;
+    job.write = &plan.marks;
+    job.count = plan.count;
+    job.preview = true;
+    job.verify = true;
     job.undo = &plan;
     RunWrite(job);
 }

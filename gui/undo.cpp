@@ -23,26 +23,27 @@
 namespace {
 
 // What the last write of this run left to undo.
-enum class Point {
-    NothingWritten,   // no write yet: the newest copy file is offered
-    Kept,             // a send with a copy: it can be undone
-    Undone,           // an undo put the point back
-    NoCopy            // a send without a copy
+enum class UndoState {
+    NothingWritten,    // no write yet: the newest copy file is offered
+    CopyKept,          // a send with a copy: it can be undone
+    AlreadyUndone,     // an undo put the point back
+    SentWithoutCopy    // a send without a copy
 };
 
 struct UndoPoint {
-    Point state = Point::NothingWritten;
+    UndoState state = UndoState::NothingWritten;
     uint32_t serial = 0;
     std::string file;
     std::time_t taken = 0;   // when the copy was taken
     std::time_t when = 0;    // when the last write (send or undo) ended
-    uint32_t span = 0;
-    uint8_t marks[CATALOGUE_SLOTS] = {};
+    uint32_t count = 0;   // the send's slots
+    SlotMarks marks = {};
     // The records read before the send: later reads (a preview answered
     // "Отмена", the undo's own) do not touch them.
     CableRecord records[CATALOGUE_SLOTS] = {};
 };
-UndoPoint Last;
+// The undo point that the last write of this run left.
+UndoPoint LastWrite;
 
 // "Vistemar_Copy_N_001234_": the start of the copy files of `serial`.
 std::string CopyPrefix(uint32_t serial) {
@@ -97,7 +98,7 @@ bool Refuse(const std::string& why, const std::string& advice = "") {
 bool LoadCopy(const CopyFile& file, UndoPlan* plan) {
     static std::unique_ptr<CableCatalogue> copy(new CableCatalogue());
     *copy = CableCatalogue{};
-    uint8_t filled[CATALOGUE_SLOTS] = {};
+    SlotMarks filled = {};
     const LoadResult r = LoadCatalogueFile(file.name.c_str(), copy.get(), filled);
     if (!r.opened || r.fault != FileFault::NoFault || r.refused || r.left_out) {
         Report("ОШИБКА", Format("Копия '%s' не прочитана\nВозврат невозможен\n", file.name.c_str()),
@@ -107,7 +108,7 @@ bool LoadCopy(const CopyFile& file, UndoPlan* plan) {
     plan->file = file.name;
     plan->taken = file.written;
     plan->serial = Identity.serial;
-    plan->span = copy->count;
+    plan->count = copy->count;
     for (uint32_t i = 0; i < CATALOGUE_SLOTS; ++i) {
         plan->records[i] = copy->records[i];
         plan->marks[i] = i < copy->count && filled[i] ? 1 : 0;
@@ -138,61 +139,61 @@ std::string ClockText(std::time_t t, bool date) {
     return text;
 }
 
-void AfterSend(const uint8_t* touched, uint32_t span, bool copy_saved) {
-    Last.serial = Identity.serial;
-    Last.when = std::time(nullptr);
+void AfterSend(const SlotMarks& touched, uint32_t count, bool copy_saved) {
+    LastWrite.serial = Identity.serial;
+    LastWrite.when = std::time(nullptr);
     if (!copy_saved) {
-        Last.state = Point::NoCopy;
+        LastWrite.state = UndoState::SentWithoutCopy;
         return;
     }
-    Last.state = Point::Kept;
-    Last.file = CopyFileName();
-    Last.taken = CopyTime();
-    Last.span = span;
-    std::memset(Last.marks, 0, sizeof Last.marks);
-    std::memcpy(Last.marks, touched, span < CATALOGUE_SLOTS ? span : CATALOGUE_SLOTS);
-    std::memcpy(Last.records, InstrumentBefore, sizeof Last.records);
+    LastWrite.state = UndoState::CopyKept;
+    LastWrite.file = CopyFileName();
+    LastWrite.taken = CopyTime();
+    LastWrite.count = count;
+    std::memset(LastWrite.marks, 0, sizeof LastWrite.marks);
+    std::memcpy(LastWrite.marks, touched, count < CATALOGUE_SLOTS ? count : CATALOGUE_SLOTS);
+    std::memcpy(LastWrite.records, InstrumentBefore, sizeof LastWrite.records);
 }
 
 void AfterUndo(const UndoPlan& plan, bool complete) {
     // An undo that stopped early keeps its point: tried again, it writes
     // what still differs from the copy.
     if (!complete) return;
-    Last.state = Point::Undone;
-    Last.serial = plan.serial;
-    Last.file = plan.file;
-    Last.taken = plan.taken;
-    Last.when = std::time(nullptr);
+    LastWrite.state = UndoState::AlreadyUndone;
+    LastWrite.serial = plan.serial;
+    LastWrite.file = plan.file;
+    LastWrite.taken = plan.taken;
+    LastWrite.when = std::time(nullptr);
 }
 
 bool PlanUndo(UndoPlan* plan) {
-    switch (Last.state) {
-    case Point::NothingWritten:
+    switch (LastWrite.state) {
+    case UndoState::NothingWritten:
         return PlanFromFile(plan);
-    case Point::Undone:
+    case UndoState::AlreadyUndone:
         return Refuse(Format("Возвращать нечего: последняя передача уже отменена\n"
                              "(записи прибора N %06u возвращены из копии '%s' в %s)",
-                             Last.serial, Last.file.c_str(), ClockText(Last.when).c_str()));
-    case Point::NoCopy:
+                             LastWrite.serial, LastWrite.file.c_str(), ClockText(LastWrite.when).c_str()));
+    case UndoState::SentWithoutCopy:
         return Refuse(Format("Возвращать нечего: последняя передача (прибор N %06u, %s)\n"
                              "сделана без копии прибора",
-                             Last.serial, ClockText(Last.when).c_str()),
+                             LastWrite.serial, ClockText(LastWrite.when).c_str()),
                       CopyAdvice());
-    case Point::Kept:
+    case UndoState::CopyKept:
         break;
     }
-    if (Last.serial != Identity.serial) {
+    if (LastWrite.serial != Identity.serial) {
         const std::string what = Format("Копия '%s' снята с прибора N %06u, а подключен прибор N %06u",
-                                        Last.file.c_str(), Last.serial, Identity.serial);
+                                        LastWrite.file.c_str(), LastWrite.serial, Identity.serial);
         Report("ОШИБКА", what + "\nВозврат невозможен\n", what + ". Возврат невозможен\n");
         return false;
     }
-    plan->file = Last.file;
-    plan->taken = Last.taken;
-    plan->serial = Last.serial;
-    plan->span = Last.span;
-    std::memcpy(plan->marks, Last.marks, sizeof plan->marks);
-    std::memcpy(plan->records, Last.records, sizeof plan->records);
+    plan->file = LastWrite.file;
+    plan->taken = LastWrite.taken;
+    plan->serial = LastWrite.serial;
+    plan->count = LastWrite.count;
+    std::memcpy(plan->marks, LastWrite.marks, sizeof plan->marks);
+    std::memcpy(plan->records, LastWrite.records, sizeof plan->records);
     return true;
 }
 
@@ -214,10 +215,10 @@ void KeepNewestCopies(uint32_t serial) {
 }
 
 void ResetUndo() {
-    Last.state = Point::NothingWritten;
-    Last.serial = 0;
-    Last.file.clear();
-    Last.taken = 0;
-    Last.when = 0;
-    Last.span = 0;
+    LastWrite.state = UndoState::NothingWritten;
+    LastWrite.serial = 0;
+    LastWrite.file.clear();
+    LastWrite.taken = 0;
+    LastWrite.when = 0;
+    LastWrite.count = 0;
 }

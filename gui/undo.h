@@ -27,26 +27,27 @@
 #include <string>
 
 #include "catalogue/record.h"
+#include "catalogue_state.h"
 
 // Copies of one instrument kept in the working folder.
 constexpr uint32_t COPIES_KEPT = 20;
 
 // What an undo writes: slot i of `records` to record i+1, for the slots
-// marked in `marks` among 0..span-1; `file` is the copy they come from,
-// taken at `taken` from the instrument `serial`.
+// marked in `marks` among the first `count`; `file` is the copy they come
+// from, taken at `taken` from the instrument `serial`.
 struct UndoPlan {
     std::string file;
     std::time_t taken = 0;
     uint32_t serial = 0;
-    uint32_t span = 0;
-    uint8_t marks[CATALOGUE_SLOTS] = {};
+    uint32_t count = 0;
+    SlotMarks marks = {};
     CableRecord records[CATALOGUE_SLOTS] = {};
 };
 
-// After a send that changed the records marked in `touched` (among
-// 0..span-1; at least one): with `copy_saved`, the copy just saved is the
-// new undo point; without, the last send cannot be undone.
-void AfterSend(const uint8_t* touched, uint32_t span, bool copy_saved);
+// After a send that changed the records marked in `touched` (among the
+// first `count`; at least one): with `copy_saved`, the copy just saved is
+// the new undo point; without, the last send cannot be undone.
+void AfterSend(const SlotMarks& touched, uint32_t count, bool copy_saved);
 // After an undo of `plan` that wrote anything: `complete` when it wrote
 // every record it had to, which uses the point up.
 void AfterUndo(const UndoPlan& plan, bool complete);

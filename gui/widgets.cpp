@@ -1,13 +1,8 @@
 // The handles of the widgets that other files use, filled by
-// BuildMainWindow (window.cpp).
+// BuildMainWindow (window.cpp); the log's are the work log's (worklog.cpp).
 #include "widgets.h"
 
-#include "window.h"
-
 Fl_Double_Window* MainWindow = nullptr;
-LogView* LogDisplay = nullptr;
-Fl_Text_Buffer* LogBuffer = nullptr;
-Fl_Text_Buffer* LogStyleBuffer = nullptr;
 
 Fl_Output* PortField = nullptr;
 Fl_Button* SearchButton = nullptr;

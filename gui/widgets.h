@@ -10,6 +10,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Input_Choice.H>
 #include <FL/Fl_Multi_Browser.H>
@@ -17,6 +18,9 @@
 #include <FL/Fl_Progress.H>
 
 #include "fltk_compat.h"
+
+// The main window; boxes are centred on it.
+extern Fl_Double_Window* MainWindow;
 
 // "Соединение": the session.
 extern Fl_Output* PortField;

@@ -4,10 +4,10 @@
 // order; each group (window, tabs, tab page, frame, plain group) collects
 // the widgets made after it until its end().  Every widget gets its looks,
 // initial content and callback right after it is made.  The handles of
-// the widgets other files use are filled in (window.h, widgets.h; they are
-// defined in widgets.cpp); frames, pages and the rest stay local to the
-// builders.  Geometry is in window
-// pixels and is kept as laid out even where a widget reaches past its
+// the widgets other files use are filled in (widgets.h, and the log's in
+// worklog.h; defined in widgets.cpp and worklog.cpp); frames, pages
+// and the rest stay local to the builders.  Geometry is in window pixels
+// and is kept as laid out even where a widget reaches past its
 // group (the ranges frame runs below the window, the name field crosses
 // into the parameter side).  The two text displays draw every byte with
 // the one style of StyleTable: black Courier 10 on white.
@@ -22,11 +22,15 @@
 #include <string>
 
 #include "callbacks.h"
+#include "catalogue/catnumber.h"
 #include "catalogue/record.h"
 #include "catalogue_state.h"
+#include "field_text.h"
 #include "keyboard.h"
+#include "send_options.h"
 #include "session.h"
 #include "settings.h"
+#include "settings_store.h"
 #include "toolkit_texts.h"
 #include "transfer_view.h"
 #include "undo.h"
@@ -47,7 +51,6 @@ const char CABLE_FRAME_LABEL[] =
 const Fl_Color DARK = FL_DARK3;   // colour 39 of the colour map
 const Fl_Fontsize LABEL_SIZE = 14;
 const Fl_Align TOP_LEFT = FL_ALIGN_TOP | FL_ALIGN_LEFT;
-const int STARTING_RECORD_COUNT = 100;
 const Fl_Fontsize CAPTION_SIZE = 11;
 
 // One style for every byte of a display: black Courier 10, no background.
@@ -145,7 +148,7 @@ Field* ShowOnly(Field* f) {
 
 // Fields and choices show their text in the fixed-pitch field font.
 template <class Field>
-Field* Looks(Field* f) {
+Field* InFieldFont(Field* f) {
     f->textfont(FIELD_FONT);
     f->textsize(FIELD_SIZE);
     f->labelsize(LABEL_SIZE);
@@ -153,7 +156,7 @@ Field* Looks(Field* f) {
 }
 
 Fl_Input* Input(int x, int y, int w, const char* label, Fl_Callback* cb) {
-    Fl_Input* f = Looks(new Fl_Input(x, y, w, 22, label));
+    Fl_Input* f = InFieldFont(new Fl_Input(x, y, w, 22, label));
     f->callback(cb);
     return f;
 }
@@ -164,7 +167,7 @@ Fl_Output* RangeField(int which) {
         "Rпогон (Ом/км): ", "Rcu (Ом*мм2/м): ", "Ral (Ом*мм2/м): ",
         "Укрутка (К1*К2): ",
     };
-    Fl_Output* f = ShowOnly(Looks(new Fl_Output(258, 290 + 30 * which, 184, 22, LABELS[which])));
+    Fl_Output* f = ShowOnly(InFieldFont(new Fl_Output(258, 290 + 30 * which, 184, 22, LABELS[which])));
     f->value(RangeText(which).c_str());
     return f;
 }
@@ -212,14 +215,14 @@ void BuildConnectionFrame() {
 
 void BuildListGroup() {
     Fl_Group* group = PlainGroup(6, 145, 224, 280);
-    NameField = Looks(new Fl_Input(11, 150, 438, 24));
+    NameField = InFieldFont(new Fl_Input(11, 150, 438, 24));
     CableList = new Fl_Multi_Browser(11, 176, 209, 239);
     CableList->callback(ListCallback);
     group->end();
 }
 
 void BuildMetalChoice() {
-    MetalChoice = Looks(new Fl_Input_Choice(320, 377, 129, 22, "Металл ТПЖ"));
+    MetalChoice = InFieldFont(new Fl_Input_Choice(320, 377, 129, 22, "Металл ТПЖ"));
     for (size_t i = 0; i < METAL_COUNT; ++i) MetalChoice->add(ToUTF8(MetalTable[i]).c_str());
     MetalChoice->callback(MetalCallback);
     // Typed text is taken when the field is left (or with Enter), not on
@@ -323,28 +326,26 @@ void BuildRecordCountField() {
 }
 
 void BuildPortSettings() {
-    PortModeChoice = Looks(new Fl_Input_Choice(348, 130, 92, 22, "Выбор COM-порта:"));
-    PortModeChoice->add("АВТО");
-    PortModeChoice->add("РУЧН");
+    PortModeChoice = InFieldFont(new Fl_Input_Choice(348, 130, 92, 22, "Выбор COM-порта:"));
+    PortModeChoice->add(AUTOMATIC_MODE);
+    PortModeChoice->add(MANUAL_MODE);
     PortModeChoice->callback(PortModeCallback);
     // The СОМ of this label is written in Cyrillic letters.
     PortNumberField = Input(348, 160, 92, "Номер СОМ-порта (1-256):", PortNumberCallback);
 }
 
-// An option that a send reads when it starts.
-void OptionToggled(Fl_Widget*, void*) {}
-
+// An option that a send reads when it starts; it has no callback of its
+// own (the remembered settings give it one that saves it).
 Fl_Check_Button* Option(int y, const char* label) {
     Fl_Check_Button* b = new Fl_Check_Button(14, y, 426, 22, label);
     b->labelsize(LABEL_SIZE);
-    b->callback(OptionToggled);
     return b;
 }
 
 void BuildGeneralFrame() {
     Fl_Group* frame = DarkFrame(4, 60, 452, 196, "Общие");
     // The look chooser brings its own callback and shows the look in use.
-    LookChoice = Looks(new Fl_Scheme_Choice(340, 70, 100, 25, "Внешний вид программы:"));
+    LookChoice = InFieldFont(new Fl_Scheme_Choice(340, 70, 100, 25, "Внешний вид программы:"));
     BuildRecordCountField();
     BuildPortSettings();
     // The options sit in the frame's free space below the port settings.
@@ -413,16 +414,18 @@ void BuildMainWindow() {
     ResetWindowState();
 }
 
+// Each file that keeps state resets its own (docs/window.md lists them);
+// the bars and their captions are the window's.
 void ResetWindowState() {
     ResetSession();
-    RecordCountField->value(CountText(STARTING_RECORD_COUNT).c_str());
-    StartCatalogue(STARTING_RECORD_COUNT);
+    ResetConnect();
     ResetSettings();
+    StartCatalogue(static_cast<uint32_t>(ParseInt(RecordCountField->value())));
     for (Fl_Progress* bar : {ReceiveProgress, SendProgress}) bar->value(0);
     for (Fl_Box* caption : {ReceiveCaption, SendCaption}) caption->label(nullptr);
-    WorkLog = WORKLOG_FIRST_LINE;
+    ResetWorkLog();
+    ResetSendOptions();
     ResetUndo();
     ResetStrayReplies();
-    TransferRunning = false;
-    ChooseFileHook = nullptr;
+    ResetTransfers();
 }

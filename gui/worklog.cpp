@@ -1,4 +1,4 @@
-// Work log, message boxes, conversions and alignment.
+// Work log, its display, message boxes and questions.
 #include "worklog.h"
 
 #include <FL/fl_draw.H>
@@ -8,17 +8,19 @@
 #include <cstring>
 #include <vector>
 
-#include "text/codepage.h"
 #include "text/files.h"
 #include "text/utf8.h"
 #include "fltk_compat.h"
-#include "window.h"
+#include "widgets.h"
 
 const char WORKLOG_FIRST_LINE[] = "********** Протокол работы программы\n";
 const char LOG_FILE_NAME[] = "LogFile.txt";
 std::string WorkLog = WORKLOG_FIRST_LINE;
 MessageSink MessageHook = nullptr;
 QuestionSink QuestionHook = nullptr;
+LogView* LogDisplay = nullptr;
+Fl_Text_Buffer* LogBuffer = nullptr;
+Fl_Text_Buffer* LogStyleBuffer = nullptr;
 const char FILE_UNUSABLE[] = "файл не может быть использован";
 const char FILE_UNUSABLE_WHY[] = "(отсутствует, занят и т.п.)";
 
@@ -33,12 +35,6 @@ std::string FormatV(const char* fmt, va_list ap) {
     std::vector<char> buf(static_cast<size_t>(n) + 1);
     std::vsnprintf(buf.data(), buf.size(), fmt, ap);
     return std::string(buf.data(), static_cast<size_t>(n));
-}
-
-// `text` right-aligned in `width` characters; a longer text whole.
-std::string AlignRight(size_t width, const char* text) {
-    const size_t len = std::strlen(text);
-    return std::string(len < width ? width - len : 0, ' ') + text;
 }
 
 // Room a message box takes beside its text: the icon, the margins and the
@@ -97,6 +93,12 @@ void WrapLine(const std::string& line, int max_width, std::string* out) {
 void LogView::ShowEnd() {
     insert_position(buffer() ? buffer()->length() : 0);
     show_insert_position();
+}
+
+void ResetWorkLog() {
+    WorkLog = WORKLOG_FIRST_LINE;
+    MessageHook = nullptr;
+    QuestionHook = nullptr;
 }
 
 void LogAppend(const char* entry) {
@@ -194,30 +196,4 @@ void LogSave() {
         ShowMessage("ОШИБКА", "'%s' - %s\n", LOG_FILE_NAME, FILE_UNUSABLE);
     if (std::fclose(f) != 0)
         ShowMessage("ОШИБКА", "'%s' - файл не может быть закрыт\n", LOG_FILE_NAME);
-}
-
-std::string ToUTF8(const char* cp1251) {
-    char text[TEXT_BYTES_MAX + 1];
-    return std::string(text, Cp1251ToUtf8(cp1251, text, sizeof text));
-}
-
-std::string ToCP1251(const char* utf8) {
-    char text[TEXT_BYTES_MAX + 1];
-    return std::string(text, Utf8ToCp1251(utf8, text, sizeof text));
-}
-
-std::string AlignRight11(const char* text) { return AlignRight(11, text); }
-
-std::string AlignRight23(const char* text) { return AlignRight(23, text); }
-
-std::string FieldNumber(const char* fmt, double v) {
-    char number[64];
-    std::snprintf(number, sizeof number, fmt, v);
-    return AlignRight11(number);
-}
-
-std::string CountText(unsigned n) {
-    char number[12];
-    std::snprintf(number, sizeof number, "%3u", n);
-    return AlignRight11(number);
 }

@@ -1,4 +1,5 @@
-// The work log, message boxes and the small text routines of the window.
+// The work log, its display on the "Протокол" tab, and the window's
+// message boxes and questions, which the log records.
 //
 // How this works: every step and outcome of the run is appended to the
 // WorkLog, which the "Протокол" tab shows whole (in black Courier 10 on
@@ -13,13 +14,15 @@
 // "\n========== <title>\n" and its text.  A box is never wider than the
 // main window: long lines are wrapped for the box, while the log keeps them
 // whole.  The log keeps every entry of the run, of any length; its tab
-// follows the newest entry unless the user has scrolled up.  Catalogue
-// texts are CP1251; the window's texts are UTF-8; ToUTF8 and ToCP1251
-// convert at the window's edge, returning new strings.  Numbers are shown
-// right-aligned in 11 characters of the fixed-pitch field font.
+// follows the newest entry unless the user has scrolled up.  The log's
+// display and buffers are made by BuildMainWindow (window.h) and kept in
+// the handles here.  The texts of fields (conversions, alignment) are in
+// field_text.h.
 #pragma once
 
-#include <cstddef>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
+
 #include <string>
 
 #if defined(__GNUC__)
@@ -31,6 +34,25 @@
 extern std::string WorkLog;
 extern const char WORKLOG_FIRST_LINE[];
 extern const char LOG_FILE_NAME[];
+
+// The log display: a text display that knows whether its last line is in
+// view, so that new entries can be followed without pulling a reader who
+// has scrolled up away from the line being read.
+class LogView : public Fl_Text_Display {
+public:
+    LogView(int x, int y, int w, int h) : Fl_Text_Display(x, y, w, h) {}
+    // Is the last line of the text in view?
+    bool AtEnd() const { return mTopLineNum + mNVisibleLines - 1 >= mNBufferLines; }
+    // The number of the line at the top of the view (from 1).
+    int TopLine() const { return mTopLineNum; }
+    // Brings the last line into view, at the bottom.
+    void ShowEnd();
+};
+// The "Протокол" tab's display and its text and style buffers; null until
+// the window is built, and the log is then only kept in WorkLog.
+extern LogView* LogDisplay;
+extern Fl_Text_Buffer* LogBuffer;
+extern Fl_Text_Buffer* LogStyleBuffer;
 
 // Appends one entry (UTF-8) and shows the whole log.
 void LogAppend(const char* entry);
@@ -72,24 +94,12 @@ bool AskQuestion(const char* text, QuestionDefault on_return = QuestionDefault::
 using QuestionSink = bool (*)(const char* title, const char* text);
 extern QuestionSink QuestionHook;
 
+// The log as at start, holding its first line only, and the real boxes
+// and questions (no test's stand-ins).  The display shows the new log with
+// the next entry.
+void ResetWorkLog();
+
 // `text` with its lines broken at blanks (a word wider than the line at a
 // whole character) so that none is wider than `max_width` pixels in the
 // message boxes' font.
 std::string WrapToWidth(const char* text, int max_width);
-
-// Conversions.  A text longer than TEXT_BYTES_MAX bytes (far beyond any
-// text of the system) is cut at a whole character.
-constexpr size_t TEXT_BYTES_MAX = 1023;
-std::string ToUTF8(const char* cp1251);
-std::string ToCP1251(const char* utf8);
-
-// `text` right-aligned in a field of 11 (23) characters, counted as bytes.
-// A longer text is returned whole.
-std::string AlignRight11(const char* text);
-std::string AlignRight23(const char* text);
-
-// Formats `v` with the printf format `fmt` (one floating conversion) and
-// right-aligns it in 11 characters.
-std::string FieldNumber(const char* fmt, double v);
-// A count: `n` as "%3u", right-aligned in 11 characters.
-std::string CountText(unsigned n);

@@ -12,8 +12,12 @@
 # against the file's own folder.  An include without a folder is the file's
 # own folder's.  A top-level folder holding sources that the map does not
 # name (other than tests/ and build trees) is an error too, so the map
-# stays whole.  Prints each wrong include with its file and line and exits
-# 1 when there is any, else prints how many includes it checked.
+# stays whole.  Within each folder no two parts may include each other,
+# however far round: a part is a file's name without its ending (x.h and
+# x.cpp are one part), and tsort finds any loop among the includes from
+# one part to another.  Prints each wrong include with its file and line,
+# and each loop, and exits 1 when there is any, else prints how many
+# includes it checked.
 #
 #   check-layers.sh [REPOSITORY_ROOT]
 set -u
@@ -53,13 +57,25 @@ for dir in */; do
     fi
 done
 
+# The part of a source file: its name without folder and ending.
+part() {
+    local name=${1##*/}
+    echo "${name%.*}"
+}
+
 for dir in "${!rank[@]}"; do
+    edges=""
     while IFS= read -r -d '' file; do
         n=0
         while IFS= read -r text; do
             n=$((n + 1))
             [[ $text =~ $include ]] || continue
             target=${BASH_REMATCH[1]}
+            if [[ $target != */* || ${target%%/*} == "$dir" ]]; then
+                from=$(part "$file")
+                to=$(part "$target")
+                [[ $from != "$to" ]] && edges+="$from $to"$'\n'
+            fi
             [[ $target == */* ]] || continue
             top=${target%%/*}
             [[ -v rank[$top] ]] || continue
@@ -75,10 +91,15 @@ for dir in "${!rank[@]}"; do
             fi
         done <"$file"
     done < <(find "$dir" \( -name '*.h' -o -name '*.cpp' \) -print0)
+    if ! loop=$(tsort 2>&1 >/dev/null <<<"$edges"); then
+        echo "$dir/: its parts include each other in a loop:"
+        grep -v 'input contains a loop' <<<"$loop" | sed 's/^tsort: /  /'
+        bad=$((bad + 1))
+    fi
 done
 
 if ((bad)); then
-    echo "$bad includes break the layers of README.md ($line)"
+    echo "$bad includes or loops break the layers of README.md ($line)"
     exit 1
 fi
 echo "$checked includes across the layers checked"

@@ -57,8 +57,7 @@ void CloseBoxWithItsButtons(void*) {
 // The boxes the user sees (the real ones, not the tests' stand-ins) speak
 // Russian: no toolkit English on their buttons.
 TEST_F(Gui, BoxesAndTheFileChooserSpeakRussian) {
-    MessageHook = nullptr;
-    QuestionHook = nullptr;
+    ResetWorkLog();   // the real boxes and questions, not the recorders
     struct Case {
         const char* what;
         void (*show)();

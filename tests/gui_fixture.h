@@ -33,6 +33,7 @@
 #include "fake_sysfs.h"
 #include "gui/callbacks.h"
 #include "gui/catalogue_state.h"
+#include "gui/field_text.h"
 #include "gui/platform.h"
 #include "gui/preview.h"
 #include "gui/send_options.h"
@@ -97,12 +98,10 @@ protected:
         char cwd[4096];
         old_cwd = getcwd(cwd, sizeof cwd) ? cwd : "/";
         ASSERT_EQ(chdir(dir.path.c_str()), 0);
-        MessageHook = RecordMessage;
-        QuestionHook = RecordQuestion;
         Answer = false;
         OnMessage = nullptr;
         Messages.clear();
-        ResetWindowState();
+        ResetWindow();
         unsetenv("VIST_PORTS");
         setenv("VIST_PORTS_FILE", "/nonexistent/vist_ports", 1);
     }
@@ -111,6 +110,12 @@ protected:
         SysfsRoot = "/";
         DiscoveryHwdb = UdevHwdbLookup;
         if (chdir(old_cwd.c_str()) != 0) ADD_FAILURE();
+    }
+    // The window as at start, its boxes and questions recorded.
+    static void ResetWindow() {
+        ResetWindowState();
+        MessageHook = RecordMessage;
+        QuestionHook = RecordQuestion;
     }
     // The file chooser answers `path` from now on.
     static void ChooseFile(const std::string& path) {

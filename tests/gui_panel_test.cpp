@@ -71,6 +71,57 @@ TEST_F(Gui, PortModeAndManualNumber) {
     EXPECT_EQ(ManualPortNumber, 7u);
 }
 
+// --- The window as at start ---------------------------------------------------
+
+// Every file's state, changed as a run changes it, is put back by the one
+// reset each window test starts with.
+TEST_F(Gui, ResetWindowStatePutsEveryFilesStateBack) {
+    PortList = {{5, "CP210x"}};
+    ChosenPort = "COM5";
+    Enter(RecordCountField, "7");
+    PortModeChoice->value(MANUAL_MODE);
+    PortModeChoice->do_callback();
+    Enter(PortNumberField, "9");
+    VerifyAfterSendCheck->value(1);
+    CopyBeforeSendCheck->value(0);
+    PreviewBeforeSendCheck->value(0);
+    FillSlots(3);
+    LogAppend("an entry\n");
+    ASSERT_TRUE(SaveCopy(3));
+    SlotMarks touched = {1};
+    AfterSend(touched, 3, false);   // a send without a copy: nothing to undo
+    ChooseFile("/nonexistent/catalogue.txt");
+    TransferRunning = true;
+
+    ResetWindowState();
+    EXPECT_TRUE(PortList.empty());
+    EXPECT_TRUE(ChosenPort.empty());
+    EXPECT_STREQ(RecordCountField->value(), "        100");
+    EXPECT_EQ(Catalogue.count, 100u);
+    EXPECT_EQ(Slots.filled[0], 0);
+    EXPECT_STREQ(PortModeChoice->value(), AUTOMATIC_MODE);
+    EXPECT_EQ(ManualPortNumber, 0u);
+    EXPECT_FALSE(PortNumberField->active());
+    EXPECT_EQ(VerifyAfterSendCheck->value(), 0);
+    EXPECT_EQ(CopyBeforeSendCheck->value(), 1);
+    EXPECT_EQ(PreviewBeforeSendCheck->value(), 1);
+    EXPECT_EQ(WorkLog, WORKLOG_FIRST_LINE);
+    EXPECT_EQ(MessageHook, nullptr);
+    EXPECT_EQ(QuestionHook, nullptr);
+    EXPECT_EQ(ChooseFileHook, nullptr);
+    EXPECT_FALSE(TransferRunning);
+    EXPECT_EQ(CopyFileName(), "");
+
+    // The undo offers the newest copy file again, as in a run that has
+    // written nothing: the one just saved.
+    ResetWindow();
+    Messages.clear();
+    UndoPlan plan;
+    EXPECT_FALSE(PlanUndo(&plan));
+    ASSERT_EQ(Titles(), (Strings{"ВОПРОС"}));
+    EXPECT_NE(Messages[0].text.find("из последней копии 'Vistemar_Copy_N_"), std::string::npos) << Messages[0].text;
+}
+
 TEST_F(Gui, RangeTexts) {
     const char* want[] = {"от    0.01 до   25.00", "от  0.0001 до 490.874", "от   1.000 до   6.999",
                           "от 0.00000 до 999.0000", "от 0.00000 до 0.99999", "от 0.00000 до 0.99999",

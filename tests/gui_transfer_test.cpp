@@ -363,7 +363,7 @@ TEST_F(Transfer, AStalledLineIsWaitedOutOrEndsTheReceiveBeforeAnythingIsMisplace
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetWindowState();
+        ResetWindow();
         Messages.clear();
         ASSERT_EQ(std::system(("rm -f " + dir.path + "/*").c_str()), 0);
         Sim sim(dir, c.fault);
