@@ -18,12 +18,8 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "catread.h"
-
-// Bytes read between two questions to the program's stop function.
-constexpr size_t CATREAD_STOP_EVERY = 1 << 16;
-// True when the program asks the reading to end (SetCatalogueStop).
-bool CatalogueStopping();
+#include "catrawline.h"
+#include "catreader.h"
 
 // True when the file from the reader's position on is well-formed UTF-8
 // holding at least one character above 0x7F; the file is put back where it

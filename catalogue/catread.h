@@ -20,15 +20,8 @@
 #include <memory>
 
 #include "catline.h"
-
-// Reads one line (without its line end, CR LF or LF) into `buf` of `size`
-// bytes.  Returns the line's length, or -1 at end of file, or -2 when the
-// line does not fit (the rest of the line is then skipped).  A line of
-// size-1 characters fits, whether it ends in CR LF, LF or the file's end.
-long ReadLine(FILE* f, char* buf, size_t size);
-// The same with `end` as the line end: '\n' as above, or '\r' for a file
-// whose lines end in CR alone.
-long ReadLine(FILE* f, char* buf, size_t size, char end);
+#include "catrawline.h"
+#include "catreader.h"
 
 // Splits `row` in place at `separator` into fields, by the quoting rules
 // below, and stores up to `max` field pointers.  Returns the number of
@@ -87,8 +80,6 @@ size_t SplitRow(char* row, char separator, bool name_as_written, char** fields, 
 // after it NoRecords: nothing to send or load (vist_diff compares the
 // latter as no records).
 
-enum class TextEncoding { Cp1251, Utf8, Utf16LE };
-
 // Why a file is refused whole.
 enum class FileFault {
     NoFault,
@@ -101,41 +92,6 @@ enum class FileFault {
     UnknownShape,   // UTF-8/UTF-16 without a byte-order mark, or comma-separated
     NotAFile,       // a device or a pipe (/dev/zero, NUL): no end the reader could count on
     Stopped,        // the program asked to stop while the file was read (SetCatalogueStop)
-};
-
-// Lets the program stop a reader that is reading a long file: `stop` is
-// asked every 64 KiB read while the file's encoding is told and while the
-// rest of a line too long is skipped; when it says true the reading ends
-// there.  Null: never.
-void SetCatalogueStop(bool (*stop)());
-
-// A look-alike used in the row last read.
-struct LookAlikeUse {
-    uint32_t code_point;
-    const char* text;   // CP1251
-};
-constexpr size_t CATREAD_LOOKS_KEPT = 4;
-
-struct CatalogueReader {
-    FILE* f;
-    bool own_file;             // opened by OpenCatalogue (closed by CloseCatalogue)
-    TextEncoding encoding;
-    char separator;            // '\t' or ';'
-    bool quoted_titles;        // the header's titles are in quotes
-    uint32_t line_no;          // 1-based number of the first line of the row last read
-    uint32_t next_line;        // the number of the next line to read
-    char line[CATLINE_MAX];    // that line, CP1251, split in place
-    char* fields[CATFILE_FIELDS];
-    size_t field_count;        // fields found (may exceed CATFILE_FIELDS)
-    char raw[4 * CATLINE_MAX]; // a line as the file holds it (UTF-8 or UTF-16)
-    LookAlikeUse looks[CATREAD_LOOKS_KEPT];  // look-alikes the row last read took
-    uint8_t look_count;
-    uint32_t lacking;          // the first character of that row CP1251 lacks with no look-alike (0: none)
-    long nul_at;               // where in `line` that row's first NUL byte stood ('?' now; -1: none)
-    long raw_nul;              // the character of `raw` that was a NUL (-1: none)
-    char line_end;             // '\n', or '\r' in a file without LF
-    uint32_t blank_run_end;    // the row that ends the run of blank rows being read (0: none known)
-    bool at_end;               // only blank rows were left
 };
 
 // A reader on the heap: its line buffers are too large for the stack.
@@ -161,7 +117,6 @@ bool OnlyBlankLinesFollow(CatalogueReader* r);
 // The text telling the user how to save a spreadsheet so that the readers
 // take it (UTF-8), for a file refused as UnknownShape.
 extern const char SAVE_AS_TAB_TEXT[];
-
 
 // Reads the next data line of `r` with `bounds`.  Returns false at the end
 // of the file (blank lines at its end included); otherwise `out` holds the
