@@ -38,17 +38,11 @@ STEP=start
 KEEPER_PID=""
 TMP=$(mktemp -d /tmp/vist_wine_install.XXXXXX) || exit 1
 
-DRIVE=$WINEPREFIX/drive_c
-PROGRAM=$DRIVE/Program\ Files/Vistemar
-PROFILE=$DRIVE/users/$USER
-WORK=$PROFILE/Documents/Vistemar
-MENU=$PROFILE/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Vistemar
-WIN_PROGRAM='C:\Program Files\Vistemar'
-WIN_WORK="C:\\users\\$USER\\Documents\\Vistemar"
-WIN_MENU="C:\\users\\$USER\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Vistemar"
+FAIL_SHOT=wine_install_FAILED.png
+# shellcheck source=tests/wine-install-lib.sh
+. "$(dirname "$0")/wine-install-lib.sh"
 LINK_LNK="Vist_Link.lnk"
 COM_LNK="Vist_COM (командная строка).lnk"
-UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vistemar'
 
 # Before the display keeper is stopped: the Wine session.
 # shellcheck disable=SC2317  # runs from the exit trap
@@ -57,17 +51,6 @@ cleanup_first() {
 }
 clean_up_at_exit
 
-fail() {
-    echo "FAIL [$STEP]: $*" >&2
-    import -window root "$SHOTS/wine_install_FAILED.png" 2>/dev/null &&
-        echo "  screen at the failure: $SHOTS/wine_install_FAILED.png" >&2
-    exit 1
-}
-
-window_ids() { xdo search --onlyvisible --name '' 2>/dev/null; }
-
-# Does the installed Vist_Link.exe run (in this prefix's session)?
-link_runs() { pgrep -f -- "C:.Program Files.Vistemar.Vist_Link.exe" >/dev/null; }
 
 # The field $2 ("target", "arguments", "folder", "icon") of shortcut $1.
 lnk_field() {
@@ -81,18 +64,7 @@ want_lnk() {
     [ "$have" = "$3" ] || fail "$1: $2 is \"$have\", not \"$3\""
 }
 
-xdotool sleep 86400 &
-KEEPER_PID=$!
-# A Wine session of its own, started with this display.
-wineserver -k 2>/dev/null
-wineserver -w 2>/dev/null
-
-# A prefix used before holds nothing of an earlier install.
-if [ -e "$PROGRAM" ] || [ -e "$WORK" ] || [ -e "$MENU" ]; then
-    step "an earlier install removed"
-    [ -f "$PROGRAM/uninstall.exe" ] && wine_uninstall_in_place "$WIN_PROGRAM"
-    rm -rf "$PROGRAM" "$WORK" "$MENU"
-fi
+installer_session
 
 step "silent install"
 wine "$SETUP" /S >"$TMP/setup.out" 2>&1 || fail "the installer ended with status $? ($(cat "$TMP/setup.out"))"

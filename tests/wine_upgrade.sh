@@ -70,19 +70,13 @@ TMP=$(mktemp -d /tmp/vist_wine_upgrade.XXXXXX) || exit 1
 
 PROGRAM_FILES="Vist_Link.exe Vist_COM.exe README_RU.txt"
 LINK_RUNS_EXIT=2
-DRIVE=$WINEPREFIX/drive_c
-PROGRAM=$DRIVE/Program\ Files/Vistemar
-PROFILE=$DRIVE/users/$USER
-WORK=$PROFILE/Documents/Vistemar
-SETTINGS=$PROFILE/AppData/Roaming/vistemar
+FAIL_SHOT=wine_upgrade_FAILED.png
+# shellcheck source=tests/wine-install-lib.sh
+. "$(dirname "$0")/wine-install-lib.sh"
 PREFS=$SETTINGS/Vist_Link.prefs
 START_MENUS=("$PROFILE/AppData/Roaming/Microsoft/Windows/Start Menu" "$DRIVE/ProgramData/Microsoft/Windows/Start Menu")
-MENU=${START_MENUS[0]}/Programs/Vistemar
-WIN_PROGRAM='C:\Program Files\Vistemar'
-WIN_MENU="C:\\users\\$USER\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Vistemar"
 UNINSTALL_LISTS=('HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
                  'HKLM\Software\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall')
-UNINSTALL_KEY="${UNINSTALL_LISTS[0]}\\Vistemar"
 # Widgets of the window, in window coordinates.
 TAB_CONNECTION="52 16"; TAB_SETTINGS="225 16"; RECORD_COUNT="394 111"
 COUNT=37
@@ -94,21 +88,10 @@ cleanup_first() {
 }
 clean_up_at_exit
 
-fail() {
-    echo "FAIL [$STEP]: $*" >&2
-    import -window root "$SHOTS/wine_upgrade_FAILED.png" 2>/dev/null &&
-        echo "  screen at the failure: $SHOTS/wine_upgrade_FAILED.png" >&2
-    exit 1
-}
-
-window_ids() { xdo search --onlyvisible --name '' 2>/dev/null; }
-
 click_in() {
     xdo mousemove --window "$1" "$2" "$3" click 1 || fail "click at $2,$3 failed"
     sleep 0.3
 }
-
-link_runs() { pgrep -f -- "C:.Program Files.Vistemar.Vist_Link.exe" >/dev/null; }
 
 # Waits up to $2 seconds for a window titled $1 and prints its id.
 wait_window() {
@@ -220,16 +203,7 @@ want_user_files_kept() {
     diff -r "$TMP/settings_before" "$SETTINGS" >&2 || fail "the window's settings changed"
 }
 
-xdotool sleep 86400 &
-KEEPER_PID=$!
-wineserver -k 2>/dev/null
-wineserver -w 2>/dev/null
-
-if [ -e "$PROGRAM" ] || [ -e "$WORK" ] || [ -e "$MENU" ]; then
-    step "an earlier install removed"
-    [ -f "$PROGRAM/uninstall.exe" ] && wine_uninstall_in_place "$WIN_PROGRAM"
-    rm -rf "$PROGRAM" "$WORK" "$MENU"
-fi
+installer_session
 
 step "the older installed silently"
 wine "$OLD_SETUP" /S >"$TMP/setup.out" 2>&1 || fail "the installer ended with status $? ($(cat "$TMP/setup.out"))"
