@@ -127,15 +127,8 @@ click_box() {
 # Waits for the installer started last (SETUP_PID) to end with status $1
 # after $2.
 wait_setup_end() {
-    local end=$((SECONDS + WAIT)) rc
-    while kill -0 "$SETUP_PID" 2>/dev/null; do
-        [ $SECONDS -lt $end ] || fail "the installer still runs $WAIT s after $2"
-        sleep 0.2
-    done
-    wait "$SETUP_PID"
-    rc=$?
+    wait_exit "$SETUP_PID" "the installer" "$2" "$1"
     SETUP_PID=""
-    [ $rc -eq "$1" ] || fail "the installer ended with status $rc after $2, not $1"
 }
 
 # Starts Vist_Link through its shortcut; MAIN is its window.

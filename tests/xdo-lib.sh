@@ -140,18 +140,24 @@ wait_gone() {
     done
 }
 
+# Waits up to WAIT seconds for process $1, the program named $2, to end
+# after $3, and fails unless it ended with status $4.
+wait_exit() {
+    local end=$((SECONDS + WAIT)) rc
+    while kill -0 "$1" 2>/dev/null; do
+        [ $SECONDS -lt $end ] || fail "$2 still runs $WAIT s after $3"
+        sleep 0.1
+    done
+    wait "$1"
+    rc=$?
+    [ "$rc" -eq "$4" ] || fail "$2 ended with status $rc after $3, not $4"
+}
+
 # Waits up to WAIT seconds for the program (LINK_PID), told to close by $1,
 # to end, and fails unless it ended with status 0.
 wait_link_end() {
-    local end=$((SECONDS + WAIT)) rc
-    while kill -0 "$LINK_PID" 2>/dev/null; do
-        [ $SECONDS -lt $end ] || fail "${LINK_NAME:-Vist_Link} still runs $WAIT s after $1"
-        sleep 0.1
-    done
-    wait "$LINK_PID"
-    rc=$?
+    wait_exit "$LINK_PID" "${LINK_NAME:-Vist_Link}" "$1" 0
     LINK_PID=""
     # shellcheck disable=SC2034  # the drivers read MAIN
     MAIN=""
-    [ "$rc" -eq 0 ] || fail "${LINK_NAME:-Vist_Link} ended with status $rc"
 }
