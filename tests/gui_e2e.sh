@@ -261,7 +261,7 @@ RECEIVE_PAGE="92 442"; SEND_PAGE="260 442"
 RECEIVE="116 501"; LOAD="79 501"; SEND="228 501"; UNDO="379 501"
 RECORD_COUNT="394 111"; PORT_MODE_BUTTON="430 141"; PORT_NUMBER="394 171"
 # The send's options on "Настройки": the preview, the check, the copy.
-PREVIEW_OPTION="24 197"; COPY_OPTION="24 241"
+PREVIEW_OPTION="24 197"
 # The progress bar (14, 466, 432, 10): a point a quarter along, one near its
 # end, and a point of the page below it, right of the line under the bar.
 PROGRESS_LEFT="120 471"; PROGRESS_RIGHT="440 471"; PAGE_BELOW_BAR="443 483"
@@ -716,13 +716,7 @@ start_sim 5 --count 5 --save "$SAVED5"
 ROOT5=$TMP/root5
 make_sysfs "$ROOT5"
 RUN5=$TMP/5
-# The toolkit's own file chooser (not the GTK one): its name field takes a
-# typed path.  FLTK 1.4 reads the option under .config, FLTK 1.3 under .fltk.
-for prefs in "$RUN5/home/.config/fltk.org" "$RUN5/home/.fltk/fltk.org"; do
-    mkdir -p "$prefs"
-    printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
-        >"$prefs/fltk.prefs"
-done
+toolkit_file_chooser "$RUN5/home"
 start_link "$RUN5" VIST_SYSFS_ROOT="$ROOT5"
 click $SEARCH
 close_box "ПОМОЩЬ"
@@ -826,11 +820,7 @@ start_sim 6 --count 5 --save "$SAVED6"
 ROOT6=$TMP/root6
 make_sysfs "$ROOT6"
 RUN6=$TMP/6
-for prefs in "$RUN6/home/.config/fltk.org" "$RUN6/home/.fltk/fltk.org"; do
-    mkdir -p "$prefs"
-    printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
-        >"$prefs/fltk.prefs"
-done
+toolkit_file_chooser "$RUN6/home"
 start_link "$RUN6" VIST_SYSFS_ROOT="$ROOT6"
 
 step "6 keys only: the focus is seen on \"Соединение\""

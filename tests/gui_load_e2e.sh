@@ -118,9 +118,7 @@ sim_start "$TMP/sim.out" "$TMP/sim.err" "$SIM_EXE" --serial 1234 --fw 2.015 --co
 ROOT=$TMP/root
 bash "$SCRIPTS/fake-bridge.sh" "$ROOT" "$SIM_PORT" || fail "cannot build the sysfs tree"
 RUN=$TMP/run
-mkdir -p "$RUN/home/.config/fltk.org"
-printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
-    >"$RUN/home/.config/fltk.org/fltk.prefs"
+toolkit_file_chooser "$RUN/home"
 (cd "$RUN" && exec env -u VIST_PORTS VIST_PORTS_FILE=/nonexistent VIST_SYSFS_ROOT="$ROOT" \
     HOME="$RUN/home" XDG_CONFIG_HOME="$RUN/home/.config" "$LINK_EXE") >"$TMP/link.out" 2>&1 &
 LINK_PID=$!

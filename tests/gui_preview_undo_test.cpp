@@ -27,6 +27,15 @@ protected:
     }
 };
 
+// Writes `records` with two of them changed (the second's diameter, the
+// fifth's name), as a user's edited file, into `dir`; returns its path.
+std::string EditedFile(const WorkDir& dir, std::vector<CableRecord> records) {
+    records[1].diameter = 9.25f;
+    CopyText(records[4].name, NAME_SIZE, Cp("Другой кабель").c_str());
+    Spit(dir / "to_send.txt", FileFor(records));
+    return dir / "to_send.txt";
+}
+
 // The record indexes (from the frames' bytes 7 and 8) of the write frames
 // among `frames`.
 std::vector<int> WritesIn(const Strings& frames) {
@@ -293,11 +302,7 @@ TEST_F(Undo, PutsBackWhatASendOfALoadedFileWrote) {
     ASSERT_NO_FATAL_FAILURE(FirstSend(6));
     const std::string held = Stored(sim);
     // A file with two records changed, loaded and sent with a copy.
-    std::vector<CableRecord> file(Catalogue.records, Catalogue.records + 6);
-    file[1].diameter = 9.25f;
-    CopyText(file[4].name, NAME_SIZE, Cp("Другой кабель").c_str());
-    Spit(dir / "to_send.txt", FileFor(file));
-    ChooseFile(dir / "to_send.txt");
+    ChooseFile(EditedFile(dir, {Catalogue.records, Catalogue.records + 6}));
     LoadCallback(LoadButton, nullptr);
     ASSERT_EQ(Catalogue.count, 6u);
     CopyBeforeSendCheck->value(1);
@@ -550,11 +555,7 @@ TEST_F(Fresh, ASendIsUndoneWithTheSettingsAsTheWindowStarts) {
     Spit(dir / "instrument.txt", FileFor(held));
     Sim sim(dir, {"--records", dir / "instrument.txt", "--no-pace", "--serial", "1234"});
     ASSERT_NO_FATAL_FAILURE(Search(sim));
-    std::vector<CableRecord> file = held;
-    file[1].diameter = 9.25f;
-    CopyText(file[4].name, NAME_SIZE, Cp("Другой кабель").c_str());
-    Spit(dir / "to_send.txt", FileFor(file));
-    ChooseFile(dir / "to_send.txt");
+    ChooseFile(EditedFile(dir, held));
     LoadCallback(LoadButton, nullptr);
     ASSERT_EQ(Catalogue.count, 6u);
     Answer = true;

@@ -152,6 +152,25 @@ pid_t Writer(int fd, const std::vector<Piece>& pieces) {
     _exit(0);
 }
 
+// What one ReadReply made of a reply a writer played to a fresh port.
+struct Played {
+    Exchange ex;
+    int writer;   // the writer's exit status
+};
+
+// Plays `pieces` to a fresh port and reads one reply into `buf`, of
+// `fixed_size` bytes when that is known (0: any frame).
+Played PlayAndRead(const std::vector<Piece>& pieces, uint8_t* buf, int32_t fixed_size = 0) {
+    Pty pty;
+    TTY t;
+    t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
+    pid_t w = Writer(pty.master, pieces);
+    Played p;
+    p.ex = ReadReply(t, buf, fixed_size);
+    p.writer = Wait(w);
+    return p;
+}
+
 std::vector<uint8_t> Cut(const std::vector<uint8_t>& v, size_t from, size_t to) {
     return {v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(to)};
 }
@@ -206,18 +225,14 @@ TEST(TTY, APauseShorterThanAnAttemptIsBridgedAnywhereInAReply) {
     // After the first byte, inside the signature, after the header, and in
     // the middle of a record frame; 100 ms each.
     for (size_t at : {size_t{1}, size_t{3}, size_t{5}, size_t{6}, size_t{300}}) {
-        Pty pty;
-        TTY t;
-        t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
         std::vector<uint8_t> frame = Frame(638);
-        pid_t w = Writer(pty.master, {{Cut(frame, 0, at), 0}, {Cut(frame, at, 638), 100000}});
         uint8_t buf[TTY_READ_SIZE];
-        Exchange ex = ReadReply(t, buf);
-        EXPECT_EQ(ex.result, Reply::Ok) << at;
-        ASSERT_EQ(ex.count, 638) << at;
+        const Played p = PlayAndRead({{Cut(frame, 0, at), 0}, {Cut(frame, at, 638), 100000}}, buf);
+        EXPECT_EQ(p.ex.result, Reply::Ok) << at;
+        ASSERT_EQ(p.ex.count, 638) << at;
         EXPECT_EQ(std::vector<uint8_t>(buf, buf + 638), frame) << at;
-        EXPECT_FALSE(HasStray(ex)) << at;
-        EXPECT_EQ(Wait(w), 0);
+        EXPECT_FALSE(HasStray(p.ex)) << at;
+        EXPECT_EQ(p.writer, 0);
     }
 }
 
@@ -246,17 +261,12 @@ TEST(TTY, AFrameThatHasBegunIsWaitedForUpToTheStallLimit) {
         {"a line quiet past the limit", {{Cut(frame, 0, 100), 0}, {Cut(frame, 100, 638), cut_us}}, Reply::Cut, 100},
     };
     for (const Case& c : cases) {
-        Pty pty;
-        TTY t;
-        t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
-        pid_t w = Writer(pty.master, c.pieces);
         uint8_t buf[TTY_READ_SIZE];
-        Exchange ex = ReadReply(t, buf, static_cast<int32_t>(FRAME_RECORD_SIZE));
+        const Exchange ex = PlayAndRead(c.pieces, buf, static_cast<int32_t>(FRAME_RECORD_SIZE)).ex;
         EXPECT_EQ(ex.result, c.result) << c.what;
         ASSERT_EQ(ex.count, c.count) << c.what;
         EXPECT_EQ(std::vector<uint8_t>(buf, buf + c.count), Cut(frame, 0, static_cast<size_t>(c.count))) << c.what;
         EXPECT_FALSE(HasStray(ex)) << c.what;
-        Wait(w);
     }
 }
 
@@ -275,17 +285,12 @@ TEST(TTY, BytesAmongWhichNoFrameBeginsAreNoReply) {
         {"the start of a signature, then silence", {{Cut(frame, 0, 2), 0}}, Reply::NoAnswer, 0, 2},
     };
     for (const Case& c : cases) {
-        Pty pty;
-        TTY t;
-        t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
-        pid_t w = Writer(pty.master, c.pieces);
         uint8_t buf[TTY_READ_SIZE];
-        Exchange ex = ReadReply(t, buf);
+        const Exchange ex = PlayAndRead(c.pieces, buf).ex;
         EXPECT_EQ(ex.result, c.result) << c.what;
         EXPECT_EQ(ex.count, c.count) << c.what;
         EXPECT_EQ(ex.stray.before, c.before) << c.what;
         EXPECT_EQ(ex.stray.first_before[0], c.pieces[0].bytes[0]) << c.what;
-        Wait(w);
     }
 }
 
@@ -305,12 +310,8 @@ TEST(TTY, BytesAroundTheFrameAreNotedNotGlued) {
         {"a frame's start ahead of it", {{Join(start_copy, frame), 0}}, 10, 0, Cut(start_copy, 0, 8), {}},
     };
     for (const Case& c : cases) {
-        Pty pty;
-        TTY t;
-        t.Connect(pty.slave.c_str(), 115200, TTY_QUEUE_GUI);
-        pid_t w = Writer(pty.master, c.pieces);
         uint8_t buf[TTY_READ_SIZE];
-        Exchange ex = ReadReply(t, buf);
+        const Exchange ex = PlayAndRead(c.pieces, buf).ex;
         EXPECT_EQ(ex.result, Reply::Ok) << c.what;
         ASSERT_EQ(ex.count, 20) << c.what;
         EXPECT_EQ(std::vector<uint8_t>(buf, buf + 20), frame) << c.what;
@@ -324,7 +325,6 @@ TEST(TTY, BytesAroundTheFrameAreNotedNotGlued) {
                       c.first_after.size()),
                   c.first_after)
             << c.what;
-        Wait(w);
     }
 }
 

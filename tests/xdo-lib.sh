@@ -111,6 +111,18 @@ step() {
     echo "[$((SECONDS - T0))s] $STEP"
 }
 
+# Makes the window started with HOME=$1 use the toolkit's own file chooser
+# (not the GTK one), whose name field takes a typed path.  FLTK 1.4 reads
+# the option under .config, FLTK 1.3 under .fltk.
+toolkit_file_chooser() {
+    local prefs
+    for prefs in "$1/.config/fltk.org" "$1/.fltk/fltk.org"; do
+        mkdir -p "$prefs"
+        printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
+            >"$prefs/fltk.prefs"
+    done
+}
+
 # xdotool bounded by a timeout, so that no call can hang the run.
 xdo() { timeout 10 xdotool "$@"; }
 
