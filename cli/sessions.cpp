@@ -12,7 +12,6 @@
 #include "console.h"
 #include "devlink/exchange.h"
 #include "devlink/portfault.h"
-#include "devlink/portname.h"
 #include "devlink/trace.h"
 #include "text/files.h"
 
@@ -169,12 +168,9 @@ int StopStatus() { return 128 + ConsoleStopSignal(); }
 
 // A COMn that no present port answers to: reported as a port the system
 // cannot find on opening (status 2, the same words on every platform), the
-// platform's reason on standard error.
-int ReportAbsentPort(const RunParams& p) {
+// platform's reason, `why`, on standard error.
+int ReportAbsentPort(const RunParams& p, const char* why) {
     ConsolePrintf("%s\n", PortOpenAdvice(PortOpenFault::Missing, p.port, p.port, {}).c_str());
-    char path[8];
-    char why[256] = "";
-    ResolvePortPath(p.port, path, sizeof path, why, sizeof why);
     char text[512];
     std::snprintf(text, sizeof text, "Порт %s: %s\n", p.port, why);
     ConsoleError(text);
@@ -639,7 +635,7 @@ int RunTool(ConsoleRun& run, int argc, const char* const* argv, ConsoleLocale lo
         ConsolePrintf("Записей с номера %d до последней (%d) только %d: "
                       "количество %d уменьшено до %d\n",
                       p.num, RECORD_LAST, p.count, p.asked_count, p.count);
-    if (p.port_absent) return ReportAbsentPort(p);
+    if (p.port_absent) return ReportAbsentPort(p, args.why);
     int status;
     try {
         run.port.Connect(p.device, 115200, TTY_QUEUE_CLI);
