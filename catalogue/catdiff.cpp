@@ -33,6 +33,7 @@ using Fields = std::vector<std::string>;
 struct FileLines {
     CatFileProblem problem = CatFileProblem::NoProblem;
     uint32_t problem_line = 0;
+    std::string problem_text;
     std::vector<Fields> records;
 };
 
@@ -66,6 +67,15 @@ FileLines ReadCatalogueLines(const char* path) {
         if (got == LineRead::TooLong) {
             out.problem = CatFileProblem::LineTooLong;
             out.problem_line = in.line_no;
+            break;
+        }
+        size_t column = 0;
+        const LineFault shape = CheckRecordShape(in.fields, in.field_count, &column);
+        if (shape != LineFault::NoFault) {
+            char why[256];
+            out.problem = CatFileProblem::NotOneRecord;
+            out.problem_line = in.line_no;
+            out.problem_text = LineFaultText(shape, column, why, sizeof why);
             break;
         }
         const size_t n = in.field_count < CATFILE_FIELDS ? in.field_count : CATFILE_FIELDS;
@@ -179,7 +189,7 @@ std::string CatColumnTitle(int column) {
 }
 
 CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b, char separator) {
-    CatDiffResult res{CatDiffStatus::Same, 0, CatFileProblem::NoProblem, 0, 0, 0, {}};
+    CatDiffResult res{CatDiffStatus::Same, 0, CatFileProblem::NoProblem, 0, {}, 0, 0, {}};
     FileLines files[2] = {ReadCatalogueLines(path_a), ReadCatalogueLines(path_b)};
     for (int i = 0; i < 2; ++i) {
         if (files[i].problem != CatFileProblem::NoProblem) {
@@ -187,6 +197,7 @@ CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b, char se
             res.bad_file = i;
             res.problem = files[i].problem;
             res.problem_line = files[i].problem_line;
+            res.problem_text = files[i].problem_text;
             return res;
         }
     }

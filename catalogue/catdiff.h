@@ -23,9 +23,11 @@
 // for characters CP1251 lacks, and "<U+XXXX>" for one with none.
 // A missing column compares as an empty field.  A record that only one
 // file has is one difference, shown by its name.  A file that cannot be
-// opened or read, has no header, is in a shape the readers cannot split, or
-// has a line longer than the readers take (CATLINE_MAX-1 characters) makes
-// the comparison unusable; nothing is compared.
+// opened or read, has no header, is in a shape the readers cannot split,
+// has a line longer than the readers take (CATLINE_MAX-1 characters) or a
+// line that is not one record (two run together: more cells than a record
+// holds, or a CR in a cell, as the readers refuse it) makes the comparison
+// unusable; nothing is compared.
 // Records held in memory are compared through the lines the file writer
 // makes of them, so both comparisons follow one set of rules.
 #pragma once
@@ -45,6 +47,7 @@ enum class CatFileProblem {
     NoHeader,      // empty, or the first line is a record line, not a header
     UnknownShape,  // the readers cannot split it (neither tabs nor semicolons, UTF-8 or UTF-16 without a byte-order mark)
     LineTooLong,   // a line of CATLINE_MAX characters or more, its line end not counted
+    NotOneRecord,  // a line with more cells than one record, or a CR or LF in a cell past the name
 };
 
 // File columns of a record line, counted from 0 as the header counts them:
@@ -68,10 +71,12 @@ struct CatDiffEntry {
 struct CatDiffResult {
     CatDiffStatus status;
     // When unusable: which file (0 for A, 1 for B), what is wrong with it
-    // and, for a long line, its 1-based line number.
+    // and, for a line at fault, its 1-based line number and (NotOneRecord)
+    // the words for it (UTF-8).
     int bad_file;
     CatFileProblem problem;
     uint32_t problem_line;
+    std::string problem_text;
     uint32_t records_a, records_b;
     std::vector<CatDiffEntry> entries;
 };

@@ -58,7 +58,86 @@ int MetalOf(const char* text) {
     return -1;
 }
 
+// The label index of a label cell: a CoefficientLabels text, or "?N" as
+// the writer writes an index past the table; -1 when it is neither.
+int LabelOf(const char* text) {
+    for (size_t i = 0; i < LABEL_COUNT; ++i)
+        if (std::strcmp(CoefficientLabels[i], text) == 0) return static_cast<int>(i);
+    int32_t n = 0;
+    if (text[0] == '?' && text[1] >= '0' && text[1] <= '9' && ReadIntegerCell(text + 1, &n) &&
+        n >= static_cast<int32_t>(LABEL_COUNT) && n <= 255) {
+        char again[8];   // one spelling per index: "?19", never "?019" or "? 19"
+        if (std::strcmp(LabelText(static_cast<uint8_t>(n), again), text) == 0) return n;
+    }
+    return -1;
+}
+
+// Field `c` of the split line, or "" where the line has no such field.
+const char* FieldOrEmpty(char** f, size_t nf, size_t c) { return c < nf ? f[c] : ""; }
+
+// Refuses the line with `fault` at `column`, showing `cell`.
+bool RefuseCell(RecordLine* out, LineFault fault, size_t column, const char* cell) {
+    out->fault = fault;
+    out->column = column;
+    CopyText(out->cell, sizeof out->cell, cell);
+    return false;
+}
+
+// Reads item `k` from its label and value cells; a pair left wholly empty
+// is a free item.
+bool ReadItem(char** f, size_t nf, size_t k, RecordLine* out) {
+    const size_t at = CATLINE_FIRST_ITEM + 2 * k;
+    const char* label = FieldOrEmpty(f, nf, at);
+    const char* value = FieldOrEmpty(f, nf, at + 1);
+    CoefficientItem& it = out->record.items[k];
+    if (IsBlankLine(label) && IsBlankLine(value)) {
+        it = {LABEL_FREE, 0.0f};
+        return true;
+    }
+    const int index = LabelOf(label);
+    if (index < 0) return RefuseCell(out, LineFault::UnknownLabel, at, label);
+    double v = 0;
+    if (!ReadNumberCell(value, &v)) return RefuseCell(out, LineFault::NotANumber, at + 1, value);
+    it = {static_cast<uint8_t>(index), static_cast<float>(v)};
+    return true;
+}
+
+// Reads the item count and the items; a line whose columns from the "#" on
+// are all empty or missing gets the free items of a record typed by hand.
+bool ReadItems(char** f, size_t nf, RecordLine* out) {
+    CableRecord& r = out->record;
+    bool any = false;
+    for (size_t c = CATLINE_ITEM_COUNT; c < nf && c < CATLINE_COLUMNS; ++c) any = any || !IsBlankLine(f[c]);
+    if (!any) {
+        ResetItems(&r);
+        return true;
+    }
+    const char* count = FieldOrEmpty(f, nf, CATLINE_ITEM_COUNT);
+    int32_t n = 0;
+    if (!ReadIntegerCell(count, &n) || n < 0 || n > 255)
+        return RefuseCell(out, LineFault::BadItemCount, CATLINE_ITEM_COUNT, count);
+    r.item_count = static_cast<uint8_t>(n);
+    for (size_t k = 0; k < ITEM_COUNT; ++k)
+        if (!ReadItem(f, nf, k, out)) return false;
+    return true;
+}
+
 }  // namespace
+
+LineFault CheckRecordShape(char** f, size_t nf, size_t* column) {
+    const size_t stored = nf < CATFILE_FIELDS ? nf : CATFILE_FIELDS;
+    for (size_t c = 1; c < stored; ++c)
+        if (std::strpbrk(f[c], "\r\n")) {
+            *column = c;
+            return LineFault::CellLineBreak;
+        }
+    // One empty field may follow the record's columns: a trailing separator.
+    if (nf > CATFILE_FIELDS || (nf == CATFILE_FIELDS && !IsBlankLine(f[CATLINE_COLUMNS]))) {
+        *column = CATLINE_COLUMNS;
+        return LineFault::TooManyFields;
+    }
+    return LineFault::NoFault;
+}
 
 size_t SplitFields(char* line, char** fields, size_t max) {
     size_t n = 0;
@@ -92,6 +171,8 @@ bool ParseRecordFields(char** f, size_t nf, Bounds bounds, RecordLine* out) {
         out->fault = LineFault::NameLineBreak;
         return false;
     }
+    out->fault = CheckRecordShape(f, nf, &out->column);
+    if (out->fault != LineFault::NoFault) return false;
     if (CopyText(r.name, NAME_SIZE, f[0]) < std::strlen(f[0])) AddNote(out, {NoteKind::NameCut, 0, 0, 0, {}});
     const bool console = bounds == Bounds::Console;
     for (const ParamSpec& p : PARAMS)
@@ -104,29 +185,32 @@ bool ParseRecordFields(char** f, size_t nf, Bounds bounds, RecordLine* out) {
     }
     out->metal_index = static_cast<uint8_t>(metal);
     CopyText(r.metal, METAL_SIZE, MetalTable[metal]);
-    return true;
+    return ReadItems(f, nf, out);
 }
 
 bool ParseRecordLine(char* line, RecordLine* out) {
-    char* f[FIELDS_USED];
-    size_t nf = SplitFields(line, f, FIELDS_USED);
+    char* f[CATFILE_FIELDS];
+    size_t nf = SplitFields(line, f, CATFILE_FIELDS);
     return ParseRecordFields(f, nf, Bounds::Console, out);
 }
 
 LineFault ParseLoadLine(char* line, CableRecord* r) {
     RecordLine v;
     if (IsBlankLine(line)) return LineFault::Blank;
-    char* f[FIELDS_USED];
-    size_t nf = SplitFields(line, f, FIELDS_USED);
+    char* f[CATFILE_FIELDS];
+    size_t nf = SplitFields(line, f, CATFILE_FIELDS);
     if (!ParseRecordFields(f, nf, Bounds::Window, &v)) return v.fault;
     *r = v.record;
-    ResetItems(r);
     return LineFault::NoFault;
 }
 
 const char* ColumnLabel(size_t column, char* buf, size_t size) {
-    if (column < 10)
+    if (column < CATLINE_FIRST_ITEM)
         std::snprintf(buf, size, "%s (столбец %zu)", COLUMN_TITLES[column], column + 1);
+    else if (column < CATLINE_COLUMNS)   // under the header's "000".."099"
+        std::snprintf(buf, size, "%s коэффициента %03zu (столбец %zu)",
+                      (column - CATLINE_FIRST_ITEM) % 2 ? "значение" : "метка", (column - CATLINE_FIRST_ITEM) / 2,
+                      column + 1);
     else
         std::snprintf(buf, size, "столбец %zu", column + 1);
     return buf;
@@ -152,6 +236,15 @@ const char* LineFaultText(LineFault fault, size_t column, uint32_t code_point, c
         return buf;
     case LineFault::NameLineBreak:
         return "в названии перевод строки (ячейка из нескольких строк)";
+    case LineFault::BadItemCount:
+        ShownText(cell ? cell : "", shown, sizeof shown);
+        std::snprintf(buf, size, "%s: «%s» - не число от 0 до 255", ColumnLabel(column, label, sizeof label), shown);
+        return buf;
+    case LineFault::UnknownLabel:
+        ShownText(cell ? cell : "", shown, sizeof shown);
+        std::snprintf(buf, size, "%s: «%s» - не метка коэффициента (Lm_S:, ..., Free:)",
+                      ColumnLabel(column, label, sizeof label), shown);
+        return buf;
     case LineFault::LacksCharacter:
         CharacterText(code_point, ch);
         std::snprintf(buf, size, "символ «%s» (U+%04X) не входит в кодировку Windows-1251", ch,
@@ -203,8 +296,25 @@ const char* LineFaultText(LineFault fault, size_t column, char* buf, size_t size
     case LineFault::NulByte:
         std::snprintf(buf, size, "в строке нулевой байт (столбец %zu)", column + 1);
         return buf;
+    case LineFault::TooManyFields:
+        std::snprintf(buf, size,
+                      "в строке больше %zu столбцов одной записи (столбец %zu и дальше) - похоже, в ней "
+                      "две записи; разделите их на две строки",
+                      CATLINE_COLUMNS, column + 1);
+        return buf;
+    case LineFault::CellLineBreak:
+        std::snprintf(buf, size,
+                      "в столбце %zu возврат каретки или перевод строки - похоже, в строке две записи; "
+                      "разделите их на две строки",
+                      column + 1);
+        return buf;
+    case LineFault::AfterLoneCR:
+        return "строка отделена от предыдущей одним CR (возврат каретки без перевода строки) - "
+               "разделите строки заново";
     case LineFault::NotANumber:
     case LineFault::NameLineBreak:
+    case LineFault::BadItemCount:
+    case LineFault::UnknownLabel:
     case LineFault::LacksCharacter:
         return LineFaultText(fault, column, 0, "", buf, size);
     case LineFault::NoFault:

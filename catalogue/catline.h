@@ -12,12 +12,20 @@
 // always took them); a number that is not finite where its column has no
 // bound; a name with a line break in it; a character the file's encoding
 // has and CP1251 lacks, with no look-alike; a NUL byte; longer than
-// CATLINE_MAX-1 characters.  What the rules change is said, line by line, in notes: a
+// CATLINE_MAX-1 characters; more cells than one record holds, or a CR in
+// any cell (two records run together: a line is one record, never two);
+// a coefficient cell that is not one.  What the rules change is said, line by line, in notes: a
 // value brought to a bound of its column, a name cut to 100 characters, a
 // character replaced by its look-alike.  The name keeps its bytes.
 // Columns, counted from 0: 0 the name, 1..6 the six parameters, 7 the
 // metal, 8 the twist, 9 the item count ("#"), then each item's label and
-// value.
+// value.  The coefficient items (columns 9 on) never go to the instrument,
+// but they are the instrument's and are kept: a line that has them gives
+// them to its record (the "#" an integer 0-255, each pair a label of
+// CoefficientLabels, or "?N" as the writer writes an index past the
+// table, and a number; a pair left wholly empty is a free item), a line
+// whose columns 9 on are all empty or missing gives the free items of a
+// record typed by hand (ResetItems).
 #pragma once
 
 #include <cstddef>
@@ -29,9 +37,15 @@
 // numbers of up to 47 characters each fit well within this.
 constexpr size_t CATLINE_MAX = 8192;
 
-// Most fields a line is split into: the ten columns and a hundred item
-// pairs, and one more for a trailing separator.
-constexpr size_t CATFILE_FIELDS = 211;
+// Columns of one record line: the ten columns and a hundred item pairs.
+constexpr size_t CATLINE_COLUMNS = 10 + 2 * ITEM_COUNT;
+// Column of the item count ("#") and of the first item's label.
+constexpr size_t CATLINE_ITEM_COUNT = 9;
+constexpr size_t CATLINE_FIRST_ITEM = 10;
+
+// Most fields a line is split into: the record's columns and one more for
+// a trailing separator (which may stand there only empty).
+constexpr size_t CATFILE_FIELDS = CATLINE_COLUMNS + 1;
 
 // Fields of a data line that the readers take: the name and eight values.
 constexpr size_t CATLINE_FIELDS_USED = 9;
@@ -50,7 +64,12 @@ enum class LineFault {
     NotANumber,     // a number column's cell is not wholly a number
     NameLineBreak,  // the name holds a line break (a cell of several lines)
     LacksCharacter, // a character CP1251 lacks, with no look-alike
-    NulByte         // a NUL byte in the line (`column`: the field that holds it)
+    NulByte,        // a NUL byte in the line (`column`: the field that holds it)
+    TooManyFields,  // more cells than one record holds (`column`: the first one past it)
+    CellLineBreak,  // a CR or LF in a cell other than the name (`column`)
+    BadItemCount,   // the "#" cell is not an integer 0-255 (`cell`)
+    UnknownLabel,   // a coefficient's label cell is not a label (`column`, `cell`)
+    AfterLoneCR     // a line that a lone CR (no LF after it) split off the line before
 };
 enum class Bounds { Window, Console };
 
@@ -76,25 +95,31 @@ constexpr size_t LINE_NOTES_MAX = PARAM_COUNT + 1 + 4;
 // The values of one record line: a data line of a catalogue file, as the
 // console sends it, the window loads it and the comparison reads it.
 struct RecordLine {
-    CableRecord record;   // items untouched
+    CableRecord record;   // the line's items, or free ones when it has none
     uint8_t metal_index;  // 0..6
     LineFault fault;      // why the line was refused
-    size_t column;        // the column at fault (UnknownMetal, NotFinite, NotANumber, NulByte)
+    size_t column;        // the column at fault (all faults but TooFewFields, Blank, TooLong, LacksCharacter)
     uint32_t line_no;     // the line's number in the file (NextRecordLine); a row's first line
     uint32_t code_point;  // the character at fault (LacksCharacter)
-    char cell[CELL_SHOWN];  // the cell at fault (NotANumber), CP1251, cut
+    char cell[CELL_SHOWN];  // the cell at fault (NotANumber, BadItemCount, UnknownLabel), CP1251, cut
     LineNote notes[LINE_NOTES_MAX];
     uint8_t note_count;
 };
 // Adds a note to `out` (dropped when there is no room).
 void AddNote(RecordLine* out, const LineNote& note);
-// Takes the name and eight values from split fields.  Returns false when
-// the line is refused; `out->fault` says why.
+// Takes the name, eight values and the items from split fields: `count`
+// fields were found, the first min(count, CATFILE_FIELDS) are in `fields`.
+// Returns false when the line is refused; `out->fault` says why.
 bool ParseRecordFields(char** fields, size_t count, Bounds bounds, RecordLine* out);
+// Whether split fields can be one record at all: no more cells than a
+// record holds (an empty one after them allowed) and no CR or LF in a cell
+// past the name.  Returns the fault, NoFault when they can; `*column` gets
+// the column at fault.
+LineFault CheckRecordShape(char** fields, size_t count, size_t* column);
 // Parses one tab-separated data line with the console's rules.
 bool ParseRecordLine(char* line, RecordLine* out);
 // The same with the window's rules: `r` gets the name, values, metal text
-// and free items.  Returns the fault (NoFault: `r` holds the line).
+// and items.  Returns the fault (NoFault: `r` holds the line).
 LineFault ParseLoadLine(char* line, CableRecord* r);
 
 // Splits `line` in place at every tab: n tabs make n + 1 fields, empty ones
@@ -114,5 +139,6 @@ const char* LineFaultText(LineFault fault, size_t column, uint32_t code_point, c
 // The words for a note (UTF-8), e.g. "Диаметр(мм) (столбец 2): 30 вне
 // диапазона - взято 25"; `name` is the name as stored (NameCut, CP1251).
 const char* LineNoteText(const LineNote& note, const char* name, char* buf, size_t size);
-// The title of column 0..9 (UTF-8) with its number: "Диаметр(мм) (столбец 2)".
+// The title of a column (UTF-8) with its number: "Диаметр(мм) (столбец 2)",
+// "значение коэффициента 000 (столбец 12)".
 const char* ColumnLabel(size_t column, char* buf, size_t size);

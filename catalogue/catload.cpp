@@ -26,8 +26,7 @@ LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into, uint8_t* fi
         const uint32_t slot = res.loaded++;
         CableRecord& r = into->records[slot];
         if (v.fault == LineFault::NoFault) {
-            r = v.record;
-            ResetItems(&r);
+            r = v.record;   // with the line's items, or free ones when it has none
             if (filled) filled[slot] = 1;
             for (uint8_t i = 0; i < v.note_count; ++i, ++res.noted)
                 if (res.noted < LOAD_NOTES_KEPT) res.notes[res.noted] = {v.line_no, slot, v.notes[i]};

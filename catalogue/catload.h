@@ -19,7 +19,7 @@ struct LoadRefusal {
     LineFault fault;
     size_t column;
     uint32_t code_point;     // LacksCharacter
-    char cell[CELL_SHOWN];   // NotANumber
+    char cell[CELL_SHOWN];   // NotANumber, BadItemCount, UnknownLabel
 };
 constexpr size_t LOAD_REFUSALS_KEPT = 999;
 

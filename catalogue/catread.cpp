@@ -134,6 +134,25 @@ long JoinRow(CatalogueReader* r, long len) {
     return len;
 }
 
+// CRs of `row` outside quoted fields: in a file with LF line ends each is
+// a lone CR, a line break to an editor that shows the file.  A field in
+// quotes that close before a separator or the row's end is one cell,
+// whatever it holds.
+uint32_t LoneCrsOutsideQuotes(const char* row, char sep) {
+    uint32_t crs = 0;
+    for (const char* p = row;;) {
+        if (*p == '"') {
+            const char* q = p + 1;
+            for (; *q && !(*q == '"' && q[1] != '"'); q += *q == '"' ? 2 : 1) {
+            }
+            if (*q == '"' && (q[1] == sep || q[1] == 0)) p = q + 1;
+        }
+        for (; *p && *p != sep; ++p) crs += *p == '\r';
+        if (!*p) return crs;
+        ++p;
+    }
+}
+
 // Reads the next row into r->line, unsplit, and numbers it.  Returns its
 // length, -1 at the end, -2 when a line is too long.
 long ReadRow(CatalogueReader* r) {
@@ -143,11 +162,15 @@ long ReadRow(CatalogueReader* r) {
     const long n = ReadDecodedLine(r, r->line, sizeof r->line);
     if (n == -1) return -1;
     r->line_no = r->next_line++;
+    r->row_lone_crs = 0;
     if (n == -2) {
         r->line[0] = 0;
         return -2;
     }
-    return JoinRow(r, n);
+    const long len = JoinRow(r, n);
+    if (r->line_end == '\n') r->row_lone_crs = LoneCrsOutsideQuotes(r->line, r->separator);
+    r->next_line += r->row_lone_crs;
+    return len;
 }
 
 // Splits r->line into r->fields by the file's rules.
@@ -290,6 +313,8 @@ FileFault OpenCatalogueStream(CatalogueReader* r, FILE* f) {
     r->line_end = '\n';
     r->blank_run_end = 0;
     r->at_end = false;
+    r->row_lone_crs = 0;
+    r->lone_cr_lines = 0;
     return ReadHeader(r);
 }
 
@@ -343,10 +368,18 @@ size_t FieldAt(const CatalogueReader* r, long at) {
 bool OnlyBlankLinesFollow(CatalogueReader* r) { return NextNonBlankRow(r) == 0; }
 
 bool NextRecordLine(CatalogueReader* r, Bounds bounds, RecordLine* out) {
+    if (r->lone_cr_lines > 0) {
+        --r->lone_cr_lines;
+        std::memset(out, 0, sizeof *out);
+        out->fault = r->lone_cr_blank ? LineFault::Blank : LineFault::AfterLoneCR;
+        out->line_no = r->lone_cr_next++;
+        return true;
+    }
     if (r->at_end) return false;
     const LineRead got = NextCatalogueLine(r);
     if (got == LineRead::End) return false;
     const uint32_t line_no = r->line_no;
+    const uint32_t lone_crs = r->row_lone_crs;   // a look ahead below reads other rows
     if (got == LineRead::TooLong) {
         std::memset(out, 0, sizeof *out);
         out->fault = LineFault::TooLong;
@@ -370,8 +403,7 @@ bool NextRecordLine(CatalogueReader* r, Bounds bounds, RecordLine* out) {
         out->fault = LineFault::LacksCharacter;
         out->code_point = r->lacking;
     } else {
-        const size_t nf = r->field_count < CATFILE_FIELDS ? r->field_count : CATFILE_FIELDS;
-        if (ParseRecordFields(r->fields, nf, bounds, out))
+        if (ParseRecordFields(r->fields, r->field_count, bounds, out))
             for (uint8_t i = 0; i < r->look_count; ++i) {
                 LineNote note{NoteKind::LookAlike, 0, r->looks[i].code_point, 0, {}};
                 CopyText(note.text, sizeof note.text, r->looks[i].text);
@@ -379,6 +411,9 @@ bool NextRecordLine(CatalogueReader* r, Bounds bounds, RecordLine* out) {
             }
     }
     out->line_no = line_no;
+    r->lone_cr_lines = lone_crs;
+    r->lone_cr_next = line_no + 1;
+    r->lone_cr_blank = out->fault == LineFault::Blank;
     return true;
 }
 

@@ -45,4 +45,14 @@ struct CatalogueReader {
     char line_end;             // '\n', or '\r' in a file without LF
     uint32_t blank_run_end;    // the row that ends the run of blank rows being read (0: none known)
     bool at_end;               // only blank rows were left
+    // A lone CR (one not before an LF) in a file with LF line ends is a line
+    // break to every editor that shows the file: the row last read holds
+    // `row_lone_crs` of them outside quoted cells, and so that many more of
+    // the user's lines, each of which keeps its own record.  Those lines
+    // are handed out as refused lines of their own (`lone_cr_lines` still
+    // to come, the next one numbered `lone_cr_next`, blank when the row was).
+    uint32_t row_lone_crs;
+    uint32_t lone_cr_lines;
+    uint32_t lone_cr_next;
+    bool lone_cr_blank;
 };

@@ -282,3 +282,121 @@ TEST(Readers, ACutNameIsSaid) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record with items of every kind: labels from the table, one past it
+// (written "?23"), values that need all of "%f".
+CableRecord RecordWithItems() {
+    CableRecord r = KnownRecord();
+    r.item_count = 3;
+    r.items[0] = {0, 0.95f};
+    r.items[1] = {17, -12.5f};     // "R_Lf_GOST", without its colon
+    r.items[2] = {23, 1234.0625f};  // past the table
+    return r;
+}
+
+// `line` split at tabs, cell `column` set to `cell` (the line grows to
+// hold it).
+std::string WithCell(const std::string& line, size_t column, const std::string& cell) {
+    std::vector<std::string> f = TabFields(line);
+    if (f.size() <= column) f.resize(column + 1);
+    f[column] = cell;
+    return TabJoin(f);
+}
+
+}  // namespace
+
+// The items are the instrument's: a line that holds them gives them back
+// to its record through both readers, so that a load and a save keep them;
+// a line without them (the nine columns a person types) gets free items.
+TEST(Readers, ItemsOfALineAreKeptAndALineWithoutThemGetsFreeItems) {
+    const CableRecord with = RecordWithItems();
+    CableRecord free_items = with;
+    ResetItems(&free_items);
+    const std::vector<std::string> cells = TabFields(Line(with));
+    const std::string nine = TabJoin({cells.begin(), cells.begin() + 9});
+    struct Case {
+        const char* what;
+        std::string line;
+        const CableRecord& want;
+    } cases[] = {
+        {"our writer's line", Line(with), with},
+        {"the nine columns alone", nine, free_items},
+        {"columns 10 on left empty", nine + std::string(CATLINE_COLUMNS - 9, '\t'), free_items},
+        {"and a trailing tab", Line(with) + "\t", with},
+    };
+    for (const Case& c : cases) {
+        const CableRecord loaded = Load(c.line);
+        RecordLine sent;
+        ASSERT_TRUE(Send(c.line, &sent)) << c.what;
+        for (const CableRecord* r : {&loaded, static_cast<const CableRecord*>(&sent.record)}) {
+            EXPECT_EQ(r->item_count, c.want.item_count) << c.what;
+            for (size_t k = 0; k < ITEM_COUNT; ++k) {
+                EXPECT_EQ(r->items[k].label_index, c.want.items[k].label_index) << c.what << " item " << k;
+                EXPECT_EQ(r->items[k].value, c.want.items[k].value) << c.what << " item " << k;
+            }
+            EXPECT_EQ(Line(*r), Line(c.want)) << c.what;   // and it writes back as it was
+        }
+    }
+    // A pair left wholly empty among filled ones is a free item.
+    const CableRecord r = Load(WithCell(WithCell(Line(with), 10, ""), 11, ""));
+    EXPECT_EQ(r.items[0].label_index, LABEL_FREE);
+    EXPECT_EQ(r.items[0].value, 0.0f);
+    EXPECT_EQ(r.items[1].label_index, 17);
+}
+
+// A line is one record: one that holds more, or a cell that is not what
+// its column holds, is refused by both readers with the column at fault,
+// never read as part of a record and the rest dropped.
+TEST(Readers, ALineThatIsNotOneRecordIsRefusedWithItsColumn) {
+    const std::string a = Line(RecordWithItems());
+    const std::string b = Line(TestRecord("Второй"));
+    struct Case {
+        const char* what;
+        std::string line;
+        LineFault fault;
+        size_t column;   // counted from 0
+    } cases[] = {
+        {"two records joined by a tab", a + "\t" + b, LineFault::TooManyFields, 210},
+        {"one cell past the record", a + "\tx", LineFault::TooManyFields, 210},
+        {"a lone CR between two records", a + "\r" + b, LineFault::CellLineBreak, 209},
+        {"a lone CR after the nine columns", "N\t1\t1\t1\t1\t0\t0\t0\t1\r" + b, LineFault::CellLineBreak, 8},
+        {"a CR in a value cell", WithCell(a, 3, "1\r"), LineFault::CellLineBreak, 3},
+        {"an LF in a label cell", WithCell(a, 40, "Free:\n"), LineFault::CellLineBreak, 40},
+        {"a label that is none", WithCell(a, 12, "Lm_X:"), LineFault::UnknownLabel, 12},
+        {"a label without its colon", WithCell(a, 10, "Lm_S"), LineFault::UnknownLabel, 10},
+        {"a table label as ?N", WithCell(a, 10, "?5"), LineFault::UnknownLabel, 10},
+        {"?N spelt otherwise", WithCell(a, 10, "?023"), LineFault::UnknownLabel, 10},
+        {"?N past 255", WithCell(a, 10, "?300"), LineFault::UnknownLabel, 10},
+        {"a value that is not a number", WithCell(a, 13, Cp("0,95 Ом")), LineFault::NotANumber, 13},
+        {"a label with no value", WithCell(WithCell(a, 209, ""), 208, "Lm_S:"), LineFault::NotANumber, 209},
+        {"a value with no label", WithCell(a, 208, ""), LineFault::UnknownLabel, 208},
+        {"an item count past 255", WithCell(a, 9, "256"), LineFault::BadItemCount, 9},
+        {"an item count below 0", WithCell(a, 9, "-1"), LineFault::BadItemCount, 9},
+        {"an item count that is text", WithCell(a, 9, Cp("три")), LineFault::BadItemCount, 9},
+        {"items without a count", WithCell(a, 9, ""), LineFault::BadItemCount, 9},
+    };
+    for (const Case& c : cases) {
+        Load(c.line, c.fault);
+        RecordLine s;
+        EXPECT_FALSE(Send(c.line, &s)) << c.what;
+        EXPECT_EQ(s.fault, c.fault) << c.what;
+        EXPECT_EQ(s.column, c.column) << c.what;
+        char buf[300];
+        const std::string why = LineFaultText(s.fault, s.column, s.code_point, s.cell, buf, sizeof buf);
+        EXPECT_NE(why.find(std::to_string(c.column + 1)), std::string::npos) << c.what << ": " << why;
+    }
+}
+
+// What a person reads of a coefficient's column: the header's item number.
+TEST(Readers, AnItemsColumnIsNamedAsTheHeaderNumbersIt) {
+    char buf[300];
+    RecordLine s;
+    ASSERT_FALSE(Send(WithCell(Line(RecordWithItems()), 13, "x"), &s));
+    EXPECT_EQ(std::string(LineFaultText(s.fault, s.column, s.code_point, s.cell, buf, sizeof buf)),
+              "значение коэффициента 001 (столбец 14): не число «x»");
+    ASSERT_FALSE(Send(WithCell(Line(RecordWithItems()), 12, "Lm_X:"), &s));
+    EXPECT_EQ(std::string(LineFaultText(s.fault, s.column, s.code_point, s.cell, buf, sizeof buf)),
+              "метка коэффициента 001 (столбец 13): «Lm_X:» - не метка коэффициента (Lm_S:, ..., Free:)");
+}

@@ -390,3 +390,63 @@ TEST(Reader, ARunOfBlankRowsIsReadOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ten records "Кабель 1".."Кабель 10" with their items, as our writer writes
+// them, one line each.
+std::vector<std::string> TenLines() {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 10; ++i) {
+        CableRecord r = KnownRecord();
+        CopyText(r.name, sizeof r.name, Cp("Кабель " + std::to_string(i)).c_str());
+        r.diameter = static_cast<float>(i);
+        lines.push_back(Line(r));
+    }
+    return lines;
+}
+
+}  // namespace
+
+// A line is one record, never two: a line ended by a lone CR in a file of
+// CR LF lines (what Notepad shows as a line break), or two records run
+// together on one line, is refused, and every other line stays on its own
+// record, numbered as an editor shows the file.
+TEST(Reader, TwoRecordsOnOneLineAreRefusedAndTheRestKeepTheirPlaces) {
+    const std::vector<std::string> ten = TenLines();
+    struct Case {
+        const char* what;
+        std::string joint;      // what joins lines 2 and 3 of the records
+        uint32_t lines_taken;   // lines of the file the joined records stand on
+        LineFault first, second;
+    } cases[] = {
+        {"a lone CR", "\r", 2, LineFault::CellLineBreak, LineFault::AfterLoneCR},
+        {"a tab", "\t", 1, LineFault::TooManyFields, LineFault::NoFault},
+    };
+    for (const Case& c : cases) {
+        for (Bounds bounds : {Bounds::Console, Bounds::Window}) {
+            std::string file = Header() + "\r\n";
+            for (size_t i = 0; i < ten.size(); ++i) file += ten[i] + (i == 1 ? c.joint : std::string("\r\n"));
+            const ReadBack got = ReadFile(file, bounds);
+            ASSERT_EQ(got.fault, FileFault::NoFault) << c.what;
+            // Each entry is one record's place: the lines after the joint keep theirs.
+            ASSERT_EQ(got.lines.size(), c.lines_taken == 2 ? 10u : 9u) << c.what;
+            EXPECT_EQ(got.lines[1].fault, c.first) << c.what;
+            EXPECT_EQ(got.lines[1].line_no, 3u) << c.what;
+            const size_t after = c.lines_taken == 2 ? 3 : 2;   // the first entry after the joint
+            if (c.lines_taken == 2) {
+                EXPECT_EQ(got.lines[2].fault, c.second) << c.what;
+                EXPECT_EQ(got.lines[2].line_no, 4u) << c.what;
+            }
+            for (size_t i = after; i < got.lines.size(); ++i) {
+                const size_t record = i + (c.lines_taken == 2 ? 0 : 1);   // 0-based, in `ten`
+                ASSERT_EQ(got.lines[i].fault, LineFault::NoFault) << c.what << " entry " << i;
+                EXPECT_STREQ(got.lines[i].record.name, Cp("Кабель " + std::to_string(record + 1)).c_str())
+                    << c.what;
+                // As an editor numbers it: the header is line 1, a tab joins two records on one line.
+                EXPECT_EQ(got.lines[i].line_no, record + 2 - (c.lines_taken == 2 ? 0 : 1)) << c.what;
+            }
+            EXPECT_EQ(got.lines[0].fault, LineFault::NoFault);
+        }
+    }
+}

@@ -39,7 +39,7 @@ void PrintEntry(const CatDiffEntry& e) {
 }
 
 void ReportUnusable(const CatDiffResult& r, const char* path) {
-    char text[1200];
+    char text[1400];
     switch (r.problem) {
     case CatFileProblem::CannotOpen:
         std::snprintf(text, sizeof text, "Файл %.1000s не открывается\n", path);
@@ -58,6 +58,10 @@ void ReportUnusable(const CatDiffResult& r, const char* path) {
     case CatFileProblem::LineTooLong:
         std::snprintf(text, sizeof text, "Строка %u файла %.1000s слишком длинная\n",
                       r.problem_line, path);
+        break;
+    case CatFileProblem::NotOneRecord:
+        std::snprintf(text, sizeof text, "Строка %u файла %.1000s не одна запись: %.150s\n", r.problem_line, path,
+                      r.problem_text.c_str());
         break;
     case CatFileProblem::NoProblem:
         text[0] = 0;
