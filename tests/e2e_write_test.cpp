@@ -161,7 +161,8 @@ TEST(Write, FileWithoutHeaderOrInAnUnknownShapeSendsNothing) {
 TEST(Write, LongestLineIsSent) {
     std::string line = FileToWrite(1).substr(FileToWrite(0).size());
     line.resize(line.size() - 2);   // without CR LF
-    line += "\t" + std::string(CATLINE_MAX - 2 - line.size(), '7');
+    // The first coefficient's cells left blank, as long as the line has room for.
+    line += "\t" + std::string(CATLINE_MAX - 4 - line.size(), ' ') + "\t ";
     ASSERT_EQ(line.size(), CATLINE_MAX - 1);
     WorkDir dir;
     Spit(dir / "To_Vistemar.txt", FileToWrite(0) + line + "\r\n");
@@ -429,3 +430,76 @@ TEST(Write, InputThatNeverEndsIsRefusedOrStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ten lines "Кабель 0".."Кабель 9", one record each, CR LF at their ends
+// but for line `joined` (0-based), which `joint` runs into the next.
+std::string TenLinesJoined(size_t joined, const std::string& joint) {
+    const std::string whole = FileToWrite(10);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = whole.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(whole.substr(at, end - at));
+    std::string file = lines[0] + "\r\n";
+    for (size_t k = 1; k < lines.size(); ++k) file += lines[k] + (k - 1 == joined ? joint : std::string("\r\n"));
+    return file;
+}
+
+}  // namespace
+
+// A line that holds two records is refused whole (status 7, nothing of it
+// sent), and every other line goes to its own record as an editor shows the
+// file: a lone CR is a line break there, so the line it splits off keeps
+// its record too; a tab joins the two on one line.
+TEST(Write, ALineWithTwoRecordsIsRefusedAndNoLineMoves) {
+    struct Case {
+        const char* what;
+        std::string joint;
+        std::vector<int> refused;   // records not written, with the words said for each
+        std::vector<std::string> said;
+        std::vector<std::pair<int, int>> written;   // record, from line k of the ten
+    } cases[] = {
+        {"a lone CR",
+         "\r",
+         {2, 3},
+         {"\nСтрока 3: в столбце 10 возврат каретки или перевод строки - похоже, в строке две записи; "
+          "разделите их на две строки - не передана, запись 2 не изменена\n",
+          "\nСтрока 4: строка отделена от предыдущей одним CR (возврат каретки без перевода строки) - "
+          "разделите строки заново - не передана, запись 3 не изменена\n"},
+         {{1, 0}, {4, 3}, {5, 4}, {6, 5}, {7, 6}, {8, 7}, {9, 8}, {10, 9}}},
+        {"a tab",
+         "\t",
+         {2},
+         {"\nСтрока 3: в строке больше 210 столбцов одной записи (столбец 211 и дальше) - похоже, в ней две "
+          "записи; разделите их на две строки - не передана, запись 2 не изменена\n"},
+         {{1, 0}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}}},
+    };
+    // Lines of FileToWrite have ten cells: pad the first line of the joint
+    // to a record's 210 so that a tab runs past it.
+    for (const Case& c : cases) {
+        std::string file = TenLinesJoined(1, c.joint == "\t" ? std::string(200, '\t') + "\t" : c.joint);
+        WorkDir dir;
+        Spit(dir / "To_Vistemar.txt", file);
+        Sim sim(dir, {"--count", "20"});
+        Result r = Exec(dir, {sim.line, "W"});
+        EXPECT_EQ(r.status, 7) << c.what << "\n" << r.out;
+        for (const std::string& text : c.said) EXPECT_TRUE(Has(r.out, text)) << c.what << ": " << text << "\n" << r.out;
+        EXPECT_TRUE(Has(r.out, "\nЗаписано в прибор " + std::to_string(c.written.size()) + " записей\n")) << r.out;
+        // The instrument holds each line on its own record, byte for byte as
+        // its frame carried it; the refused records keep what they held.
+        const auto saved = LoadSaved(sim);
+        const auto builtin = BuiltinCatalogue(20);
+        for (int record : c.refused) {
+            EXPECT_STREQ(saved->records[record - 1].name, builtin->records[record - 1].name) << c.what << record;
+            // (the store is a file: six places after the point)
+            EXPECT_NEAR(saved->records[record - 1].diameter, builtin->records[record - 1].diameter, 5e-7) << c.what;
+        }
+        for (const auto& w : c.written) {
+            const std::string name = Cp("Кабель " + std::to_string(w.second));
+            EXPECT_EQ(std::string(saved->records[w.first - 1].name).substr(0, name.size() + 1), name + " ")
+                << c.what << " record " << w.first;
+            EXPECT_EQ(saved->records[w.first - 1].diameter, static_cast<float>(w.second + 1) + 0.5f)
+                << c.what << " record " << w.first;
+        }
+    }
+}
