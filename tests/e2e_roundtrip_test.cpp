@@ -43,6 +43,19 @@ TEST(RoundTrip, ANameWithATabComesBackAsItWas) {
     EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), first);
 }
 
+// The simulated instrument holds what its records file holds, the
+// coefficient items included: a read gives the file back byte for byte.
+TEST(RoundTrip, TheSimulatorKeepsTheItemsOfItsRecordsFile) {
+    WorkDir dir;
+    std::vector<CableRecord> held = {KnownRecord(), TestRecord("free items")};
+    held[0].items[5] = {23, 0.125f};   // a label past the table, as "?23"
+    Spit(dir / "records.txt", ExpectedRecords(held.data(), 2));
+    Sim sim(dir, {"--records", dir / "records.txt"});
+    Result r = Exec(dir, {sim.line, "R:1:2"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), Slurp(dir / "records.txt"));
+}
+
 // The name field of a record line, without the blanks a write pads it with.
 std::string NameOf(const std::string& line) {
     std::string name = line.substr(0, line.find('\t'));

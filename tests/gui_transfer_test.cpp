@@ -187,6 +187,12 @@ TEST_F(Transfer, LoadFiles) {
          {"ОШИБКА"}, "101", "Строка 3 (запись 2): пустая строка\n"},
         {FileFor({}) + Cp("C\t1\t1\t1\t1\t0\t0\tМедь\t1\r\n"), 1, "", {"ОШИБКА"}, "0",
          "Строка 2 (запись 1): металл (столбец 8) не число и не название из списка\n"},
+        // A line ended by a lone CR holds two of the file's lines: both are
+        // refused, each on its own slot, and the lines after them keep theirs.
+        {FileFor({}) + Cp("A\t1\t1\t1\t1\t0\t0\tмедь\t1\rB\t1\t1\t1\t1\t0\t0\tмедь\t1\r\n") +
+             Cp("C\t1\t1\t1\t1\t0\t0\tмедь\t1\r\nD\t1\t1\t1\t1\t0\t0\tмедь\t1\r\n"),
+         4, "", {"ОШИБКА"}, "0011",
+         "Строка 2 (запись 1): в столбце 9 возврат каретки или перевод строки - похоже, в строке две записи"},
         // A run of blank lines (a sheet with a note far below) is one line of the box.
         {FileFor({}) + Cp("B\t1\t1\t1\t1\t0\t0\tмедь A\t1\r\n\r\n\t\t\r\n \r\nB\t1\t1\t1\t1\t0\t0\tмедь A\t1\r\n"), 5,
          "B", {"ОШИБКА"}, "10001", "Строки 3-5 (записи 2-4): пустые строки\n"},
@@ -242,6 +248,39 @@ TEST_F(Transfer, LoadFiles) {
 // A file the loader refuses whole leaves the catalogue as it was and says
 // why in one box: no header line, no record line, or a shape the readers
 // cannot split.
+// The window used as an editor keeps what the file held: the coefficient
+// items of each line (the instrument's, never shown) are loaded and saved
+// back as they were; a line typed without them is saved with free items.
+TEST_F(Transfer, LoadThenSaveKeepsTheItemsOfEachLine) {
+    const std::vector<CableRecord> recs = BuiltinRecords(3);
+    ASSERT_GT(recs[0].item_count, 0);   // the instrument's items, not free ones
+    CableRecord typed = recs[2];
+    ResetItems(&typed);
+    // The typed line: its first nine cells alone.
+    const std::string whole = FileFor({typed});
+    std::string nine = whole.substr(whole.find("\r\n") + 2);
+    for (size_t at = 0, k = 0; (at = nine.find('\t', at)) != std::string::npos; ++at)
+        if (++k == 9) {
+            nine.resize(at);
+            break;
+        }
+    const std::string file = FileFor({recs[0], recs[1]}) + nine + "\r\n";
+    Spit(dir / "load.txt", file);
+    ChooseFile(dir / "load.txt");
+    LoadCallback(LoadButton, nullptr);
+    ASSERT_EQ(Catalogue.count, 3u);
+    for (uint32_t i = 0; i < 3; ++i) Catalogue.selection[i] = 1;
+    Identity.serial = 1234;
+    Messages.clear();
+    SaveCallback(SaveButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
+    const std::string head = "Сохранено записей: 3\nв файле: ";
+    const std::string text = Messages[0].text;
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    const std::string name = text.substr(head.size(), text.size() - head.size() - 1);
+    EXPECT_EQ(Slurp(dir / name), FileFor({recs[0], recs[1], typed}));
+}
+
 TEST_F(Transfer, LoadRefusesAFileWithoutHeaderOrInAnUnknownShape) {
     FillSlots(4);
     FillCableList();

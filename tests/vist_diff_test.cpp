@@ -83,12 +83,25 @@ TEST(VistDiff, OutputAndExitStatuses) {
 
     // Unusable files and wrong arguments: status 2, the reason on stderr.
     Spit(dir / "noheader.txt", Lines(three)[1] + "\n");
+    // A line that holds two records (a lone CR, or a tab, between them)
+    // would compare its first record and lose the second: no comparison.
+    std::vector<std::string> lines = Lines(three);
+    for (std::string& l : lines)
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+    Spit(dir / "cr_joined.txt", lines[0] + "\r\n" + lines[1] + "\r" + lines[2] + "\r\n" + lines[3] + "\r\n");
+    Spit(dir / "tab_joined.txt", lines[0] + "\r\n" + lines[1] + "\t" + lines[2] + "\r\n" + lines[3] + "\r\n");
     struct Case {
         std::vector<std::string> args;
         const char* reason;
     } cases[] = {
         {{"a.txt", "none.txt"}, "Файл none.txt не открывается\n"},
         {{"noheader.txt", "a.txt"}, "В файле noheader.txt нет строки заголовка\n"},
+        {{"a.txt", "cr_joined.txt"},
+         "Строка 2 файла cr_joined.txt не одна запись: в столбце 210 возврат каретки или перевод строки - похоже, "
+         "в строке две записи; разделите их на две строки\n"},
+        {{"tab_joined.txt", "a.txt"},
+         "Строка 2 файла tab_joined.txt не одна запись: в строке больше 210 столбцов одной записи (столбец 211 и "
+         "дальше) - похоже, в ней две записи; разделите их на две строки\n"},
         {{"a.txt"}, "Использование: vist_diff ФАЙЛ_A ФАЙЛ_B\n"},
         {{"a.txt", "b.txt", "c.txt"}, "Использование: vist_diff ФАЙЛ_A ФАЙЛ_B\n"},
     };

@@ -39,7 +39,7 @@ void PrintEntry(const CatDiffEntry& e) {
 }
 
 void ReportUnusable(const CatDiffResult& r, const char* path) {
-    char text[1400];
+    char text[1600];
     switch (r.problem) {
     case CatFileProblem::CannotOpen:
         std::snprintf(text, sizeof text, "Файл %.1000s не открывается\n", path);
@@ -60,7 +60,7 @@ void ReportUnusable(const CatDiffResult& r, const char* path) {
                       r.problem_line, path);
         break;
     case CatFileProblem::NotOneRecord:
-        std::snprintf(text, sizeof text, "Строка %u файла %.1000s не одна запись: %.150s\n", r.problem_line, path,
+        std::snprintf(text, sizeof text, "Строка %u файла %.1000s не одна запись: %.300s\n", r.problem_line, path,
                       r.problem_text.c_str());
         break;
     case CatFileProblem::NoProblem:
