@@ -55,6 +55,18 @@ inline std::string FileToWrite(int n) {
     return s;
 }
 
+// Ten lines "Кабель 0".."Кабель 9", one record each, CR LF at their ends
+// but for line `joined` (0-based), which `joint` runs into the next.
+inline std::string TenLinesJoined(size_t joined, const std::string& joint) {
+    const std::string whole = FileToWrite(10);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = whole.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(whole.substr(at, end - at));
+    std::string file = lines[0] + "\r\n";
+    for (size_t k = 1; k < lines.size(); ++k) file += lines[k] + (k - 1 == joined ? joint : std::string("\r\n"));
+    return file;
+}
+
 // The files in `dir` whose names end in ".tmp": a run's own file left behind.
 inline std::vector<std::string> TempFiles(const WorkDir& dir) {
     std::vector<std::string> names;

@@ -431,22 +431,6 @@ TEST(Write, InputThatNeverEndsIsRefusedOrStopped) {
 
 }  // namespace
 
-namespace {
-
-// Ten lines "Кабель 0".."Кабель 9", one record each, CR LF at their ends
-// but for line `joined` (0-based), which `joint` runs into the next.
-std::string TenLinesJoined(size_t joined, const std::string& joint) {
-    const std::string whole = FileToWrite(10);
-    std::vector<std::string> lines;
-    for (size_t at = 0, end; (end = whole.find("\r\n", at)) != std::string::npos; at = end + 2)
-        lines.push_back(whole.substr(at, end - at));
-    std::string file = lines[0] + "\r\n";
-    for (size_t k = 1; k < lines.size(); ++k) file += lines[k] + (k - 1 == joined ? joint : std::string("\r\n"));
-    return file;
-}
-
-}  // namespace
-
 // A line that holds two records is refused whole (status 7, nothing of it
 // sent), and every other line goes to its own record as an editor shows the
 // file: a lone CR is a line break there, so the line it splits off keeps

@@ -146,6 +146,30 @@ TEST_F(Wine, WriteSendsTheSameFramesAsTheLinuxBuild) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(windows[2 + k].substr(0, 26), "23 23 1B FF 00 85 02 00 0" + std::to_string(4 + k));
 }
 
+// A line that holds two records (a lone CR or a tab between them) is
+// refused as on Linux: status 7, the same frames, no later line moved.
+TEST_F(Wine, ALineWithTwoRecordsIsRefusedAsOnLinux) {
+    for (const std::string& joint : {std::string("\r"), std::string(201, '\t')}) {
+        WorkDir here, linux_dir;
+        const std::string file = TenLinesJoined(1, joint);
+        Spit(here / "To_Vistemar.txt", file);
+        Spit(linux_dir / "To_Vistemar.txt", file);
+        Sim sim(here, {"--count", "20"});
+        LinkAs(sim, com);
+        Result r = RunAt(here, {com, "W"});
+        EXPECT_EQ(r.status, 7) << Plain(r.out);
+        EXPECT_TRUE(Has(Plain(r.out), "\nСтрока 3: ")) << Plain(r.out);
+        Sim linux_sim(linux_dir, {"--count", "20"});
+        Result l = RunIn(linux_dir, {VIST_COM_EXE, linux_sim.line, "W"});
+        EXPECT_EQ(l.status, 7);
+        const size_t frames = 2 + 8;   // the handshake and the eight lines that hold one record each
+        const std::vector<std::string> windows = sim.Frames(frames);
+        EXPECT_EQ(windows.size(), frames);
+        EXPECT_EQ(linux_sim.Frames(frames), windows);
+        com = NextCom();
+    }
+}
+
 TEST_F(Wine, FaultsAndExitStatuses) {
     struct Case {
         std::vector<std::string> fault;
