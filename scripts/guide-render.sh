@@ -25,6 +25,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # The screen holds text and pictures: many colours, not a blank page.
 colours=$(convert "$out/guide.png" -format '%k' info:)
 ((colours > 50)) || fail "the rendered guide has $colours colours: an empty or error page ($out/guide.png)"
-pages=$(grep -ac '/Type */Page[^s]' "$out/guide.pdf" || true)
+# The page tree's /Count (the largest one: outlines count less).
+pages=$(grep -ao '/Count [0-9]*' "$out/guide.pdf" | awk '$2 > n { n = $2 } END { print n + 0 }')
 ((pages >= 5)) || fail "the printed guide has $pages pages ($out/guide.pdf)"
 echo "ok: $out/guide.png ($colours colours), $out/guide.pdf ($pages pages)"
