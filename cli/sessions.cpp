@@ -14,6 +14,7 @@
 #include "devlink/portfault.h"
 #include "devlink/trace.h"
 #include "text/files.h"
+#include "text/guide.h"
 
 namespace {
 
@@ -234,8 +235,11 @@ void ReportRefusedFile(const char* name, FileFault fault) {
         ConsolePrintf("Если файл сохранен в электронной таблице, %s\n", SAVE_AS_TAB_TEXT);
 }
 
+// The usage text, then where the user's guide is.
 void PrintUsage() {
     for (const char* text : USAGE) ConsolePrintf("%s", text);
+    const std::string guide = GuidePath();
+    if (!guide.empty()) ConsolePrintf("\tРуководство пользователя: %s\n\n", guide.c_str());
 }
 
 // The words for a line that is out of step after the reply to `record`

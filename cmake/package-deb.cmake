@@ -3,7 +3,8 @@
 # window with its desktop entry, icon and AppStream metadata, the udev rule
 # for the instrument's bridge, the ports file /etc/vistemar/ports (a
 # conffile: an upgrade keeps the user's edits, a purge removes it), the
-# manual pages, the copyright file and the changelog.  The maintainer
+# manual pages, the copyright file, the changelog and the user's guide
+# (docs/guide/, into /usr/share/doc/vistemar/guide with a doc-base entry).  The maintainer
 # scripts (packaging/udev-reload.sh, as postinst and postrm) make a running
 # udev reload the rule.  Dependencies are worked out from the binaries by
 # dpkg-shlibdeps (package dpkg-dev).  scripts/package-deb.sh builds,
@@ -79,6 +80,12 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(vist_deb_doc ${CMAKE_INSTALL_DATADIR}/doc/${VIST_DEB_NAME})
 install(FILES ${vist_deb_dir}/changelog.gz ${vist_pack_src}/copyright DESTINATION ${vist_deb_doc})
+# The user's guide where the programs look for it (text/guide.h), and its
+# doc-base entry, which registers it with the system's documentation.
+install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/docs/guide/ DESTINATION ${vist_deb_doc}/guide
+        FILES_MATCHING PATTERN "*.html" PATTERN "*.css" PATTERN "*.png")
+install(FILES ${vist_pack_src}/vistemar-guide.doc-base DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base
+        RENAME vistemar-guide)
 if(TARGET Vist_Link)
   install(FILES ${vist_pack_src}/vist_link.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${vist_pack_src}/vist_link.svg

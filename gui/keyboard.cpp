@@ -26,6 +26,7 @@ struct FlowKey {
 };
 std::vector<FlowKey> FlowKeys;
 Fl_Tabs* MainTabs = nullptr;
+void (*HelpAction)() = nullptr;
 
 bool NoModifiers() { return !Fl::event_state(FL_SHIFT | FL_CTRL | FL_ALT | FL_META); }
 
@@ -86,6 +87,10 @@ int WindowKeys(int event) {
     if (event != FL_KEYBOARD || Fl::modal() || Fl::grab()) return 0;
     const int key = Fl::event_key();
     if (NoModifiers()) {
+        if (key == FL_F + 1 && HelpAction) {
+            HelpAction();
+            return 1;
+        }
         for (const FlowKey& k : FlowKeys)
             if (k.key == key) return Press(k.button);
         return 0;
@@ -200,6 +205,8 @@ int KeyButton::handle(int event) {
 }
 
 void AddFlowKey(int key, Fl_Button* button) { FlowKeys.push_back({key, button}); }
+
+void SetHelpKey(void (*action)()) { HelpAction = action; }
 
 void UseKeyboard(Fl_Tabs* main_tabs) {
     MainTabs = main_tabs;

@@ -20,8 +20,10 @@
 // (a field being edited takes its value on the way, as on a click) and
 // presses it, unless the button is inactive (a transfer under way) or a
 // box is open.  Ctrl+Tab and Ctrl+Page Down go to the next tab of the main
-// tab row, Ctrl+Shift+Tab and Ctrl+Page Up to the one before.  Escape
-// closes the window (the toolkit's own behaviour, kept).
+// tab row, Ctrl+Shift+Tab and Ctrl+Page Up to the one before.  F1 runs the
+// help action (SetHelpKey: the window opens the user's guide), with the
+// same exceptions as a flow key.  Escape closes the window (the toolkit's
+// own behaviour, kept).
 #pragma once
 
 #include <FL/Fl_Button.H>
@@ -60,6 +62,8 @@ constexpr int FOCUS_RING_WIDTH = 2;
 // Makes `key` (an FLTK key code, no modifier) press `button` from anywhere
 // in the main window.
 void AddFlowKey(int key, Fl_Button* button);
+// Makes F1 run `action` from anywhere in the main window.
+void SetHelpKey(void (*action)());
 // Installs the focus tracking and the window's keys; `main_tabs` is the tab
 // row that Ctrl+Tab and Ctrl+Page Up / Page Down move along.
 void UseKeyboard(Fl_Tabs* main_tabs);

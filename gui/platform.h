@@ -8,8 +8,14 @@
 // missing face would be replaced by a proportional one and the
 // right-aligned numbers would no longer line up), and gives the toolkit's
 // sans-serif slots a face with the widths of the Windows one, so that the
-// labels fit the layout as they do there.
+// labels fit the layout as they do there.  A document (the user's guide)
+// is shown by the system's own viewer: on Windows ShellExecuteW opens it
+// with the program files of its type are opened with; on Linux xdg-open
+// does, started by a child that ends at once, so the window never waits
+// for the browser and leaves no process behind.
 #pragma once
+
+#include <string>
 
 // Prepares the console (if any) for UTF-8 text.
 void ConsoleToUtf8();
@@ -19,3 +25,6 @@ void SetFonts(int field_slot);
 // Gives the windows the program's icon (on Windows the icon in the .exe's
 // resources; elsewhere the desktop's entry names it).
 void SetWindowIcons();
+// Opens the file `path` (UTF-8) in the system's viewer for it.  Returns
+// false with the system's reason in `why` when the viewer did not start.
+bool OpenDocument(const std::string& path, std::string* why);

@@ -3,6 +3,7 @@
 #include <FL/Fl_Window.H>
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <cstdio>
@@ -42,6 +43,23 @@ int CALLBACK NoteFace(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM
 }
 
 }  // namespace
+
+bool OpenDocument(const std::string& path, std::string* why) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    if (size <= 0) {
+        *why = "имя файла не в UTF-8";
+        return false;
+    }
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], size);
+    const INT_PTR result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32) return true;
+    char text[64];
+    std::snprintf(text, sizeof text, "ShellExecute: ошибка %d", static_cast<int>(result));
+    *why = text;
+    return false;
+}
 
 void ConsoleToUtf8() { std::system("chcp 65001 > nul"); }
 

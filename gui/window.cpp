@@ -26,6 +26,7 @@
 #include "catalogue/record.h"
 #include "catalogue_state.h"
 #include "field_text.h"
+#include "guide.h"
 #include "keyboard.h"
 #include "send_options.h"
 #include "session.h"
@@ -84,7 +85,7 @@ const char HELP_TEXT[] =
     "7. На странице \"ПК -------> Прибор\": \"Выбрать файл\" (F5),\n"
     "   проверьте список, \"Передать данные\" (F6). Окно покажет\n"
     "   изменения; \"Вернуть как было\" (F7) - отмена передачи.\n"
-    "Tab - поля и кнопки, Ctrl+Tab - вкладки, Esc - выход.\n";
+    "Tab - поля, Ctrl+Tab - вкладки, Esc - выход, F1 - руководство\n";
 
 void FillStyleTable() {
     StyleTable[0].color = FL_BLACK;
@@ -409,6 +410,7 @@ void BuildMainWindow() {
     Fl_Tabs* tabs = BuildMainTabs();
     MainWindow->end();
     UseKeyboard(tabs);
+    SetHelpKey(ShowGuide);
     MainWindow->resizable(nullptr);
     MainWindow->callback(CloseCallback);
     ResetWindowState();

@@ -9,7 +9,8 @@
 #   4. dpkg installs it into a scratch root (dpkg --root; without root,
 #      dpkg-deb -x unpacks it there); the udev rule installed there is the
 #      one in packaging/ and passes scripts/check-udev-rule.sh (its syntax,
-#      and its effect under udevadm test on a mocked bridge); the desktop
+#      and its effect under udevadm test on a mocked bridge); the user's
+#      guide has every link and picture it names (scripts/check-guide.py); the desktop
 #      entry passes desktop-file-validate and the AppStream metadata
 #      appstreamcli validate-tree; the programs installed there run against
 #      the installed simulated instrument: a read, a write, a read back and
@@ -57,7 +58,9 @@ desktop=./usr/share/applications/vist_link.desktop
 expected=("$rule" "$conffile" "$desktop"
           ./usr/share/icons/hicolor/scalable/apps/vist_link.svg
           ./usr/share/metainfo/example.vistemar.vist_link.metainfo.xml
-          ./usr/share/doc/$name/copyright ./usr/share/doc/$name/changelog.gz)
+          ./usr/share/doc/$name/copyright ./usr/share/doc/$name/changelog.gz
+          ./usr/share/doc/$name/guide/index.html ./usr/share/doc/$name/guide/guide.css
+          ./usr/share/doc/$name/guide/img/preview.png ./usr/share/doc-base/vistemar-guide)
 for p in "${programs[@]}"; do
   expected+=("./usr/bin/$p" "./usr/share/man/man1/$p.1.gz")
 done
@@ -209,6 +212,9 @@ done
 cmp "$scratch/$rule" packaging/70-vistemar.rules || fail "the installed udev rule differs from packaging/"
 cmp "$scratch/$conffile" packaging/ports || fail "the installed ports file differs from packaging/"
 scripts/check-udev-rule.sh "$scratch/$rule"
+# The user's guide where the programs look for it, every link and picture
+# of it installed with it.
+python3 scripts/check-guide.py --links "$scratch/usr/share/doc/$name/guide" || fail "the installed guide is incomplete"
 # Not even a hint (such as two main categories, which lists the entry twice).
 if ! report=$(desktop-file-validate "$scratch/$desktop" 2>&1) || [[ -n $report ]]; then
   fail "desktop-file-validate on ${desktop#.}: $report"

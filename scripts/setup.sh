@@ -36,7 +36,9 @@ program_packages=(build-essential cmake pkg-config libudev-dev
 # fuzzing, the Windows cross-compilers, Wine, the installer and icon tools,
 # udev and umockdev, the virtual display and xdotool that drive the window,
 # Valgrind, lintian, the validators of the package's desktop entry
-# (desktop-file-utils) and AppStream metadata (appstream), LibreOffice Calc.
+# (desktop-file-utils) and AppStream metadata (appstream), LibreOffice Calc,
+# the clock the guide's pictures are taken at (faketime) and the browser
+# that renders the guide (chromium).
 test_packages=(googletest libgtest-dev clang libclang-rt-14-dev
           g++-mingw-w64-x86-64 g++-mingw-w64-i686 file
           udev umockdev libumockdev-dev
@@ -44,7 +46,8 @@ test_packages=(googletest libgtest-dev clang libclang-rt-14-dev
           desktop-file-utils appstream
           wine wine64 unzip
           libreoffice-calc-nogui libreoffice-core-nogui python3-uno
-          nsis icoutils librsvg2-bin)
+          nsis icoutils librsvg2-bin
+          faketime chromium)
 packages=("${program_packages[@]}")
 [[ ${1:-} == --programs ]] || packages+=("${test_packages[@]}")
 missing=()

@@ -34,6 +34,21 @@ TEST(Console, UsageAndArgumentCounts) {
     EXPECT_EQ(r.out, Cp(std::string(BANNER) + "Слишком много параметров\n\n"));
 }
 
+// With no arguments the usage names the user's guide of this program: run
+// from the build tree, the one in the sources, which must be there.
+TEST(Console, UsageNamesTheGuide) {
+    WorkDir dir;
+    Result r = Exec(dir, {});
+    const std::string label = Cp("\tРуководство пользователя: ");
+    const size_t at = r.out.find(label);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t from = at + label.size();
+    const std::string path = r.out.substr(from, r.out.find('\n', from) - from);
+    EXPECT_EQ(path.substr(path.size() - std::strlen("/docs/guide/index.html")), "/docs/guide/index.html");
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+}
+
 TEST(Console, RefusedArgumentsOpenNothing) {
     WorkDir dir;
     struct Case {

@@ -7,6 +7,7 @@
 
 #include <FL/Fl_Input_Choice.H>
 
+#include "gui/guide.h"
 #include "gui/keyboard.h"
 
 namespace {
@@ -164,6 +165,25 @@ TEST_F(Keys, TheFlowKeysPressTheirButtonsFromAnywhere) {
 
 // An inactive button (a transfer under way) is left alone, and so are the
 // keys while a box is open.
+// F1 runs the help action (the window's: the user's guide) from any page
+// and field; with a modifier it is no help key.
+int HelpRuns = 0;
+void CountHelp() { ++HelpRuns; }
+
+TEST_F(Keys, F1RunsTheHelpFromAnywhere) {
+    SetHelpKey(CountHelp);
+    HelpRuns = 0;
+    Key(FL_F + 1);
+    EXPECT_EQ(HelpRuns, 1);
+    MainTabs()->value(MainTabs()->child(2));
+    static_cast<Fl_Widget*>(NameField)->take_focus();
+    Key(FL_F + 1);
+    EXPECT_EQ(HelpRuns, 2);
+    Key(FL_F + 1, FL_SHIFT);
+    EXPECT_EQ(HelpRuns, 2);
+    SetHelpKey(ShowGuide);
+}
+
 TEST_F(Keys, AFlowKeyLeavesAnInactiveButtonAlone) {
     SendButton->deactivate();
     MainTabs()->value(MainTabs()->child(2));
@@ -202,7 +222,7 @@ TEST_F(Keys, TheFlowKeysAreNamedInTooltipsAndTheHelp) {
     char* shown = text->buffer()->text();
     const std::string helptext = shown;
     free(shown);
-    for (const char* named : {"\"Поиск...\" (F2)", "\"Принять данные\" (F3", "\"Сохранить в файл\" (F4)",
+    for (const char* named : {"F1 - руководство", "\"Поиск...\" (F2)", "\"Принять данные\" (F3", "\"Сохранить в файл\" (F4)",
                               "\"Выбрать файл\" (F5)", "\"Передать данные\" (F6)", "\"Вернуть как было\" (F7)"})
         EXPECT_NE(helptext.find(named), std::string::npos) << named;
 }

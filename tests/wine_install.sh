@@ -43,6 +43,7 @@ FAIL_SHOT=wine_install_FAILED.png
 . "$(dirname "$0")/wine-install-lib.sh"
 LINK_LNK="Vist_Link.lnk"
 COM_LNK="Vist_COM (командная строка).lnk"
+GUIDE_LNK="Руководство Vistemar.lnk"
 
 # Before the display keeper is stopped: the Wine session.
 # shellcheck disable=SC2317  # runs from the exit trap
@@ -70,7 +71,7 @@ step "silent install"
 wine "$SETUP" /S >"$TMP/setup.out" 2>&1 || fail "the installer ended with status $? ($(cat "$TMP/setup.out"))"
 
 step "program files"
-for f in Vist_Link.exe Vist_COM.exe README_RU.txt; do
+for f in Vist_Link.exe Vist_COM.exe README_RU.txt guide/index.html guide/guide.css guide/img/preview.png; do
     cmp -s "$PACKAGE/$f" "$PROGRAM/$f" || fail "$WIN_PROGRAM\\$f is missing or not the zip's $f"
 done
 [ -f "$PROGRAM/uninstall.exe" ] || fail "no uninstall.exe"
@@ -84,6 +85,8 @@ step "shortcuts and their working folder"
 [ -d "$WORK" ] || fail "no working folder $WIN_WORK"
 [ -f "$MENU/$LINK_LNK" ] || fail "no Start-menu entry $LINK_LNK"
 [ -f "$MENU/$COM_LNK" ] || fail "no Start-menu entry $COM_LNK"
+[ -f "$MENU/$GUIDE_LNK" ] || fail "no Start-menu entry $GUIDE_LNK"
+want_lnk "$GUIDE_LNK" target "$WIN_PROGRAM\\guide\\index.html"
 want_lnk "$LINK_LNK" target "$WIN_PROGRAM\\Vist_Link.exe"
 want_lnk "$LINK_LNK" folder "$WIN_WORK"
 want_lnk "$LINK_LNK" icon "$WIN_PROGRAM\\Vist_Link.exe,0"

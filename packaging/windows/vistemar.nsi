@@ -3,15 +3,17 @@
 ; How this works: .ci/cross-build runs makensis on this file (read as
 ; UTF-8) with
 ;   VERSION  the project's version, e.g. 2.0.0
-;   STAGE    the folder holding Vist_Link.exe, Vist_COM.exe and README_RU.txt
+;   STAGE    the folder holding Vist_Link.exe, Vist_COM.exe, README_RU.txt
+;            and the user's guide (guide\index.html, guide.css, img\*.png)
 ;   ICON     the programs' icon (.ico)
 ;   OUTFILE  the installer to write
-; The installer puts the x86-64 programs and README_RU.txt into
+; The installer puts the x86-64 programs, README_RU.txt and the guide into
 ; Program Files\Vistemar (administrator rights: the folder is the same for
 ; every user), creates the working folder Documents\Vistemar of the user
 ; who installs, and that user's Start-menu folder "Vistemar" with
-; "Vist_Link" and "Vist_COM (командная строка)", a console with the
-; programs on its PATH.  Both start in the working folder, where the
+; "Vist_Link", "Vist_COM (командная строка)", a console with the
+; programs on its PATH, and "Руководство Vistemar", the user's guide (F1 in
+; the window opens the same file).  Both start in the working folder, where the
 ; programs write the received catalogues, their copies and LogFile.txt
 ; (Program Files is not writable for them).  The uninstaller is listed in
 ; "Programs and Features"; it removes the program files, the shortcuts and
@@ -52,6 +54,7 @@ SetCompressor /SOLID lzma
 !define MENU_FOLDER "$SMPROGRAMS\Vistemar"
 !define LINK_SHORTCUT "Vist_Link.lnk"
 !define COM_SHORTCUT "Vist_COM (командная строка).lnk"
+!define GUIDE_SHORTCUT "Руководство Vistemar.lnk"
 ; The exit code of an install or uninstall stopped because Vist_Link runs.
 !define EXIT_LINK_RUNS 2
 
@@ -69,7 +72,7 @@ BrandingText "Vistemar ${VERSION}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_TEXT "Программы Vistemar установлены.$\r$\n$\r$\nВ меню «Пуск» (папка Vistemar): Vist_Link и Vist_COM (командная строка).$\r$\nФайлы каталогов и протокол LogFile.txt сохраняются в папке$\r$\n${WORK_FOLDER}"
+!define MUI_FINISHPAGE_TEXT "Программы Vistemar установлены.$\r$\n$\r$\nВ меню «Пуск» (папка Vistemar): Vist_Link, Vist_COM (командная строка) и Руководство Vistemar.$\r$\nФайлы каталогов и протокол LogFile.txt сохраняются в папке$\r$\n${WORK_FOLDER}"
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW ShowUpgradeFolder
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -90,6 +93,7 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "© 2018-2026 Vistemar PC
 !macro REMOVE_SHORTCUTS
   Delete "$0\${LINK_SHORTCUT}"
   Delete "$0\${COM_SHORTCUT}"
+  Delete "$0\${GUIDE_SHORTCUT}"
   RMDir "$0"
 !macroend
 
@@ -158,6 +162,14 @@ Section "Vistemar"
   File "${STAGE}\Vist_Link.exe"
   File "${STAGE}\Vist_COM.exe"
   File "${STAGE}\README_RU.txt"
+  SetOutPath "$INSTDIR\guide"
+  File "${STAGE}\guide\index.html"
+  File "${STAGE}\guide\guide.css"
+  SetOutPath "$INSTDIR\guide\img"
+  ; The pictures of an older guide go; the new set is the one the page names.
+  Delete "$INSTDIR\guide\img\*.png"
+  File "${STAGE}\guide\img\*.png"
+  SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; The working folder; a shortcut starts in the output folder of the
@@ -170,6 +182,8 @@ Section "Vistemar"
   CreateShortcut "${MENU_FOLDER}\${COM_SHORTCUT}" "$SYSDIR\cmd.exe" \
       '/k "set "PATH=$INSTDIR;%PATH%" & Vist_COM.exe"' \
       "$INSTDIR\Vist_COM.exe" 0 SW_SHOWNORMAL "" "Командная строка для Vist_COM"
+  CreateShortcut "${MENU_FOLDER}\${GUIDE_SHORTCUT}" "$INSTDIR\guide\index.html" "" \
+      "" 0 SW_SHOWNORMAL "" "Как работать с программами Vistemar: шаги с картинками"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Vistemar"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -199,6 +213,11 @@ Section "Uninstall"
   Delete "$INSTDIR\Vist_Link.exe"
   Delete "$INSTDIR\Vist_COM.exe"
   Delete "$INSTDIR\README_RU.txt"
+  Delete "$INSTDIR\guide\img\*.png"
+  RMDir "$INSTDIR\guide\img"
+  Delete "$INSTDIR\guide\index.html"
+  Delete "$INSTDIR\guide\guide.css"
+  RMDir "$INSTDIR\guide"
   Delete "$INSTDIR\uninstall.exe"
   ; Only an empty folder is removed: nothing that was not installed goes.
   RMDir "$INSTDIR"
