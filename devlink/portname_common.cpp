@@ -11,9 +11,8 @@ bool CheckPortArg(const char* arg, char* why, size_t why_size) {
         std::snprintf(why, why_size, "не указан порт");
         return false;
     }
-    size_t len = 0, chars = 0;
-    for (; arg[len] != '\0'; ++len) chars += (static_cast<unsigned char>(arg[len]) & 0xC0) != 0x80;
-    if (chars <= PORT_ARG_MAX) return true;
+    if (Utf8CharacterCount(arg) <= PORT_ARG_MAX) return true;
+    const size_t len = std::strlen(arg);
     char shown[41];
     size_t cut = Utf8WholePrefix(arg, len < sizeof shown - 1 ? len : sizeof shown - 1);
     std::memcpy(shown, arg, cut);

@@ -24,6 +24,11 @@ const RoundTripCase ROUND_TRIPS[] = {
 const RoundTripCase TO_CP1251_LOSSY[] = {
     {"a€b中c", "a\x88" "b?c"},   // the euro sign exists in CP1251, the ideograph does not
     {"x\xF0\x9F\x98\x80y", "x?y"},   // one character outside the basic plane: one "?"
+    // A byte that starts no character is one "?", and the text after it stays.
+    {"\xE1" "AB", "?AB"},           // a lead byte without its continuation
+    {"a\x80" "b", "a?b"},           // a continuation byte alone
+    {"\xFF" "ж", "?\xE6"},          // a byte UTF-8 never has
+    {"ж\xE1\x80", "\xE6?"},        // a character the text ends in
 };
 
 // Runs every case; `report` is called with a description of each failure.

@@ -1,8 +1,10 @@
 // Code-page conversion on POSIX systems: iconv.
 //
 // How this works: one conversion descriptor per direction, opened on first
-// use.  iconv stops at a character the target lacks (EILSEQ); that
-// character is replaced by "?" and the conversion goes on after it.  The
+// use.  iconv stops at a character the target lacks (EILSEQ), or at bytes
+// that are no UTF-8 character; that character, or each such byte (stepped
+// over by the one UTF-8 rule of text/utf8.h), is replaced by "?" and the
+// conversion goes on after it.  The
 // output is cut before a character that would not fit.
 #include <errno.h>
 #include <iconv.h>
@@ -10,16 +12,9 @@
 #include <cstring>
 
 #include "text/codepage.h"
+#include "text/utf8.h"
 
 namespace {
-
-// Length of the UTF-8 sequence that starts with `lead` (1 for a stray byte).
-size_t Utf8Length(unsigned char lead) {
-    if (lead >= 0xF0 && lead < 0xF8) return 4;
-    if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
 
 // Converts with `cd`; a character the target lacks becomes '?'.  Returns
 // the output length; `dst` always ends with a zero byte.
@@ -40,8 +35,14 @@ size_t Convert(iconv_t cd, bool from_utf8, const char* src, char* dst,
             break;
         if (errno == E2BIG || out_left == 0) break;
         // EILSEQ or EINVAL: an unconvertible or broken character.
-        size_t skip = from_utf8 ? Utf8Length(static_cast<unsigned char>(*in)) : 1;
-        if (skip > in_left) skip = in_left;
+        // One "?" for a character the target lacks, and one for each byte
+        // that starts no character (the text after it stays); a character
+        // the text ends in the middle of is one "?".
+        size_t skip = 1;
+        if (from_utf8) {
+            const Utf8Character c = Utf8NextCharacter(reinterpret_cast<const unsigned char*>(in), in_left);
+            skip = c.status == Utf8Status::Cut ? in_left : c.length;
+        }
         in += skip;
         in_left -= skip;
         *out++ = '?';

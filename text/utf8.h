@@ -64,6 +64,19 @@ inline Utf8Character Utf8NextCharacter(const unsigned char* s, size_t avail) {
     return {Utf8Status::Whole, cp, length};
 }
 
+// Characters of zero-terminated `text` as Utf8NextCharacter steps through
+// them: a byte that starts no character counts as one.
+inline size_t Utf8CharacterCount(const char* text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    size_t left = std::strlen(text), count = 0;
+    for (; left > 0; ++count) {
+        const size_t step = Utf8NextCharacter(p, left).length;
+        p += step;
+        left -= step;
+    }
+    return count;
+}
+
 // Length of the longest prefix of `text[0..len)` that does not end in part
 // of a UTF-8 character; only the bytes before `len` are looked at.
 inline size_t Utf8WholePrefix(const char* text, size_t len) {
