@@ -648,6 +648,33 @@ TEST_F(UndoShown, AnUndoThatStopsNamesTheRecordItCannotKnow) {
     }
 }
 
+// In a run that has written nothing, the newest copy put back fills the
+// window with the instrument's records, the list's count raised to cover
+// them: those it wrote and those it found already as in the copy.
+TEST_F(UndoShown, TheCopyPutBackAfterARestartFillsTheList) {
+    Sim sim(dir, {"--count", "10", "--no-pace", "--serial", "1234"});
+    ConnectTo(sim);
+    ASSERT_NO_FATAL_FAILURE(FirstSend(4));
+    Catalogue.records[2].ku = 3.5f;
+    Answer = true;
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ИНФОРМАЦИЯ"}));
+    // As after the window was closed and opened again with a count of 2.
+    ResetUndo();
+    StartCatalogue(2);
+    RecordCountField->value("2");
+    Messages.clear();
+    UndoCallback(UndoButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ВОПРОС", "ИНФОРМАЦИЯ", "ИНФОРМАЦИЯ"}));
+    EXPECT_EQ(Messages[2].text, "Возвращено из копии записей: 1\nУже были такими, как в копии: 3\n");
+    ASSERT_EQ(CableList->size(), 4);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(CableList->text(static_cast<int>(i) + 1), "@." + StoredName(sim, i)) << "line " << i + 1;
+    EXPECT_EQ(Trimmed(RecordCountField->value()), "4");
+    EXPECT_EQ(NameField->value(), StoredName(sim, 0));
+    EXPECT_EQ(SaveEveryLine(dir), StoredLines(sim, 4));
+}
+
 // Edits not yet saved or sent in a record the undo puts back are not
 // replaced silently: the undo asks first, and "Нет" keeps them.
 TEST_F(UndoShown, AsksBeforeReplacingEdits) {
