@@ -451,9 +451,10 @@ void RunWrite(const WriteJob& job) {
     // found the same.
     SlotMarks checked;
     for (uint32_t i = 0; i < CATALOGUE_SLOTS; ++i) checked[i] = sent_slots[i] || same[i];
+    const uint32_t check_span = MarkedSpan(checked, job.count);
     uint32_t read_back = 0;   // records 1..read_back read back by the check
-    if (job.verify && sent > 0 && Port.IsOpen() && VerifySent(job.table, checked, MarkedSpan(checked, job.count)) >= 0)
-        read_back = MarkedSpan(checked, job.count);
+    if (job.verify && sent > 0 && Port.IsOpen() && VerifySent(job.table, checked, check_span) >= 0)
+        read_back = check_span;
     SlotMarks touched = {};
     const bool wrote = MarkTouched(write, sent_slots, job.count, touched);
     if (!wrote) {
