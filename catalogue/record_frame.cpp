@@ -126,10 +126,12 @@ void ParseWriteFrame(const uint8_t* frame, CableRecord* r) {
     r->twist = GetFloatBE(frame + WR_TWIST);
 }
 
-CableRecord AsWritten(const CableRecord& r, uint8_t metal_index) {
+CableRecord AsWritten(const CableRecord& r, uint8_t metal_index) { return WrittenOver(r, metal_index, r); }
+
+CableRecord WrittenOver(const CableRecord& r, uint8_t metal_index, const CableRecord& held) {
     uint8_t frame[FRAME_WRITE_SIZE];
     BuildWriteFrame(frame, 0, r, metal_index);
-    CableRecord stored = r;
+    CableRecord stored = held;
     ParseWriteFrame(frame, &stored);
     return stored;
 }

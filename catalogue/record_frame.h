@@ -96,6 +96,10 @@ void ParseWriteFrame(const uint8_t* frame, CableRecord* r);
 // values and the twist as the floats sent, the metal as the table text of
 // the byte sent).  The other fields are those of `r`.
 CableRecord AsWritten(const CableRecord& r, uint8_t metal_index);
+// What the instrument holds after a write of `r` with metal byte
+// `metal_index` over its record `held`: the main fields as AsWritten gives
+// them, the items `held` had (the write does not carry them).
+CableRecord WrittenOver(const CableRecord& r, uint8_t metal_index, const CableRecord& held);
 
 // The reply to a write: CMD_WRITE_RECORD and the index.
 constexpr size_t FRAME_WRITE_REPLY_SIZE = 10;

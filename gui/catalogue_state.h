@@ -4,8 +4,10 @@
 //
 // How this works: the catalogue (catalogue/record.h) lives for the whole
 // run.  Receive and load replace it and FillCableList then shows it from
-// slot 0; the panel (panel.cpp) edits the current record in place and
-// marks each slot it edits until a save or a send has taken it.  Which
+// slot 0; an undo of a send puts what the instrument then holds into the
+// slots it covered (undo.h); the panel (panel.cpp) edits the current
+// record in place and marks each slot it edits until a save or a send has
+// taken it.  Which
 // slots hold data and which are edited are the window's own ideas: they
 // live in Slots, beside the catalogue, not in it.
 #pragma once
@@ -66,3 +68,6 @@ uint32_t MarkedSpan(const SlotMarks& marks, uint32_t count);
 // With unsaved edits, asks whether to go on and throw them away; true to
 // go on (always, without edits).
 bool ConfirmDiscardEdits();
+// The same for the edits in the slots `slots` marks among the first
+// `count` (the slots a flow is about to replace).
+bool ConfirmDiscardEditsIn(const SlotMarks& slots, uint32_t count);

@@ -220,6 +220,12 @@ void ForgetSentEdits(const SlotMarks& sent) {
 
 bool ConfirmDiscardEdits() { return !HasUnsavedEdits() || AskQuestion(DISCARD_QUESTION); }
 
+bool ConfirmDiscardEditsIn(const SlotMarks& slots, uint32_t count) {
+    for (uint32_t i = 0; i < count && i < CATALOGUE_SLOTS; ++i)
+        if (slots[i] && Slots.edited[i]) return AskQuestion(DISCARD_QUESTION);
+    return true;
+}
+
 void CloseCallback(Fl_Widget*, void*) {
     if (ConfirmDiscardEdits()) MainWindow->hide();
 }

@@ -32,12 +32,9 @@
 #include "worklog.h"
 
 CableRecord InstrumentBefore[CATALOGUE_SLOTS];
+CableRecord InstrumentAfter[CATALOGUE_SLOTS];
 
 namespace {
-
-// The records read back for the check after a send; the catalogue itself
-// is not touched.
-CableRecord InstrumentAfter[CATALOGUE_SLOTS];
 
 std::string CopyName;
 std::time_t CopyAt = 0;

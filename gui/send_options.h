@@ -13,6 +13,9 @@
 
 // The instrument's records 1..count as the last ReadBeforeSend read them.
 extern CableRecord InstrumentBefore[CATALOGUE_SLOTS];
+// The instrument's records 1..span as the last VerifySent read them back
+// (the catalogue being sent is not touched).
+extern CableRecord InstrumentAfter[CATALOGUE_SLOTS];
 
 // Reads the `count` records a send is about to overwrite into
 // InstrumentBefore, showing the read on the send page's bar as a read

@@ -25,7 +25,8 @@
 // the preview (send_options.cpp), the preview of what changes (preview.h),
 // the copy saved once the write is sure to happen, the writes of only the
 // records that change, the summary, the check of what was written, and the
-// undo point it leaves and the copies it keeps (undo.h).  The buttons of
+// undo point it leaves and the copies it keeps (undo.h); after an undo the
+// window shows what the instrument then holds (undo.h).  The buttons of
 // the main flows also answer to F2-F7 (keyboard.h).
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
@@ -352,6 +353,13 @@ bool MarkTouched(const SlotMarks& write, const SlotMarks& sent, uint32_t count, 
     return any;
 }
 
+// The slot a write stopped at, touched but not confirmed, or -1.
+int32_t StoppedAt(const SlotMarks& touched, const SlotMarks& sent, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (touched[i] && !sent[i]) return static_cast<int32_t>(i);
+    return -1;
+}
+
 // What the preview box says around the changes: for the undo, the copy it
 // puts back; for a send, whether it can be undone.
 PreviewWords WordsFor(const WriteJob& job) {
@@ -408,6 +416,7 @@ void RunWrite(const WriteJob& job) {
             ReportNoChanges(unchanged, job.undo ? "записи копии" : "передаваемые записи");
             ShowBar(SendProgress, 0, "Ничего не записано: прибор уже хранит эти записи");
             ReportStrayReplies();
+            if (job.undo) ShowUndoneRecords(*job.undo, SlotMarks{}, same, -1, 0);
             return;
         }
         if (!ConfirmChanges(job.table, write, span, InstrumentBefore, job.count - changed, WordsFor(job))) {
@@ -442,7 +451,10 @@ void RunWrite(const WriteJob& job) {
     // found the same.
     SlotMarks checked;
     for (uint32_t i = 0; i < CATALOGUE_SLOTS; ++i) checked[i] = sent_slots[i] || same[i];
-    if (job.verify && sent > 0 && Port.IsOpen()) VerifySent(job.table, checked, MarkedSpan(checked, job.count));
+    const uint32_t check_span = MarkedSpan(checked, job.count);
+    uint32_t read_back = 0;   // records 1..read_back read back by the check
+    if (job.verify && sent > 0 && Port.IsOpen() && VerifySent(job.table, checked, check_span) >= 0)
+        read_back = check_span;
     SlotMarks touched = {};
     const bool wrote = MarkTouched(write, sent_slots, job.count, touched);
     if (!wrote) {
@@ -450,6 +462,7 @@ void RunWrite(const WriteJob& job) {
         return;
     }
     if (job.undo) {
+        ShowUndoneRecords(*job.undo, sent_slots, same, StoppedAt(touched, sent_slots, job.count), read_back);
         AfterUndo(*job.undo, complete);
         return;
     }

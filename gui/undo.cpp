@@ -14,6 +14,8 @@
 
 #include "catalogue/catload.h"
 #include "catalogue/catread.h"
+#include "catalogue/record_frame.h"
+#include "field_text.h"
 #include "send_options.h"
 #include "session.h"
 #include "text/files.h"
@@ -129,6 +131,69 @@ bool PlanFromFile(UndoPlan* plan) {
     return AskQuestion(question.c_str()) && LoadCopy(newest, plan);
 }
 
+// The plan of the last send's undo point, or false (told why) when there
+// is none.
+bool PlanFromPoint(UndoPlan* plan) {
+    switch (LastWrite.state) {
+    case UndoState::NothingWritten:
+        return PlanFromFile(plan);
+    case UndoState::AlreadyUndone:
+        return Refuse(Format("Возвращать нечего: последняя передача уже отменена\n"
+                             "(записи прибора N %06u возвращены из копии '%s' в %s)",
+                             LastWrite.serial, LastWrite.file.c_str(), ClockText(LastWrite.when).c_str()));
+    case UndoState::SentWithoutCopy:
+        return Refuse(Format("Возвращать нечего: последняя передача (прибор N %06u, %s)\n"
+                             "сделана без копии прибора",
+                             LastWrite.serial, ClockText(LastWrite.when).c_str()),
+                      CopyAdvice());
+    case UndoState::CopyKept:
+        break;
+    }
+    if (LastWrite.serial != Identity.serial) {
+        const std::string what = Format("Копия '%s' снята с прибора N %06u, а подключен прибор N %06u",
+                                        LastWrite.file.c_str(), LastWrite.serial, Identity.serial);
+        Report("ОШИБКА", what + "\nВозврат невозможен\n", what + ". Возврат невозможен\n");
+        return false;
+    }
+    plan->file = LastWrite.file;
+    plan->taken = LastWrite.taken;
+    plan->serial = LastWrite.serial;
+    plan->count = LastWrite.count;
+    std::memcpy(plan->marks, LastWrite.marks, sizeof plan->marks);
+    std::memcpy(plan->records, LastWrite.records, sizeof plan->records);
+    return true;
+}
+
+// What the instrument holds in `slot` after an undo of `plan`, into `*held`;
+// false when no read or confirmed write shows it.
+bool HeldAfterUndo(const UndoPlan& plan, uint32_t slot, const SlotMarks& written, const SlotMarks& same,
+                   int32_t stopped, uint32_t read_back, CableRecord* held) {
+    const bool covered = written[slot] || same[slot] || static_cast<int32_t>(slot) == stopped;
+    if (covered && slot < read_back) {
+        *held = InstrumentAfter[slot];
+        return true;
+    }
+    if (same[slot]) {
+        *held = InstrumentBefore[slot];
+        return true;
+    }
+    if (!written[slot]) return false;
+    const CableRecord& r = plan.records[slot];
+    *held = WrittenOver(r, static_cast<uint8_t>(MetalIndexPrefix(r.metal)), InstrumentBefore[slot]);
+    return true;
+}
+
+// Tells that what the instrument holds in `slot` is not known: the undo
+// stopped at it and nothing read it since.
+void ReportUnknownSlot(uint32_t slot) {
+    const std::string what =
+        Format("Возврат прерван на записи %u: неизвестно, записана ли она в прибор из копии", slot + 1);
+    Report("ОШИБКА",
+           what + "\nВ списке эта запись не изменена\n"
+                  "Повторите \"Вернуть как было\" (F7) или примите данные из прибора\n",
+           what + ". В списке эта запись не изменена\n");
+}
+
 }  // namespace
 
 std::string ClockText(std::time_t t, bool date) {
@@ -167,34 +232,33 @@ void AfterUndo(const UndoPlan& plan, bool complete) {
 }
 
 bool PlanUndo(UndoPlan* plan) {
-    switch (LastWrite.state) {
-    case UndoState::NothingWritten:
-        return PlanFromFile(plan);
-    case UndoState::AlreadyUndone:
-        return Refuse(Format("Возвращать нечего: последняя передача уже отменена\n"
-                             "(записи прибора N %06u возвращены из копии '%s' в %s)",
-                             LastWrite.serial, LastWrite.file.c_str(), ClockText(LastWrite.when).c_str()));
-    case UndoState::SentWithoutCopy:
-        return Refuse(Format("Возвращать нечего: последняя передача (прибор N %06u, %s)\n"
-                             "сделана без копии прибора",
-                             LastWrite.serial, ClockText(LastWrite.when).c_str()),
-                      CopyAdvice());
-    case UndoState::CopyKept:
-        break;
+    // The undo replaces what the window shows in the slots it puts back.
+    return PlanFromPoint(plan) && ConfirmDiscardEditsIn(plan->marks, plan->count);
+}
+
+void ShowUndoneRecords(const UndoPlan& plan, const SlotMarks& written, const SlotMarks& same, int32_t stopped,
+                       uint32_t read_back) {
+    const uint32_t count = plan.count < CATALOGUE_SLOTS ? plan.count : CATALOGUE_SLOTS;
+    uint32_t span = 0, taken = 0;
+    bool stop_known = stopped < 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        CableRecord held;
+        if (!HeldAfterUndo(plan, i, written, same, stopped, read_back, &held)) continue;
+        Catalogue.records[i] = held;
+        Slots.filled[i] = 1;
+        Slots.edited[i] = false;
+        span = i + 1;
+        ++taken;
+        stop_known = stop_known || static_cast<int32_t>(i) == stopped;
     }
-    if (LastWrite.serial != Identity.serial) {
-        const std::string what = Format("Копия '%s' снята с прибора N %06u, а подключен прибор N %06u",
-                                        LastWrite.file.c_str(), LastWrite.serial, Identity.serial);
-        Report("ОШИБКА", what + "\nВозврат невозможен\n", what + ". Возврат невозможен\n");
-        return false;
+    if (Catalogue.count < span) {
+        Catalogue.count = Slots.download = span;
+        RecordCountField->value(CountText(span).c_str());
     }
-    plan->file = LastWrite.file;
-    plan->taken = LastWrite.taken;
-    plan->serial = LastWrite.serial;
-    plan->count = LastWrite.count;
-    std::memcpy(plan->marks, LastWrite.marks, sizeof plan->marks);
-    std::memcpy(plan->records, LastWrite.records, sizeof plan->records);
-    return true;
+    ListCatalogue();
+    ShowRecord(CurrentRecord);
+    LogEntry("ИНФОРМАЦИЯ", Format("Список показывает записи прибора после возврата: %u\n", taken));
+    if (!stop_known) ReportUnknownSlot(static_cast<uint32_t>(stopped));
 }
 
 void KeepNewestCopies(uint32_t serial) {

@@ -10,7 +10,13 @@
 // what the last write of the run was, so that a refusal names its true
 // reason: a send made without a copy, or an undo that has already put the
 // point back (an undo that stopped early keeps the point, to be tried
-// again).  The next send with a copy makes a new point.  The undo writes
+// again).  The next send with a copy makes a new point.  After an undo
+// the window shows what the instrument then holds: each slot the undo put
+// back or found already as in the copy takes the instrument's record (as
+// the check read it back, or else as the write stored it), holds data and
+// is no longer edited; the slot it stopped at, when no read showed it, is
+// left as it was and named as not known.  An undo that would replace
+// edits not yet saved or sent first asks, as a receive does.  The undo writes
 // the point's records back through the send's own steps (preview, write,
 // check); its preview names the copy and counts every record of the send's
 // range that stays as it is.  It is refused while another instrument is
@@ -51,6 +57,18 @@ void AfterSend(const SlotMarks& touched, uint32_t count, bool copy_saved);
 // After an undo of `plan` that wrote anything: `complete` when it wrote
 // every record it had to, which uses the point up.
 void AfterUndo(const UndoPlan& plan, bool complete);
+// Brings the window in line with the instrument after an undo of `plan`
+// that got past its preview (InstrumentBefore then holds what its read
+// found): the slots it wrote and had confirmed (`written`) and those it
+// found already as in the copy (`same`) take the record the instrument
+// holds, from the check's read (InstrumentAfter, records 1..read_back; 0:
+// none) or else as the write stored it over the record read before.  The
+// slot it stopped at (`stopped`, -1: none) takes the check's read when
+// that covered it; otherwise it is left as it was and a box says that
+// what the instrument holds there is not known.  The list's count grows
+// to cover the slots taken; the list and the panel are shown again.
+void ShowUndoneRecords(const UndoPlan& plan, const SlotMarks& written, const SlotMarks& same, int32_t stopped,
+                       uint32_t read_back);
 // Fills `plan` with what "Вернуть как было" writes now.  Tells the user
 // (box and log) why there is nothing, or asks about a copy file; returns
 // false when nothing is to be written.

@@ -514,6 +514,184 @@ TEST_F(Undo, AfterARestartTheCopyWrittenLastIsOffered) {
     EXPECT_NE(Messages[0].text.find("'Vistemar_Copy_N_001234_10-00-00.txt'"), std::string::npos) << Messages[0].text;
 }
 
+// --- After an undo: the window shows what the instrument holds -------------
+
+// Saves every line of the list with "Сохранить в файл"; returns the lines
+// of the file it wrote.
+Strings SaveEveryLine(const WorkDir& dir) {
+    Messages.clear();
+    for (uint32_t i = 0; i < Catalogue.count; ++i) Catalogue.selection[i] = 1;
+    SaveCallback(SaveButton, nullptr);
+    const std::string head = "в файле: ";
+    const size_t at = Messages.empty() ? std::string::npos : Messages.back().text.find(head);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no save";
+        return {};
+    }
+    const std::string& text = Messages.back().text;
+    return Lines(Slurp(dir / text.substr(at + head.size(), text.size() - at - head.size() - 1)));
+}
+
+// The header and the first `n` record lines of the simulator's stored
+// catalogue: what the instrument holds, as a file carries it.
+Strings StoredLines(const Sim& sim, uint32_t n) {
+    Strings lines = Lines(Slurp(sim.save));
+    if (lines.size() > n + 1) lines.resize(n + 1);
+    return lines;
+}
+
+// The name of record `slot` in the simulator's stored catalogue, as the
+// window shows it.
+std::string StoredName(const Sim& sim, uint32_t slot) {
+    const Strings lines = Lines(Slurp(sim.save));
+    return slot + 1 < lines.size() ? Utf(TabFields(lines[slot + 1])[0]) : "?";
+}
+
+// The send of a file with two records changed (records 2 and 5) over six
+// records the instrument holds, made with the copy; record 2 is shown in
+// the panel, as when the user clicked it.
+class UndoShown : public Undo {
+protected:
+    void SendTheEditedFile() {
+        ASSERT_NO_FATAL_FAILURE(FirstSend(6));
+        ChooseFile(EditedFile(dir, {Catalogue.records, Catalogue.records + 6}));
+        LoadCallback(LoadButton, nullptr);
+        ASSERT_EQ(Catalogue.count, 6u);
+        Answer = true;
+        SendCallback(SendButton, nullptr);
+        ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ИНФОРМАЦИЯ"}));
+        CableList->value(2);
+        ListCallback(CableList, nullptr);
+        ASSERT_EQ(CurrentRecord, 1);
+        ASSERT_EQ(Trimmed(DiameterField->value()), "9.25");
+        Messages.clear();
+    }
+    // The list's lines, the panel's record 2 and a save of every line hold
+    // the instrument's records 1-6 as the simulator stores them: the
+    // records put back (2 and 5) whole, items and all; the others in the
+    // fields a send writes (their items are the loaded file's, never sent).
+    void ExpectTheWindowShows(const Sim& sim) {
+        for (uint32_t i = 0; i < 6; ++i)
+            EXPECT_EQ(CableList->text(static_cast<int>(i) + 1), "@." + StoredName(sim, i)) << "line " << i + 1;
+        EXPECT_EQ(NameField->value(), StoredName(sim, 1));
+        const double diameter = std::stod(TabFields(Lines(Slurp(sim.save))[2])[1]);
+        EXPECT_EQ(DiameterField->value(), FieldNumber(ParamFormat(PARAMS[PARAM_DIAMETER], diameter), diameter));
+        const Strings saved = SaveEveryLine(dir), held = StoredLines(sim, 6);
+        ASSERT_EQ(saved.size(), held.size());
+        for (size_t line = 1; line < held.size(); ++line) {
+            const Strings a = TabFields(saved[line]), b = TabFields(held[line]);
+            ASSERT_GE(std::min(a.size(), b.size()), WRITTEN_FIELDS) << line;
+            EXPECT_EQ(Strings(a.begin(), a.begin() + WRITTEN_FIELDS), Strings(b.begin(), b.begin() + WRITTEN_FIELDS))
+                << "line " << line;
+        }
+        EXPECT_EQ(saved[2], held[2]);
+        EXPECT_EQ(saved[5], held[5]);
+    }
+    // The name, the six values, the metal and the twist.
+    static constexpr size_t WRITTEN_FIELDS = 9;
+};
+
+// After the undo the list, the panel and a save show what the instrument
+// holds, and a send finds nothing to write: the slots hold the
+// instrument's records, marked as holding data and not edited.
+TEST_F(UndoShown, TheWindowShowsWhatTheInstrumentHolds) {
+    Sim sim(dir, {"--count", "10", "--no-pace", "--serial", "1234"});
+    ConnectTo(sim);
+    ASSERT_NO_FATAL_FAILURE(SendTheEditedFile());
+    UndoCallback(UndoButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ИНФОРМАЦИЯ", "ИНФОРМАЦИЯ"}));
+    EXPECT_NE(Lines(Slurp(sim.save))[5].find(Cp("Кабель 4")), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheWindowShows(sim));
+    EXPECT_NE(WorkLog.find("Список показывает записи прибора после возврата: 2\n"), std::string::npos) << WorkLog;
+    EXPECT_FALSE(HasUnsavedEdits());
+    Messages.clear();
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
+    EXPECT_EQ(Messages[0].text, "Прибор уже хранит передаваемые записи (6)\nНичего не записано\n");
+}
+
+// An undo that stops at its second record: the first is shown as the
+// instrument holds it; the second is left as the list showed it and named
+// as not known, whether the instrument stored it (its reply damaged) or
+// not (the line hung up before it).
+TEST_F(UndoShown, AnUndoThatStopsNamesTheRecordItCannotKnow) {
+    // Six writes of the first send, two of the file's, then the undo's.
+    const char* const faults[] = {"--bad-write-reply", "--hangup-at"};
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        WorkDir run;
+        ASSERT_EQ(chdir(run.path.c_str()), 0);
+        ResetWindow();
+        PreviewBeforeSendCheck->value(1);
+        CopyBeforeSendCheck->value(1);
+        Sim sim(run, {"--count", "10", "--no-pace", "--serial", "1234", fault, "9"});
+        ConnectTo(sim);
+        ASSERT_NO_FATAL_FAILURE(SendTheEditedFile());
+        const Strings sent = StoredLines(sim, 6);
+        UndoCallback(UndoButton, nullptr);
+        ASSERT_FALSE(Messages.empty());
+        EXPECT_EQ(Messages.back().title, "ОШИБКА");
+        EXPECT_EQ(Messages.back().text, "Возврат прерван на записи 5: неизвестно, записана ли она в прибор из копии\n"
+                                        "В списке эта запись не изменена\n"
+                                        "Повторите \"Вернуть как было\" (F7) или примите данные из прибора\n");
+        // Record 2 is back, in the instrument and in the window.
+        EXPECT_NE(Lines(Slurp(sim.save))[2], sent[2]);
+        EXPECT_EQ(CableList->text(2), "@." + StoredName(sim, 1));
+        EXPECT_EQ(NameField->value(), StoredName(sim, 1));
+        EXPECT_EQ(std::string(CableList->text(5)).rfind("@.Другой кабель ", 0), 0u) << CableList->text(5);
+        const Strings saved = SaveEveryLine(run);
+        ASSERT_EQ(saved.size(), 7u);
+        EXPECT_EQ(saved[2], Lines(Slurp(sim.save))[2]);
+        EXPECT_EQ(saved[5].rfind(Cp("Другой кабель "), 0), 0u);
+        Port.Disconnect();
+        ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    }
+}
+
+// In a run that has written nothing, the newest copy put back fills the
+// window with the instrument's records, the list's count raised to cover
+// them: those it wrote and those it found already as in the copy.
+TEST_F(UndoShown, TheCopyPutBackAfterARestartFillsTheList) {
+    Sim sim(dir, {"--count", "10", "--no-pace", "--serial", "1234"});
+    ConnectTo(sim);
+    ASSERT_NO_FATAL_FAILURE(FirstSend(4));
+    Catalogue.records[2].ku = 3.5f;
+    Answer = true;
+    SendCallback(SendButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ИНФОРМАЦИЯ"}));
+    // As after the window was closed and opened again with a count of 2.
+    ResetUndo();
+    StartCatalogue(2);
+    RecordCountField->value("2");
+    Messages.clear();
+    UndoCallback(UndoButton, nullptr);
+    ASSERT_EQ(Titles(), (Strings{"ВОПРОС", "ВОПРОС", "ИНФОРМАЦИЯ", "ИНФОРМАЦИЯ"}));
+    EXPECT_EQ(Messages[2].text, "Возвращено из копии записей: 1\nУже были такими, как в копии: 3\n");
+    ASSERT_EQ(CableList->size(), 4);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(CableList->text(static_cast<int>(i) + 1), "@." + StoredName(sim, i)) << "line " << i + 1;
+    EXPECT_EQ(Trimmed(RecordCountField->value()), "4");
+    EXPECT_EQ(NameField->value(), StoredName(sim, 0));
+    EXPECT_EQ(SaveEveryLine(dir), StoredLines(sim, 4));
+}
+
+// Edits not yet saved or sent in a record the undo puts back are not
+// replaced silently: the undo asks first, and "Нет" keeps them.
+TEST_F(UndoShown, AsksBeforeReplacingEdits) {
+    Sim sim(dir, {"--count", "10", "--no-pace", "--serial", "1234"});
+    ConnectTo(sim);
+    ASSERT_NO_FATAL_FAILURE(SendTheEditedFile());
+    const std::string held = Slurp(sim.save);
+    Enter(DiameterField, "8");   // record 2, which the undo puts back
+    Answer = false;
+    UndoCallback(UndoButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ВОПРОС"});
+    EXPECT_EQ(Messages[0].text, "Изменения не сохранены в файл и не переданы в прибор. Продолжить?");
+    EXPECT_EQ(Slurp(sim.save), held);
+    EXPECT_TRUE(HasUnsavedEdits());
+    EXPECT_EQ(Trimmed(DiameterField->value()), "8.00");
+}
+
 // The window as it starts, no setting touched: the instrument found by the
 // automatic search (a CP210x bridge whose node is the simulator's line).
 class Fresh : public Gui {
