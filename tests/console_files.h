@@ -3,7 +3,9 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +55,17 @@ inline std::string FileToWrite(int n) {
         s += line;
     }
     return s;
+}
+
+// The names of the files in `dir`, sorted.
+inline std::vector<std::string> FilesIn(const WorkDir& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.path.c_str());
+    for (dirent* e = d ? readdir(d) : nullptr; e; e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    if (d) closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The files in `dir` whose names end in ".tmp": a run's own file left behind.
