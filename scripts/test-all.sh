@@ -11,11 +11,29 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# Runs the tests of ctest's preset $1: the window's tests (label "window")
+# apart, and every one of them must have run.  ctest counts a test it did
+# not run (a window test whose tool was missing when the build was
+# configured) as no failure; here it fails the whole run.
+run_ctest() {
+  local log
+  log=$(mktemp)
+  ctest --preset "$1" -j"$jobs" -LE window
+  ctest --preset "$1" -j"$jobs" -L window --no-tests=error | tee "$log"
+  if grep -q "^The following tests did not run:" "$log"; then
+    rm -f "$log"
+    echo "== the window's tests of the preset $1 did not all run: install what the configure named" \
+         "(scripts/setup.sh) and configure again" >&2
+    return 1
+  fi
+  rm -f "$log"
+}
+
 scripts/setup.sh
 
 echo "== build and test"
 scripts/build.sh
-ctest --preset tests -j"$jobs"
+run_ctest tests
 
 echo "== a catalogue through a spreadsheet and back (LibreOffice Calc, headless; 7 to 12 s)"
 tests/spreadsheet_roundtrip.sh build
@@ -35,12 +53,12 @@ scripts/package-deb.sh
 echo "== the window on Debian's FLTK 1.3 (the fallback when FLTK 1.4 cannot be fetched)"
 cmake --preset fltk13 >/dev/null
 cmake --build --preset fltk13 -j"$jobs"
-ctest --preset fltk13 -j"$jobs"
+run_ctest fltk13
 
 echo "== sanitizers (ASan + UBSan)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
-ctest --preset asan -j"$jobs"
+run_ctest asan
 
 echo "== fuzzing (bounded)"
 cmake --preset fuzz >/dev/null

@@ -16,11 +16,10 @@ const timespec Started = MonotonicNow();
 
 }  // namespace
 
-void LogFrame(FILE* log, TraceDir dir, const uint8_t* frame, size_t n) {
+void LogFrame(FILE* log, TraceDir dir, const uint8_t* frame, size_t n, const timespec& at) {
     if (log == nullptr) return;
     char text[TRACE_LINE_MAX];
-    const timespec now = MonotonicNow();
-    const long long ms = (now.tv_sec - Started.tv_sec) * 1000LL + (now.tv_nsec - Started.tv_nsec) / 1000000;
+    const long long ms = (at.tv_sec - Started.tv_sec) * 1000LL + (at.tv_nsec - Started.tv_nsec) / 1000000;
     FormatTraceLine(text, sizeof text, static_cast<unsigned long>(ms), dir, frame, n);
     std::fprintf(log, "%s\n", text);
     std::fflush(log);

@@ -86,6 +86,7 @@ void NextRecord(Instrument* sim, SimAction* a) {
     if (FaultFrom(f.silent_from, k)) return;
     size_t len = Finish(sim, BuildRecordFrame(sim->tx, sim->records->records[slot]),
                         FaultAt(f.bad_record, k));
+    if (FaultAt(f.bad_value, k)) sim->tx[SIM_VALUE_DAMAGED_AT] ^= SIM_VALUE_DAMAGE;
     if (FaultAt(f.short_record, k)) len = SIM_SHORT_RECORD_SIZE;
     if (FaultAt(f.sealed_record, k) && f.sealed_len >= FRAME_ENVELOPE && f.sealed_len < len)
         len = SealFrame(sim->tx, PayloadLength(f.sealed_len));

@@ -17,7 +17,9 @@
 // fields of one record.  Records live in the catalogue the owner hands to
 // SimInit, which FillBuiltinCatalogue (cables.cpp) or the catalogue file
 // loader fills.
-// Faults, chosen by the caller, damage or suppress chosen replies, cut a
+// Faults, chosen by the caller, damage or suppress chosen replies (a
+// damaged record frame keeps its values and loses its checksum, or keeps
+// its checksum and loses a value, as a byte the line spoils does), cut a
 // record frame short (its checksum then failing, or made to check out at
 // the shorter length, its length field saying so), hold one reply back
 // until a program opens the line again (the reply an interrupted session
@@ -38,6 +40,11 @@
 constexpr int32_t SIM_NO_FAULT = -1;
 // The checksum of a damaged reply is its true checksum xor this.
 constexpr uint8_t SIM_CHECKSUM_DAMAGE = 0x5A;
+// A record frame with a damaged value has the byte at SIM_VALUE_DAMAGED_AT
+// (the first of the name) xor SIM_VALUE_DAMAGE, its checksum that of the
+// true bytes.
+constexpr size_t SIM_VALUE_DAMAGED_AT = REC_NAME;
+constexpr uint8_t SIM_VALUE_DAMAGE = 0x01;
 // A cut record frame keeps this many bytes.
 constexpr size_t SIM_SHORT_RECORD_SIZE = 300;
 // Received bytes the instrument holds while a frame is incomplete.
@@ -53,7 +60,8 @@ struct SimFaults {
     bool silent_open = false;      // no reply to the opening frame
     bool bad_ident_reply = false;  // identification reply damaged
     bool silent_ident = false;     // no identification reply
-    int32_t bad_record = SIM_NO_FAULT;       // record frame K damaged
+    int32_t bad_record = SIM_NO_FAULT;       // record frame K damaged (its checksum)
+    int32_t bad_value = SIM_NO_FAULT;        // record frame K damaged (a value byte)
     int32_t short_record = SIM_NO_FAULT;     // record frame K cut short
     int32_t sealed_record = SIM_NO_FAULT;    // record frame K cut to...
     size_t sealed_len = 0;                   // ...its first N bytes, which check out

@@ -22,7 +22,8 @@ void Usage(FILE* to) {
         "  --silent-open        do not answer the opening frame\n"
         "  --bad-ident-reply    damage the identification reply\n"
         "  --silent-ident       do not send the identification reply\n"
-        "  --bad-record K       damage record frame K of a read\n"
+        "  --bad-record K       damage record frame K of a read (its checksum byte)\n"
+        "  --bad-value K        damage a value of record frame K of a read (its name's first byte)\n"
         "  --short-record K     cut record frame K of a read to 300 bytes\n"
         "  --sealed-record K:N  cut record frame K of a read to N bytes (7..637) that check out\n"
         "  --bad-write-reply K  damage the reply to write K\n"
@@ -145,6 +146,7 @@ bool SetFlag(const char* name, Options* o) {
 bool SetPosition(const char* name, const char* value, Options* o) {
     struct { const char* name; int32_t* k; } const positions[] = {
         {"--bad-record", &o->faults.bad_record},
+        {"--bad-value", &o->faults.bad_value},
         {"--short-record", &o->faults.short_record},
         {"--bad-write-reply", &o->faults.bad_write_reply},
         {"--wrong-write", &o->faults.wrong_write},

@@ -51,6 +51,12 @@ Pauses PlanPauses(const Options& o, int32_t position, size_t reply_len, size_t s
     return p;
 }
 
+timespec ReachedAt(const timespec& t0, const Pauses& pauses, size_t n, bool pace) {
+    long long paused = 0;
+    for (size_t i = 0; i < pauses.count && pauses.list[i].at < n; ++i) paused += pauses.list[i].ns;
+    return After(t0, paused + (pace ? LineNs(n) : 0));
+}
+
 bool WriteStream(int fd, const uint8_t* p, size_t n, const timespec& t0, const Pauses& pauses,
                  bool pace, const sigset_t& open_mask) {
     long long paused = 0;

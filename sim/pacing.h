@@ -57,6 +57,10 @@ void SeedJitter(unsigned long long seed);
 // of `reply_len` bytes followed by a stray copy (`stream_len` bytes in
 // all).
 Pauses PlanPauses(const Options& o, int32_t position, size_t reply_len, size_t stream_len);
+// When the first `n` bytes of a reply's stream have reached the PC on the
+// schedule from `t0`: the pauses before byte n and, paced, their time on
+// the line.
+timespec ReachedAt(const timespec& t0, const Pauses& pauses, size_t n, bool pace);
 // Writes the `n` bytes of a reply's stream to `fd` on the schedule from
 // `t0`.  Returns false on an error or a stop.
 bool WriteStream(int fd, const uint8_t* p, size_t n, const timespec& t0, const Pauses& pauses,

@@ -29,8 +29,8 @@ const char* KindName(SimFrame kind) {
     return "frame";
 }
 
-// Sends the reply of `a` (and its stray copy), the request having been
-// read at `received`.
+// Logs and sends the reply of `a` (and its stray copy), the request
+// having been read at `received`.
 bool SendReply(Server* s, const SimAction& a, const timespec& received) {
     uint8_t stream[STREAM_MAX];
     std::memcpy(stream, a.reply, a.reply_len);
@@ -38,15 +38,16 @@ bool SendReply(Server* s, const SimAction& a, const timespec& received) {
     const size_t n = a.reply_len + a.extra_len;
     const bool pace = s->options.pace;
     const timespec t0 = After(received, pace ? LineNs(a.frame_len) : 0);
-    return WriteStream(s->line.master, stream, n, t0, PlanPauses(s->options, a.position, a.reply_len, n), pace,
-                       s->open_mask);
+    const Pauses pauses = PlanPauses(s->options, a.position, a.reply_len, n);
+    LogFrame(s->frames, TraceDir::FromInstrument, a.reply, a.reply_len, ReachedAt(t0, pauses, a.reply_len, pace));
+    return WriteStream(s->line.master, stream, n, t0, pauses, pace, s->open_mask);
 }
 
 // Carries out one action of the core, whose frame was read at `received`;
 // `reopened` tells that a client had opened the line anew by then.
 // Returns false when serving ends (`*status` then holds the exit status).
 bool Carry(Server* s, const SimAction& a, const timespec& received, bool reopened, int* status) {
-    LogFrame(s->frames, TraceDir::ToInstrument, a.frame, a.frame_len);
+    LogFrame(s->frames, TraceDir::ToInstrument, a.frame, a.frame_len, received);
     if (a.dropped > 0) std::fprintf(stderr, "vist_sim: %zu garbage bytes dropped\n", a.dropped);
     if (a.kind == SimFrame::BadChecksum || a.kind == SimFrame::Unknown)
         std::fprintf(stderr, "vist_sim: %s (%zu bytes) ignored\n", KindName(a.kind), a.frame_len);
@@ -60,7 +61,6 @@ bool Carry(Server* s, const SimAction& a, const timespec& received, bool reopene
         SaveCatalogue(s->options.save, s->records);
     }
     if (a.reply_len == 0) return true;
-    LogFrame(s->frames, TraceDir::FromInstrument, a.reply, a.reply_len);
     timespec due = received;
     if (a.late) {
         std::fprintf(stderr, "vist_sim: reply held until the line is opened again\n");

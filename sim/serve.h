@@ -4,8 +4,8 @@
 // them to the protocol core (instrument.h) and carries out each action the
 // core produces: the frame goes to the frame log, dropped garbage and
 // ignored frames are reported on standard error, a stored write is saved,
-// and the reply (with its stray copy, if any) is written paced
-// (pacing.h).  A frame that stays incomplete for PARTIAL_TIMEOUT_MS was
+// and the reply goes to the frame log (timed as paced) and, with its stray
+// copy, if any, is written paced (pacing.h).  A frame that stays incomplete for PARTIAL_TIMEOUT_MS was
 // abandoned by its sender and is dropped; on an idle line the exclusive
 // flag is cleared every IDLE_TICK_MS.  Serving ends on a stop signal
 // (status 0), a hang-up fault (EXIT_HANGUP) or a failure of the line.

@@ -149,6 +149,10 @@ TEST(Reader, ANulByteIsNamedAsWhatItIs) {
         {"кабель\t1\t1\t1\t1\t0\t0\t0\t1" + nul, 8},
         {"кабель\t1\t1" + nul + nul + "\t1\t1\t0\t0", 2},   // and short of fields
         {"ка×бель\t1\t1\t1\t1\t0\t0" + nul + "\t0\t1", 6},   // after a look-alike
+        // The first byte of a cell other than the first: that cell's column.
+        {"кабель\t1\t" + nul + "1\t1\t1\t0\t0\t0\t1", 2},
+        {"кабель\t1\t1\t1\t" + nul + "\t0\t0\t0\t1", 4},
+        {"ка×бель\t1\t1\t1\t1\t0\t0\t0\t" + nul + "1", 8},
     };
     std::string body = "Название кабеля\t#\r\n";
     for (const Case& c : cases) body += c.line + "\r\n";

@@ -1,7 +1,13 @@
 // The catalogue file's writer: the header, record lines, and names that
-// need quoting, read back through both readers' line rules.
+// need quoting, read back through both readers' line rules; the file that
+// takes the place of another, and what it leaves in its folder.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,6 +118,90 @@ TEST(Readers, NamesThatSplitALineAreWrittenSoThatTheyReadBack) {
         }
     }
     EXPECT_EQ(r.lines.back().line_no, 2u + 1u + 6u);   // "x\ny" took two lines
+}
+
+// --- A file that takes the place of another ---------------------------------
+
+// A fresh folder, removed with its files afterwards.
+struct Folder {
+    std::string path;
+    Folder() {
+        char tmpl[] = "/tmp/vist_outXXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~Folder() { std::system(("rm -rf " + path).c_str()); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    // The names of its entries, sorted.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        DIR* d = opendir(path.c_str());
+        for (dirent* e = d ? readdir(d) : nullptr; e; e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        if (d) closedir(d);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+std::string Contents(const std::string& path) {
+    std::string s;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+        std::fclose(f);
+    }
+    return s;
+}
+
+// What a run leaves, however it ends: the records it wrote last (after a
+// restart, only those) in one file, the file it names as holding them,
+// and no other file of its own.  The partial name taken by a folder keeps
+// them in the run's own file, and that file is the one named.
+TEST(OutputFile, TheRecordsAreInTheOneFileNamed) {
+    const std::vector<CableRecord> first = {TestRecord("a"), TestRecord("b")};
+    const std::vector<CableRecord> again = {TestRecord("a"), TestRecord("б"), TestRecord("c")};
+    struct Case {
+        const char* what;
+        bool restart;         // the records written again from the header
+        bool complete;        // the run did its job
+        bool partial_folder;  // a folder takes the partial name
+        OutputEnd end;
+        const char* holder;   // where the records end up: "own" for the run's own file
+    } const cases[] = {
+        {"done", false, true, false, OutputEnd::InPlace, "cat.txt"},
+        {"restarted, done", true, true, false, OutputEnd::InPlace, "cat.txt"},
+        {"stopped", false, false, false, OutputEnd::Kept, "cat.partial.txt"},
+        {"restarted, stopped", true, false, false, OutputEnd::Kept, "cat.partial.txt"},
+        {"stopped, the partial name a folder", false, false, true, OutputEnd::Kept, "own"},
+        {"restarted, stopped, the partial name a folder", true, false, true, OutputEnd::Kept, "own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder dir;
+        if (c.partial_folder) {
+            ASSERT_EQ(mkdir((dir / "cat.partial.txt").c_str(), 0755), 0);
+        }
+        OutputFile out{};
+        ASSERT_TRUE(OpenOutput(&out, (dir / "cat.txt").c_str()));
+        const std::string own = out.temp;
+        for (const CableRecord& r : first) ASSERT_TRUE(OutputRecord(&out, r));
+        const std::vector<CableRecord>& wanted = c.restart ? again : first;
+        if (c.restart) {
+            ASSERT_TRUE(RestartOutput(&out));
+            for (const CableRecord& r : again) ASSERT_TRUE(OutputRecord(&out, r));
+        }
+        EXPECT_EQ(FinishOutput(&out, c.complete), c.end);
+        const std::string holder = std::string(c.holder) == "own" ? own : dir / c.holder;
+        EXPECT_EQ(Contents(holder), FileOf(wanted));
+        EXPECT_EQ(out.records, wanted.size());
+        if (c.end == OutputEnd::Kept) {
+            EXPECT_EQ(out.kept, holder);   // the file the report names
+        }
+        std::vector<std::string> left = {holder.substr(dir.path.size() + 1)};
+        if (c.partial_folder) left.push_back("cat.partial.txt");
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(dir.Names(), left);
+    }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +67,17 @@ inline std::string TenLinesJoined(size_t joined, const std::string& joint) {
     std::string file = lines[0] + "\r\n";
     for (size_t k = 1; k < lines.size(); ++k) file += lines[k] + (k - 1 == joined ? joint : std::string("\r\n"));
     return file;
+}
+
+// The names of the files in `dir`, sorted.
+inline std::vector<std::string> FilesIn(const WorkDir& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.path.c_str());
+    for (dirent* e = d ? readdir(d) : nullptr; e; e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    if (d) closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The files in `dir` whose names end in ".tmp": a run's own file left behind.

@@ -429,18 +429,25 @@ std::vector<uint8_t> SentFrame(const Pty& pty, size_t n) {
     return got;
 }
 
-// A handshake reply that checks out but is not the one asked for ends the
-// run with status 5, naming the step whose reply it was.  The test plays
-// the instrument: each frame the console sends gets the next reply.
-TEST(Faults, AHandshakeReplyThatIsNotTheOneAskedForNamesItsStep) {
+// A handshake reply that checks out but is not the one asked for, or one
+// that a stalled line cuts, ends the run with status 5, naming the step
+// whose reply it was.  The test plays the instrument: each frame the
+// console sends gets the next reply (a cut one: its first bytes, then
+// silence).
+TEST(Faults, AHandshakeReplyThatIsWrongOrCutNamesItsStep) {
     const auto cat = BuiltinCatalogue(1);
     std::vector<uint8_t> record(FRAME_RECORD_SIZE);
     BuildRecordFrame(record.data(), cat->records[0]);
     uint8_t frame[FRAME_OPENING_SIZE + 1];
     frame[FRAME_PAYLOAD_AT] = 0;
     const std::vector<uint8_t> opening(frame, frame + SealFrame(frame, 1));
+    uint8_t ident[SIM_IDENT_SIZE];
+    const std::vector<uint8_t> ident_cut(ident, ident + BuildIdentReply(ident, SimIdentity{1234, 2, 15}) - 3);
     const std::string opening_step = "Ответ на открывающий кадр не тот, что ожидался";
     const std::string identity_step = "Ответ с номером прибора не тот, что ожидался";
+    const std::string cut = " пришел не целиком: получено ";
+    const std::string silence = " байт, затем линия молчала 1000 мс\n"
+                                "Проверьте кабель и USB-разъем и повторите сеанс Vistemar<-->ПК\n";
     struct Case {
         const char* what;
         std::vector<std::vector<uint8_t>> replies;   // to the opening frame, then to the next
@@ -453,6 +460,10 @@ TEST(Faults, AHandshakeReplyThatIsNotTheOneAskedForNamesItsStep) {
          "\n" + identity_step + ": получено " + std::to_string(opening.size()) +
              " байт\nПохоже, прибор еще передает данные прошлого сеанса.\n",
          opening_step},
+        {"the opening reply cut", {{opening.begin(), opening.begin() + 4}},
+         "\nОтвет на открывающий кадр" + cut + "4" + silence, "Ответ с номером прибора"},
+        {"the identity reply cut", {opening, ident_cut},
+         "\nОтвет с номером прибора" + cut + std::to_string(ident_cut.size()) + silence, "Нет ответа"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

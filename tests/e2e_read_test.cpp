@@ -55,29 +55,45 @@ TEST(Read, CountZeroAndIdentityFormats) {
     EXPECT_TRUE(Has(r.out, "Прочитано из прибора 0 записей"));
 }
 
+// A damaged record frame is reported, acknowledged, and its record read
+// again on its own once the pass has ended; the file then holds the
+// record's true values, whichever byte the line spoiled (the checksum, or
+// a value the first pass wrote), and the folder holds the catalogue alone.
 TEST(Read, ADamagedRecordIsReportedAcknowledgedAndReadAgain) {
-    WorkDir dir;
-    Sim sim(dir, {"--bad-record", "1"});
-    Result r = Exec(dir, {sim.line, "R:1:4"});
-    EXPECT_EQ(r.status, 0) << Utf(r.out);
-    // Record 2: the checksum byte was damaged, the data is whole.
-    uint8_t frame[FRAME_RECORD_SIZE];
-    BuildRecordFrame(frame, BuiltinCatalogue(CATALOGUE_SLOTS)->records[1]);
-    uint8_t good = frame[637];
-    char head[200];
-    std::snprintf(head, sizeof head,
-                  "\nЗапись 001 - КС НЕ совпадают: КСp=0x%02X КСс= 0x%02X получено в посылке 638 байт\n"
-                  "Bad_KC = 1 0x23 0x23 0x1B 0xFF 0x02 0x77 ",
-                  good, good ^ SIM_CHECKSUM_DAMAGE);
-    EXPECT_TRUE(Has(r.out, head)) << Utf(r.out);
-    EXPECT_TRUE(Has(r.out, "\nЗапись 2 (кадр 001) прочитана повторно: КС совпадают\n")) << Utf(r.out);
-    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 4));
-    // The pass acknowledged every record, the damaged one too; then record
-    // 2 alone was asked for and acknowledged.
-    std::vector<std::string> frames = sim.Frames(9);
-    ASSERT_EQ(frames.size(), 9u);
-    EXPECT_EQ(std::count(frames.begin(), frames.end(), CONTINUE), 6);   // 1 + 4 + 1
-    EXPECT_EQ(frames[7], "23 23 1B FF 00 05 01 00 01 00 01 68");
+    struct Case {
+        const char* option;
+        size_t at;      // the byte of record 2's frame that the line spoils...
+        uint8_t flip;   // ...xor this
+    } const cases[] = {
+        {"--bad-record", FRAME_RECORD_SIZE - 1, SIM_CHECKSUM_DAMAGE},
+        {"--bad-value", SIM_VALUE_DAMAGED_AT, SIM_VALUE_DAMAGE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        uint8_t came[FRAME_RECORD_SIZE];
+        BuildRecordFrame(came, BuiltinCatalogue(CATALOGUE_SLOTS)->records[1]);
+        came[c.at] ^= c.flip;
+        WorkDir dir;
+        Sim sim(dir, {c.option, "1"});
+        Result r = Exec(dir, {sim.line, "R:1:4"});
+        EXPECT_EQ(r.status, 0) << Utf(r.out);
+        char head[200];
+        std::snprintf(head, sizeof head,
+                      "\nЗапись 001 - КС НЕ совпадают: КСp=0x%02X КСс= 0x%02X получено в посылке 638 байт\n"
+                      "Bad_KC = 1 0x23 0x23 0x1B 0xFF 0x02 0x77 0x%02X ",
+                      FrameChecksum(came, FRAME_RECORD_SIZE - 1), came[FRAME_RECORD_SIZE - 1], came[REC_NAME]);
+        EXPECT_TRUE(Has(r.out, head)) << Utf(r.out);
+        EXPECT_TRUE(Has(r.out, "\nЗапись 2 (кадр 001) прочитана повторно: КС совпадают\n")) << Utf(r.out);
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 4));
+        // No file of the first pass is left beside it.
+        EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{".err", ".out", "From_Vistemar.txt", "sim_frames.txt"}));
+        // The pass acknowledged every record, the damaged one too; then record
+        // 2 alone was asked for and acknowledged.
+        std::vector<std::string> frames = sim.Frames(9);
+        ASSERT_EQ(frames.size(), 9u);
+        EXPECT_EQ(std::count(frames.begin(), frames.end(), CONTINUE), 6);   // 1 + 4 + 1
+        EXPECT_EQ(frames[7], "23 23 1B FF 00 05 01 00 01 00 01 68");
+    }
 }
 
 // A closed standard output (a pager that quit) does not end the transfer.
@@ -238,6 +254,23 @@ TEST(Read, FileThatCannotBeCreatedOrPutInPlace) {
         EXPECT_NE(Utf(r.err).find(said), std::string::npos) << r.err;
         EXPECT_TRUE(Has(r.out, "Принятые записи (2) сохранены в файле 'From_Vistemar.partial.txt'"));
         EXPECT_TRUE(TempFiles(dir).empty());
+    }
+    {   // A run that stopped early cannot keep what arrived under the
+        // partial name (a folder by that name): the records stay in the
+        // run's own file, and that is the file named, with their count.
+        WorkDir dir;
+        mkdir((dir / "From_Vistemar.partial.txt").c_str(), 0755);
+        Sim sim(dir, {"--hangup-at", "2"});
+        const pid_t pid = StartIn(dir, {VIST_COM_EXE, sim.line, "R:1:5"});
+        Result r = FinishIn(dir, pid);
+        EXPECT_EQ(r.status, 2) << Utf(r.out);
+        const std::string own = "From_Vistemar." + std::to_string(pid) + ".tmp";
+        EXPECT_EQ(Slurp(dir / own), ExpectedFile(0, 2));
+        EXPECT_TRUE(Has(r.out, "Принятые записи (2) сохранены в файле '" + own + "'\n")) << Utf(r.out);
+        const std::string said = "Файл: переименование файла '" + own +
+                                 "' в 'From_Vistemar.partial.txt' не удалось: Is a directory\n";
+        EXPECT_TRUE(Has(r.out, said)) << Utf(r.out);
+        EXPECT_NE(Utf(r.err).find(said), std::string::npos) << r.err;
     }
     {   // A disk that fills (here a limit on file size): the session stops
         // at the write error; the partial file holds whole lines only, as

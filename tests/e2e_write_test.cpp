@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -396,7 +397,9 @@ TEST(Write, StopSignalEndsTheRunBetweenFrames) {
 
 // Input that never ends: a device is refused at once; a file too long to
 // read in a moment (a huge sparse line after the header) is read until a
-// stop signal comes, which ends the run at once, the port released.
+// stop signal comes, which ends the run at once, the port released: in
+// CP1251, and in UTF-8 without a mark, whose encoding is told from the
+// whole file.
 TEST(Write, InputThatNeverEndsIsRefusedOrStopped) {
     {
         WorkDir dir;
@@ -409,23 +412,32 @@ TEST(Write, InputThatNeverEndsIsRefusedOrStopped) {
             << Utf(r.out);
         EXPECT_EQ(sim.Frames(3).size(), 2u);   // the handshake, no write
     }
-    for (const StopCase& c : {STOP_CASES[0], STOP_CASES[1], STOP_CASES[3]}) {
-        SCOPED_TRACE(c.what);
-        WorkDir dir;
-        Terminal term;
-        Spit(dir / "To_Vistemar.txt", FileToWrite(0));
-        ASSERT_EQ(truncate((dir / "To_Vistemar.txt").c_str(), 200LL << 30), 0);   // 200 GiB, nearly all a hole
-        Sim sim(dir, {});
-        pid_t pid = StartForStop(c, dir, {sim.line, "W"}, &term);
-        EXPECT_EQ(sim.Frames(2).size(), 2u);   // identified: the file is being read
-        usleep(300000);
-        Stop(c, pid, &term);
-        Result r = FinishIn(dir, pid, 20);   // reading it all would take far longer
-        EXPECT_EQ(r.status, 128 + c.sig) << Utf(r.out);
-        EXPECT_TRUE(Has(StopReport(c, dir, r), "\nСеанс прерван по запросу (сигнал " + std::to_string(c.sig) + ")\n"));
-        EXPECT_EQ(sim.Frames(3).size(), 2u);   // nothing was written
-        Result next = Exec(dir, {sim.line, "R:1:1"});   // the port was released
-        EXPECT_EQ(next.status, 0);
+    const struct {
+        const char* what;
+        std::string header;
+    } files[] = {{"CP1251", FileToWrite(0)}, {"UTF-8 without a mark", Utf(FileToWrite(0))}};
+    for (const auto& f : files) {
+        for (const StopCase& c : {STOP_CASES[0], STOP_CASES[1], STOP_CASES[3]}) {
+            SCOPED_TRACE(std::string(f.what) + ", " + c.what);
+            WorkDir dir;
+            Terminal term;
+            Spit(dir / "To_Vistemar.txt", f.header);
+            ASSERT_EQ(truncate((dir / "To_Vistemar.txt").c_str(), 200LL << 30), 0);   // 200 GiB, nearly all a hole
+            Sim sim(dir, {});
+            pid_t pid = StartForStop(c, dir, {sim.line, "W"}, &term);
+            EXPECT_EQ(sim.Frames(2).size(), 2u);   // identified: the file is being read
+            usleep(300000);
+            const auto stopped = std::chrono::steady_clock::now();
+            Stop(c, pid, &term);
+            Result r = FinishIn(dir, pid, 20);   // reading it all would take far longer
+            EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(3));
+            EXPECT_EQ(r.status, 128 + c.sig) << Utf(r.out);
+            EXPECT_TRUE(Has(StopReport(c, dir, r),
+                            "\nСеанс прерван по запросу (сигнал " + std::to_string(c.sig) + ")\n"));
+            EXPECT_EQ(sim.Frames(3).size(), 2u);   // nothing was written
+            Result next = Exec(dir, {sim.line, "R:1:1"});   // the port was released
+            EXPECT_EQ(next.status, 0);
+        }
     }
 }
 

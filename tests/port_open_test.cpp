@@ -253,7 +253,9 @@ TEST(PortOpen, APortHeldExclusivelyByAnotherUserIsBusyWithoutAName) {
 }
 
 TEST(PortOpen, TheWordsForEachKind) {
-    const std::vector<PortHolder> two = {{12, "minicom"}, {40, "screen"}};
+    const std::vector<PortHolder> five = {{12, "minicom"}, {40, "screen"}, {41, "picocom"}, {57, "cu"}, {60, "tio"}};
+    auto first = [&](size_t n) { return std::vector<PortHolder>(five.begin(), five.begin() + n); };
+    const std::vector<PortHolder> two = first(2);
     struct Case {
         PortOpenFault fault;
         const char* port;
@@ -270,6 +272,16 @@ TEST(PortOpen, TheWordsForEachKind) {
         {PortOpenFault::Busy, "COM5", "/dev/ttyUSB0", two,
          "Порт COM5 (/dev/ttyUSB0) занят другой программой: minicom (pid 12), screen (pid 40).\n"
          "Закройте их"},
+        // Four holders are named; the ellipsis only where one is left out.
+        {PortOpenFault::Busy, "COM5", "/dev/ttyUSB0", first(3),
+         "Порт COM5 (/dev/ttyUSB0) занят другой программой: minicom (pid 12), screen (pid 40), "
+         "picocom (pid 41).\nЗакройте их"},
+        {PortOpenFault::Busy, "COM5", "/dev/ttyUSB0", first(4),
+         "Порт COM5 (/dev/ttyUSB0) занят другой программой: minicom (pid 12), screen (pid 40), "
+         "picocom (pid 41), cu (pid 57).\nЗакройте их"},
+        {PortOpenFault::Busy, "COM5", "/dev/ttyUSB0", five,
+         "Порт COM5 (/dev/ttyUSB0) занят другой программой: minicom (pid 12), screen (pid 40), "
+         "picocom (pid 41), cu (pid 57), ....\nЗакройте их"},
         {PortOpenFault::Other, "/dev/ttyS0", "/dev/ttyS0", {}, "Порт /dev/ttyS0 не открывается"},
     };
     for (const Case& c : cases)

@@ -332,6 +332,8 @@ TEST_F(SimCore, FaultsHitTheirPositionInEveryExchange) {
          Exchange::Read, {O::Good, O::Damaged, O::Good}},
         {"bad record 0", [](SimFaults* f) { f->bad_record = 0; },
          Exchange::Read, {O::Damaged, O::Good, O::Good}},
+        {"bad value 1", [](SimFaults* f) { f->bad_value = 1; },
+         Exchange::Read, {O::Good, O::Damaged, O::Good}},
         {"short record 2", [](SimFaults* f) { f->short_record = 2; },
          Exchange::Read, {O::Good, O::Good, O::Short}},
         {"sealed record 1, 8 bytes", [](SimFaults* f) { f->sealed_record = 1; f->sealed_len = 8; },
