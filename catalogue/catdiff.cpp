@@ -13,12 +13,12 @@ namespace {
 // The header line as the writer makes it, split into its titles.
 struct HeaderTitles {
     char line[1024];
-    char* titles[CATDIFF_COLUMNS];
+    char* titles[static_cast<int>(CATLINE_COLUMNS)];
     size_t count;
     HeaderTitles() {
         FormatHeader(line, sizeof line);
-        count = SplitFields(line, titles, CATDIFF_COLUMNS);
-        if (count > CATDIFF_COLUMNS) count = CATDIFF_COLUMNS;
+        count = SplitFields(line, titles, static_cast<int>(CATLINE_COLUMNS));
+        if (count > static_cast<int>(CATLINE_COLUMNS)) count = static_cast<int>(CATLINE_COLUMNS);
     }
 };
 
@@ -138,17 +138,17 @@ std::string ComparedMetal(const char* text) {
 // The value of `column` as compared, from its field text; numbers are
 // printed with the decimal `separator`.
 std::string ComparedValue(int column, const char* text, char separator) {
-    if (column == CATDIFF_NAME) return WithoutTrailingBlanks(text);
-    if (column == CATDIFF_METAL) return ComparedMetal(text);
-    if (column == CATDIFF_ITEM_COUNT) return PrintedInteger(text);
-    bool item_label = column >= CATDIFF_FIRST_ITEM && (column - CATDIFF_FIRST_ITEM) % 2 == 0;
+    if (column == COL_NAME) return WithoutTrailingBlanks(text);
+    if (column == COL_METAL) return ComparedMetal(text);
+    if (column == COL_ITEM_COUNT) return PrintedInteger(text);
+    bool item_label = column >= static_cast<int>(COL_FIRST_ITEM) && (column - static_cast<int>(COL_FIRST_ITEM)) % 2 == 0;
     if (item_label) return text;
     return PrintedNumber(text, separator);
 }
 
 // The value shown for `column`: numbers as compared, texts as written.
 std::string ShownValue(int column, const char* text, const std::string& compared) {
-    if (column == CATDIFF_METAL) return text;
+    if (column == COL_METAL) return text;
     return compared;
 }
 
@@ -164,7 +164,7 @@ void CompareRecords(uint32_t record, const Fields& a, const Fields& b, int colum
     }
 }
 
-std::string RecordName(const Fields& f) { return WithoutTrailingBlanks(FieldOf(f, CATDIFF_NAME)); }
+std::string RecordName(const Fields& f) { return WithoutTrailingBlanks(FieldOf(f, COL_NAME)); }
 
 // The columns of the record line a catalogue file holds for `r`.
 Fields RecordColumns(const CableRecord& r) {
@@ -179,7 +179,7 @@ Fields RecordColumns(const CableRecord& r) {
 
 void DiffWrittenFields(uint32_t record, const CableRecord& sent, const CableRecord& stored,
                        std::vector<CatDiffEntry>* out) {
-    CompareRecords(record, RecordColumns(sent), RecordColumns(stored), CATDIFF_TWIST + 1, '.', out);
+    CompareRecords(record, RecordColumns(sent), RecordColumns(stored), COL_TWIST + 1, '.', out);
 }
 
 std::string CatColumnTitle(int column) {
@@ -207,11 +207,11 @@ CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b, char se
     res.records_b = static_cast<uint32_t>(b.size());
     size_t both = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < both; ++i)
-        CompareRecords(static_cast<uint32_t>(i + 1), a[i], b[i], CATDIFF_COLUMNS, separator, &res.entries);
+        CompareRecords(static_cast<uint32_t>(i + 1), a[i], b[i], static_cast<int>(CATLINE_COLUMNS), separator, &res.entries);
     for (size_t i = both; i < a.size(); ++i)
-        res.entries.push_back({static_cast<uint32_t>(i + 1), CATDIFF_NAME, RecordName(a[i]), "", true, false});
+        res.entries.push_back({static_cast<uint32_t>(i + 1), COL_NAME, RecordName(a[i]), "", true, false});
     for (size_t i = both; i < b.size(); ++i)
-        res.entries.push_back({static_cast<uint32_t>(i + 1), CATDIFF_NAME, "", RecordName(b[i]), false, true});
+        res.entries.push_back({static_cast<uint32_t>(i + 1), COL_NAME, "", RecordName(b[i]), false, true});
     if (!res.entries.empty()) res.status = CatDiffStatus::Different;
     return res;
 }

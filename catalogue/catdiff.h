@@ -50,19 +50,10 @@ enum class CatFileProblem {
     NotOneRecord,  // a line with more cells than one record, or a CR or LF in a cell past the name
 };
 
-// File columns of a record line, counted from 0 as the header counts them:
-// 0 name, 1..6 the six values, 7 metal, 8 twist, 9 "#", then item k's label
-// in CATDIFF_FIRST_ITEM + 2k and its value in the column after it.
-constexpr int CATDIFF_NAME = 0;
-constexpr int CATDIFF_METAL = 7;
-constexpr int CATDIFF_TWIST = 8;
-constexpr int CATDIFF_ITEM_COUNT = 9;
-constexpr int CATDIFF_FIRST_ITEM = 10;
-constexpr int CATDIFF_COLUMNS = CATDIFF_FIRST_ITEM + 2 * static_cast<int>(ITEM_COUNT);
 
 struct CatDiffEntry {
     uint32_t record;   // 1-based record number
-    int column;        // file column (see above)
+    int column;        // file column (catcolumns.h)
     std::string a, b;  // the two values as compared, CP1251
     bool only_in_a;    // the record exists in file A only (column is the name)
     bool only_in_b;    // ... in file B only
@@ -86,7 +77,7 @@ struct CatDiffResult {
 CatDiffResult DiffCatalogueFiles(const char* path_a, const char* path_b, char separator = '.');
 
 // Compares what a write to the instrument stores of `sent` (the name, the
-// six values, the metal and the twist: columns CATDIFF_NAME..CATDIFF_TWIST)
+// six values, the metal and the twist: columns COL_NAME..COL_TWIST of catcolumns.h)
 // with `stored`, as read back, by the rules above; `sent.metal` must be the
 // table text that was sent.  Appends each difference to `out` as record
 // `record`.

@@ -8,10 +8,6 @@
 #include "text/codepage.h"
 #include "text/utf8.h"
 
-const char* const COLUMN_TITLES[10] = {
-    "Название кабеля", "Диаметр(мм)", "Сечение(мм2)", "КУ", "R погон(Ом/км)",
-    "Rcu удел(Ом*мм2/м)", "Ral удел(Ом*мм2/м)", "Металл ТПЖ", "Укрутка (K1*K2)", "#"};
-
 namespace {
 
 constexpr size_t FIELDS_USED = CATLINE_FIELDS_USED;
@@ -86,7 +82,7 @@ bool RefuseCell(RecordLine* out, LineFault fault, size_t column, const char* cel
 // Reads item `k` from its label and value cells; a pair left wholly empty
 // is a free item.
 bool ReadItem(char** f, size_t nf, size_t k, RecordLine* out) {
-    const size_t at = CATLINE_FIRST_ITEM + 2 * k;
+    const size_t at = ItemLabelColumn(k);
     const char* label = FieldOrEmpty(f, nf, at);
     const char* value = FieldOrEmpty(f, nf, at + 1);
     CoefficientItem& it = out->record.items[k];
@@ -107,15 +103,15 @@ bool ReadItem(char** f, size_t nf, size_t k, RecordLine* out) {
 bool ReadItems(char** f, size_t nf, RecordLine* out) {
     CableRecord& r = out->record;
     bool any = false;
-    for (size_t c = CATLINE_ITEM_COUNT; c < nf && c < CATLINE_COLUMNS; ++c) any = any || !IsBlankLine(f[c]);
+    for (size_t c = COL_ITEM_COUNT; c < nf && c < CATLINE_COLUMNS; ++c) any = any || !IsBlankLine(f[c]);
     if (!any) {
         ResetItems(&r);
         return true;
     }
-    const char* count = FieldOrEmpty(f, nf, CATLINE_ITEM_COUNT);
+    const char* count = FieldOrEmpty(f, nf, COL_ITEM_COUNT);
     int32_t n = 0;
     if (!ReadIntegerCell(count, &n) || n < 0 || n > 255)
-        return RefuseCell(out, LineFault::BadItemCount, CATLINE_ITEM_COUNT, count);
+        return RefuseCell(out, LineFault::BadItemCount, COL_ITEM_COUNT, count);
     r.item_count = static_cast<uint8_t>(n);
     for (size_t k = 0; k < ITEM_COUNT; ++k)
         if (!ReadItem(f, nf, k, out)) return false;
@@ -177,10 +173,10 @@ bool ParseRecordFields(char** f, size_t nf, Bounds bounds, RecordLine* out) {
     const bool console = bounds == Bounds::Console;
     for (const ParamSpec& p : PARAMS)
         if (!ReadParam(f, p, console ? p.cli_lo : p.lo, console ? p.cli_hi : p.hi, out)) return false;
-    const int metal = MetalOf(f[7]);
+    const int metal = MetalOf(f[COL_METAL]);
     if (metal < 0) {
         out->fault = LineFault::UnknownMetal;
-        out->column = 7;
+        out->column = COL_METAL;
         return false;
     }
     out->metal_index = static_cast<uint8_t>(metal);
@@ -205,11 +201,11 @@ LineFault ParseLoadLine(char* line, CableRecord* r) {
 }
 
 const char* ColumnLabel(size_t column, char* buf, size_t size) {
-    if (column < CATLINE_FIRST_ITEM)
-        std::snprintf(buf, size, "%s (столбец %zu)", COLUMN_TITLES[column], column + 1);
+    if (column < COL_FIRST_ITEM)
+        std::snprintf(buf, size, "%s (столбец %zu)", CAT_COLUMNS[column].title, column + 1);
     else if (column < CATLINE_COLUMNS)   // under the header's "000".."099"
         std::snprintf(buf, size, "%s коэффициента %03zu (столбец %zu)",
-                      (column - CATLINE_FIRST_ITEM) % 2 ? "значение" : "метка", (column - CATLINE_FIRST_ITEM) / 2,
+                      (column - COL_FIRST_ITEM) % 2 ? "значение" : "метка", (column - COL_FIRST_ITEM) / 2,
                       column + 1);
     else
         std::snprintf(buf, size, "столбец %zu", column + 1);

@@ -17,9 +17,7 @@
 // a coefficient cell that is not one.  What the rules change is said, line by line, in notes: a
 // value brought to a bound of its column, a name cut to 100 characters, a
 // character replaced by its look-alike.  The name keeps its bytes.
-// Columns, counted from 0: 0 the name, 1..6 the six parameters, 7 the
-// metal, 8 the twist, 9 the item count ("#"), then each item's label and
-// value.  The coefficient items (columns 9 on) never go to the instrument,
+// The columns are in catcolumns.h.  The coefficient items (the "#" on) never go to the instrument,
 // but they are the instrument's and are kept: a line that has them gives
 // them to its record (the "#" an integer 0-255, each pair a label of
 // CoefficientLabels, or "?N" as the writer writes an index past the
@@ -31,27 +29,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "catcolumns.h"
 #include "record.h"
 
 // Longest line the writers can produce: a 100-character name and 107
 // numbers of up to 47 characters each fit well within this.
 constexpr size_t CATLINE_MAX = 8192;
 
-// Columns of one record line: the ten columns and a hundred item pairs.
-constexpr size_t CATLINE_COLUMNS = 10 + 2 * ITEM_COUNT;
-// Column of the item count ("#") and of the first item's label.
-constexpr size_t CATLINE_ITEM_COUNT = 9;
-constexpr size_t CATLINE_FIRST_ITEM = 10;
-
 // Most fields a line is split into: the record's columns and one more for
 // a trailing separator (which may stand there only empty).
 constexpr size_t CATFILE_FIELDS = CATLINE_COLUMNS + 1;
 
-// Fields of a data line that the readers take: the name and eight values.
-constexpr size_t CATLINE_FIELDS_USED = 9;
-
-// The titles of the first ten columns (UTF-8), as the header holds them.
-extern const char* const COLUMN_TITLES[10];
+// Fields of a data line that the readers need: the name and eight values.
+constexpr size_t CATLINE_FIELDS_USED = COL_ITEM_COUNT;
 
 // Why a line is refused.
 enum class LineFault {

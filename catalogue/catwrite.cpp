@@ -39,14 +39,40 @@ bool AppendName(char* buf, size_t size, size_t* len, const char* name) {
     return ok && Append(buf, size, len, "\"");
 }
 
+// The parameter whose column is `c`.
+const ParamSpec& ParamOfColumn(CatColumn c) {
+    for (const ParamSpec& p : PARAMS)
+        if (p.column == c) return p;
+    return PARAMS[0];   // never: every number column has its parameter
+}
+
+// Appends the cell of column `c` (one of the ten before the items) of `r`.
+bool AppendCell(char* buf, size_t size, size_t* len, const CableRecord& r, CatColumn c, char separator) {
+    char text[NAME_SIZE];
+    switch (CAT_COLUMNS[c].kind) {
+    case ColumnKind::Name:
+        CopyText(text, sizeof text, r.name);
+        return AppendName(buf, size, len, text);
+    case ColumnKind::Number:
+        return AppendNumber(buf, size, len, r.*ParamOfColumn(c).field, separator);
+    case ColumnKind::Metal:
+        CopyText(text, METAL_SIZE, r.metal);
+        return Append(buf, size, len, text);
+    case ColumnKind::ItemCount:
+        std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(r.item_count));
+        return Append(buf, size, len, text);
+    }
+    return false;
+}
+
 }  // namespace
 
 size_t FormatHeader(char* buf, size_t size) {
     size_t len = 0;
     if (size) buf[0] = 0;
     char title[64];
-    for (const char* t : COLUMN_TITLES) {
-        Utf8ToCp1251(t, title, sizeof title);
+    for (const ColumnSpec& c : CAT_COLUMNS) {
+        Utf8ToCp1251(c.title, title, sizeof title);
         if (!Append(buf, size, &len, title) || !Append(buf, size, &len, "\t"))
             return 0;
     }
@@ -61,18 +87,10 @@ size_t FormatHeader(char* buf, size_t size) {
 size_t FormatRecordLine(char* buf, size_t size, const CableRecord& r, char separator) {
     size_t len = 0;
     if (size) buf[0] = 0;
-    char name[NAME_SIZE], metal[METAL_SIZE];
-    CopyText(name, sizeof name, r.name);
-    CopyText(metal, sizeof metal, r.metal);
-    const float before_metal[6] = {r.diameter, r.section, r.ku, r.r_per_km, r.rcu, r.ral};
-    bool ok = AppendName(buf, size, &len, name);
-    for (float v : before_metal)
-        ok = ok && Append(buf, size, &len, "\t") && AppendNumber(buf, size, &len, v, separator);
-    char count[8];
-    std::snprintf(count, sizeof count, "%u", static_cast<unsigned>(r.item_count));
-    ok = ok && Append(buf, size, &len, "\t") && Append(buf, size, &len, metal) &&
-         Append(buf, size, &len, "\t") && AppendNumber(buf, size, &len, r.twist, separator) &&
-         Append(buf, size, &len, "\t") && Append(buf, size, &len, count);
+    bool ok = true;
+    for (size_t c = 0; ok && c < COL_FIRST_ITEM; ++c)
+        ok = (c == 0 || Append(buf, size, &len, "\t")) &&
+             AppendCell(buf, size, &len, r, static_cast<CatColumn>(c), separator);
     char scratch[8];
     for (const CoefficientItem& it : r.items)
         ok = ok && Append(buf, size, &len, "\t") &&

@@ -84,20 +84,20 @@ constexpr ParamBound Bound(float value) { return {true, value, value}; }
 }  // namespace
 
 const ParamSpec PARAMS[PARAM_COUNT] = {
-    {&CableRecord::diameter, 1, Bound(DIAMETER_MIN), Bound(DIAMETER_MAX), Bound(DIAMETER_MIN),
+    {&CableRecord::diameter, COL_DIAMETER, Bound(DIAMETER_MIN), Bound(DIAMETER_MAX), Bound(DIAMETER_MIN),
      Bound(DIAMETER_MAX), "%5.2f", nullptr, 0.0, "от %7.2f до %7.2f"},
-    {&CableRecord::section, 2, Bound(SECTION_MIN_EXACT, SECTION_MIN),
+    {&CableRecord::section, COL_SECTION, Bound(SECTION_MIN_EXACT, SECTION_MIN),
      Bound(SECTION_MAX_EXACT, SECTION_MAX), Bound(SECTION_MIN_EXACT, SECTION_MIN),
      Bound(SECTION_MAX_EXACT, SECTION_MAX), "%7.3f", "%7.4f", 0.001, "от %7.4f до %7.3f"},
-    {&CableRecord::ku, 3, Bound(KU_MIN), Bound(KU_MAX), Bound(KU_MIN), Bound(KU_MAX), "%5.3f",
+    {&CableRecord::ku, COL_KU, Bound(KU_MIN), Bound(KU_MAX), Bound(KU_MIN), Bound(KU_MAX), "%5.3f",
      nullptr, 0.0, "от %7.3f до %7.3f"},
-    {&CableRecord::r_per_km, 4, Bound(RKM_MIN), Bound(RKM_MAX), Bound(0.00001f), Bound(RKM_MAX),
+    {&CableRecord::r_per_km, COL_RKM, Bound(RKM_MIN), Bound(RKM_MAX), Bound(0.00001f), Bound(RKM_MAX),
      "%8.4f", nullptr, 0.0, "от %7.5f до %7.4f"},
-    {&CableRecord::rcu, 5, Bound(RSPEC_MIN), Bound(RSPEC_MAX), NONE, Bound(RSPEC_MAX), "%7.5f",
+    {&CableRecord::rcu, COL_RCU, Bound(RSPEC_MIN), Bound(RSPEC_MAX), NONE, Bound(RSPEC_MAX), "%7.5f",
      nullptr, 0.0, "от %7.5f до %7.5f"},
-    {&CableRecord::ral, 6, Bound(RSPEC_MIN), Bound(RSPEC_MAX), NONE, Bound(RSPEC_MAX), "%7.5f",
+    {&CableRecord::ral, COL_RAL, Bound(RSPEC_MIN), Bound(RSPEC_MAX), NONE, Bound(RSPEC_MAX), "%7.5f",
      nullptr, 0.0, "от %7.5f до %7.5f"},
-    {&CableRecord::twist, 8, Bound(TWIST_MIN), Bound(TWIST_MAX), Bound(TWIST_MIN),
+    {&CableRecord::twist, COL_TWIST, Bound(TWIST_MIN), Bound(TWIST_MAX), Bound(TWIST_MIN),
      Bound(TWIST_MAX), "%5.3f", nullptr, 0.0, "от %7.3f до %7.3f"},
 };
 

@@ -23,10 +23,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "catcolumns.h"
+
 constexpr size_t NAME_SIZE = 101;     // 100 characters and a zero byte
 constexpr size_t NAME_CHARS = 100;
 constexpr size_t METAL_SIZE = 12;     // 11 characters and a zero byte
 constexpr size_t ITEM_COUNT = 100;
+static_assert(ITEM_COUNT == CATLINE_ITEMS, "a record line holds every item");
 constexpr size_t METAL_COUNT = 7;
 constexpr size_t LABEL_COUNT = 19;
 constexpr uint8_t LABEL_FREE = 18;
@@ -87,7 +90,7 @@ enum ParamId : size_t {
 
 struct ParamSpec {
     float CableRecord::*field;
-    size_t column;            // file column (0 is the name, 7 the metal)
+    CatColumn column;         // its column in the catalogue file
     ParamBound lo, hi;        // the window's loader and panel
     ParamBound cli_lo, cli_hi;  // the console's reader
     const char* format;       // the panel's display format

@@ -49,7 +49,7 @@ std::vector<std::string> RecordLines(uint32_t slot, const CableRecord& r, const 
     lines.push_back(Format("Запись %u: '%s' -> '%s'", slot + 1, ShownName(held.name).c_str(),
                            ShownName(written.name).c_str()));
     for (const CatDiffEntry& d : diffs) {
-        if (d.column == CATDIFF_NAME) continue;
+        if (d.column == COL_NAME) continue;
         lines.push_back("    " + ToUTF8(CatColumnTitle(d.column).c_str()) + ": " + ToUTF8(d.a.c_str()) + " -> " +
                         ToUTF8(d.b.c_str()));
     }

@@ -100,16 +100,16 @@ TEST(CatDiff, IdenticalFilesAndTheSameValuesWrittenDifferently) {
         int column;
         std::string text;
     } cases[] = {
-        {CATDIFF_NAME, Cp("Кабель 2") + std::string(92, ' ')},  // padded as sent
+        {COL_NAME, Cp("Кабель 2") + std::string(92, ' ')},  // padded as sent
         {1, "3.5"},                  // "%f" of the same value
         {1, "3,500000"},             // the decimal comma
         {2, "1.7671460"},            // more digits, same printed value
         {4, " 12.1"},                // a leading blank
-        {CATDIFF_METAL, "4"},        // the index the console sends
-        {CATDIFF_METAL, "+260"},     // low byte 4
-        {CATDIFF_METAL, std::string(30, '0') + "4"},
-        {CATDIFF_ITEM_COUNT, "02"},
-        {CATDIFF_FIRST_ITEM + 1, "0.5000001"},  // same as a 32-bit float
+        {COL_METAL, "4"},        // the index the console sends
+        {COL_METAL, "+260"},     // low byte 4
+        {COL_METAL, std::string(30, '0') + "4"},
+        {COL_ITEM_COUNT, "02"},
+        {static_cast<int>(COL_FIRST_ITEM) + 1, "0.5000001"},  // same as a 32-bit float
     };
     for (const Case& c : cases) {
         std::vector<std::string> b = lines;
@@ -140,8 +140,8 @@ TEST(CatDiff, EachColumnDifferingIsReportedAlone) {
         std::string b_text;   // field of record 2 in B
         std::string a_shown, b_shown;
     } cases[] = {
-        {CATDIFF_NAME, Cp("Кабель 22"), Cp("Кабель 2"), Cp("Кабель 22")},
-        {CATDIFF_NAME, Cp(" Кабель 2"), Cp("Кабель 2"), Cp(" Кабель 2")},
+        {COL_NAME, Cp("Кабель 22"), Cp("Кабель 2"), Cp("Кабель 22")},
+        {COL_NAME, Cp(" Кабель 2"), Cp("Кабель 2"), Cp(" Кабель 2")},
         {1, "3.500001", "3.500000", "3.500001"},
         {2, "1.7", "1.767146", "1.700000"},
         {3, "1,26", "1.250000", "1.260000"},
@@ -149,16 +149,16 @@ TEST(CatDiff, EachColumnDifferingIsReportedAlone) {
         {5, "0.0176", "0.017500", "0.017600"},
         {6, "", "0.028000", Cp("(пусто)")},   // an empty cell is no number
         {6, Cp("0,028 Ом"), "0.028000", Cp("0,028 Ом (не число)")},
-        {CATDIFF_METAL, Cp("медь"), Cp("алюминий"), Cp("медь")},
-        {CATDIFF_METAL, "0", Cp("алюминий"), "0"},
-        {CATDIFF_METAL, Cp("алюминий "), Cp("алюминий"), Cp("алюминий ")},
-        {CATDIFF_TWIST, "1.03", "1.020000", "1.030000"},
-        {CATDIFF_ITEM_COUNT, "3", "2", "3"},
-        {CATDIFF_FIRST_ITEM, "R_Lf_GOST:", "S_Lm:", "R_Lf_GOST:"},
-        {CATDIFF_FIRST_ITEM + 1, "-0.5", "0.500000", "-0.500000"},
-        {CATDIFF_FIRST_ITEM + 3, "2.2", "2.250000", "2.200000"},
-        {CATDIFF_COLUMNS - 2, "Lm_S:", "Free:", "Lm_S:"},
-        {CATDIFF_COLUMNS - 1, "7", "0.000000", "7.000000"},
+        {COL_METAL, Cp("медь"), Cp("алюминий"), Cp("медь")},
+        {COL_METAL, "0", Cp("алюминий"), "0"},
+        {COL_METAL, Cp("алюминий "), Cp("алюминий"), Cp("алюминий ")},
+        {COL_TWIST, "1.03", "1.020000", "1.030000"},
+        {COL_ITEM_COUNT, "3", "2", "3"},
+        {static_cast<int>(COL_FIRST_ITEM), "R_Lf_GOST:", "S_Lm:", "R_Lf_GOST:"},
+        {static_cast<int>(COL_FIRST_ITEM) + 1, "-0.5", "0.500000", "-0.500000"},
+        {static_cast<int>(COL_FIRST_ITEM) + 3, "2.2", "2.250000", "2.200000"},
+        {static_cast<int>(CATLINE_COLUMNS) - 2, "Lm_S:", "Free:", "Lm_S:"},
+        {static_cast<int>(CATLINE_COLUMNS) - 1, "7", "0.000000", "7.000000"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> b = lines;
@@ -181,20 +181,20 @@ TEST(CatDiff, AnEmptyFieldKeepsItsColumn) {
     // An empty name and an empty metal: only those columns differ, the
     // fields after them are not shifted onto their neighbours.
     std::vector<std::string> b = lines;
-    b[0] = WithField(b[0], CATDIFF_NAME, "");
-    b[1] = WithField(b[1], CATDIFF_METAL, "");
+    b[0] = WithField(b[0], COL_NAME, "");
+    b[1] = WithField(b[1], COL_METAL, "");
     CatDiffResult r = p.Diff(File(lines), File(b));
     ASSERT_EQ(r.entries.size(), 2u);
     EXPECT_EQ(r.entries[0].record, 1u);
-    EXPECT_EQ(r.entries[0].column, CATDIFF_NAME);
+    EXPECT_EQ(r.entries[0].column, COL_NAME);
     EXPECT_EQ(r.entries[0].b, "");
     EXPECT_EQ(r.entries[1].record, 2u);
-    EXPECT_EQ(r.entries[1].column, CATDIFF_METAL);
+    EXPECT_EQ(r.entries[1].column, COL_METAL);
     EXPECT_EQ(r.entries[1].b, "");
 
     // A line cut after the twist: the "#" and every item it lacks differ.
     std::vector<std::string> f = TabFields(lines[0]);
-    f.resize(CATDIFF_TWIST + 1);
+    f.resize(COL_TWIST + 1);
     b = lines;
     b[0] = TabJoin(f);
     r = p.Diff(File(lines), File(b));
@@ -203,9 +203,9 @@ TEST(CatDiff, AnEmptyFieldKeepsItsColumn) {
     // "#" 2 against an empty field, then every item's label and value
     // against an empty field, which is no number (not even zero).
     ASSERT_EQ(columns.size(), 1u + 200u);
-    EXPECT_EQ(columns[0], CATDIFF_ITEM_COUNT);
-    EXPECT_EQ(columns[1], CATDIFF_FIRST_ITEM);
-    EXPECT_EQ(columns.back(), CATDIFF_COLUMNS - 1);
+    EXPECT_EQ(columns[0], COL_ITEM_COUNT);
+    EXPECT_EQ(columns[1], static_cast<int>(COL_FIRST_ITEM));
+    EXPECT_EQ(columns.back(), static_cast<int>(CATLINE_COLUMNS) - 1);
 }
 
 TEST(CatDiff, DifferentRecordCounts) {
@@ -219,7 +219,7 @@ TEST(CatDiff, DifferentRecordCounts) {
     for (uint32_t i = 0; i < 2; ++i) {
         const CatDiffEntry& e = r.entries[i];
         EXPECT_EQ(e.record, 4 + i);
-        EXPECT_EQ(e.column, CATDIFF_NAME);
+        EXPECT_EQ(e.column, COL_NAME);
         EXPECT_TRUE(e.only_in_b);
         EXPECT_FALSE(e.only_in_a);
         EXPECT_EQ(e.b, Cp("Кабель " + std::to_string(4 + i)));
@@ -293,7 +293,7 @@ TEST(CatDiff, LongestUnicodeLineIsComparedWholeAndOneMoreIsRefused) {
         CatDiffResult r = p.Diff(unicode, File({cut}));
         EXPECT_EQ(r.status, CatDiffStatus::Different);
         ASSERT_EQ(r.entries.size(), 1u);
-        EXPECT_EQ(r.entries[0].column, CATDIFF_TWIST);
+        EXPECT_EQ(r.entries[0].column, COL_TWIST);
 
         r = p.Diff(UnicodeFileOf(CyrillicLineOf(CATLINE_MAX), utf16), File({cut}));
         EXPECT_EQ(r.status, CatDiffStatus::Unusable);
@@ -378,15 +378,15 @@ TEST(DiffWrittenFields, EachWrittenFieldAndNothingElse) {
         {"pad blanks", [](CableRecord* r) { std::strcat(r->name, "     "); }, -1},
         {"items", [](CableRecord* r) { r->item_count = 3; r->items[0] = {2, 0.5f}; }, -1},
         {"below the printed precision", [](CableRecord* r) { r->ral += 1e-7f; }, -1},
-        {"name", [](CableRecord* r) { r->name[0] = 'X'; }, CATDIFF_NAME},
+        {"name", [](CableRecord* r) { r->name[0] = 'X'; }, COL_NAME},
         {"diameter", [](CableRecord* r) { r->diameter += 1; }, 1},
         {"section", [](CableRecord* r) { r->section = 2; }, 2},
         {"ku", [](CableRecord* r) { r->ku = 3; }, 3},
         {"r_per_km", [](CableRecord* r) { r->r_per_km = 4; }, 4},
         {"rcu", [](CableRecord* r) { r->rcu = 0.5f; }, 5},
         {"ral", [](CableRecord* r) { r->ral = 0.25f; }, 6},
-        {"metal", [](CableRecord* r) { CopyText(r->metal, sizeof r->metal, MetalTable[4]); }, CATDIFF_METAL},
-        {"twist", [](CableRecord* r) { r->twist = 1.5f; }, CATDIFF_TWIST},
+        {"metal", [](CableRecord* r) { CopyText(r->metal, sizeof r->metal, MetalTable[4]); }, COL_METAL},
+        {"twist", [](CableRecord* r) { r->twist = 1.5f; }, COL_TWIST},
     };
     for (const Case& c : cases) {
         CableRecord stored = sent;
@@ -411,7 +411,7 @@ TEST(DiffWrittenFields, EachWrittenFieldAndNothingElse) {
     EXPECT_TRUE(out.empty());
     DiffWrittenFields(7, tab, cut, &out);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].column, CATDIFF_NAME);
+    EXPECT_EQ(out[0].column, COL_NAME);
     EXPECT_EQ(out[0].a, "a\tb");
     EXPECT_EQ(out[0].b, "a");
 }

@@ -24,8 +24,8 @@ constexpr int EXIT_UNUSABLE = static_cast<int>(CatDiffStatus::Unusable);
 // The title printed for a file column: the header's title, and for an
 // item the header's item number with "метка" or "значение".
 std::string Title(int column) {
-    if (column < CATDIFF_FIRST_ITEM) return Cp1251ToUtf8(CatColumnTitle(column));
-    int label_column = column - (column - CATDIFF_FIRST_ITEM) % 2;
+    if (column < static_cast<int>(COL_FIRST_ITEM)) return Cp1251ToUtf8(CatColumnTitle(column));
+    int label_column = column - (column - static_cast<int>(COL_FIRST_ITEM)) % 2;
     return Cp1251ToUtf8(CatColumnTitle(label_column)) +
            (column == label_column ? " метка" : " значение");
 }
