@@ -318,17 +318,43 @@ FileFault OpenCatalogueStream(CatalogueReader* r, FILE* f) {
     return ReadHeader(r);
 }
 
-FileFault OpenCatalogue(CatalogueReader* r, const char* path) {
-    FILE* f = FileOpen(path, "rb");
-    r->f = nullptr;
-    if (!f) return FileFault::CannotOpen;
-    // A device or a pipe has no end to count on: a line of /dev/zero never
-    // ends.  (A folder is left to the first read, which fails.)
+namespace {
+
+// A device or a pipe has no end to count on: a line of /dev/zero never
+// ends, and opening a pipe no one writes never returns.  (A folder is left
+// to the first read, which fails.)
+bool NotAFile(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); }
+
+// Opens `path` for reading, refusing a device or a pipe that its name
+// shows before it is opened, and one that only the open file shows after.
+FileFault OpenForReading(const char* path, FILE** f) {
     struct stat st;
-    if (fstat(fileno(f), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        std::fclose(f);
+    *f = nullptr;
+    if (stat(path, &st) == 0 && NotAFile(st)) return FileFault::NotAFile;
+    *f = FileOpen(path, "rb");
+    if (!*f) return CatalogueStopping() ? FileFault::Stopped : FileFault::CannotOpen;
+    if (fstat(fileno(*f), &st) == 0 && NotAFile(st)) {
+        std::fclose(*f);
+        *f = nullptr;
         return FileFault::NotAFile;
     }
+    return FileFault::NoFault;
+}
+
+}  // namespace
+
+FileFault CheckCatalogueFile(const char* path) {
+    FILE* f = nullptr;
+    const FileFault fault = OpenForReading(path, &f);
+    if (f) std::fclose(f);
+    return fault;
+}
+
+FileFault OpenCatalogue(CatalogueReader* r, const char* path) {
+    FILE* f = nullptr;
+    r->f = nullptr;
+    const FileFault opened = OpenForReading(path, &f);
+    if (opened != FileFault::NoFault) return opened;
     FileFault fault = OpenCatalogueStream(r, f);
     if (CatalogueStopping()) fault = FileFault::Stopped;   // whatever the header looked like when it was cut
     r->own_file = true;

@@ -97,8 +97,15 @@ enum class FileFault {
 // A reader on the heap: its line buffers are too large for the stack.
 std::unique_ptr<CatalogueReader> NewCatalogueReader();
 
-// Opens `path` and reads its header.  On a fault nothing is left open.
+// Opens `path` and reads its header.  On a fault nothing is left open.  A
+// device or a pipe is refused (NotAFile) before it is opened: opening a
+// pipe that no one writes would wait for ever.  An open that a stop
+// request cut is Stopped.
 FileFault OpenCatalogue(CatalogueReader* r, const char* path);
+// Whether `path` could be opened for reading, without reading it:
+// NoFault, CannotOpen (the system's reason in FileFailure), NotAFile or
+// Stopped, as OpenCatalogue says them.
+FileFault CheckCatalogueFile(const char* path);
 // The same for a file already open for reading in binary mode; the file is
 // not closed by the reader.
 FileFault OpenCatalogueStream(CatalogueReader* r, FILE* f);

@@ -32,7 +32,9 @@
 // the request is also appended to CONSOLE_LOG_FILE, in the current folder
 // beside the session's files, as UTF-8 with a byte-order mark when the
 // file is new, after a line with the date, the time and why, and the
-// run's summary line (ConsoleLogHeading).
+// run's summary line (ConsoleLogHeading).  A run that had already done its
+// part (ConsoleRunDone: it waits at its last key pause) was not stopped:
+// its log says so, with the run's exit status and its last words.
 #pragma once
 
 #include <cstdarg>
@@ -49,7 +51,8 @@ struct ConsoleStop {
     int number;          // the STOP_ number noted for it; 0: not a stop request
     bool console_gone;   // no console is left: what follows goes to the log
     bool waits;          // the handler waits (bounded) for the run to finish
-    const char* why;     // the log's words for it (UTF-8), or "" when not logged
+    const char* why;     // the log's words for it (UTF-8), or "" when not logged: what
+                         // went away; the log adds whether the run was stopped or done
 };
 // What the platform's stop request `request` does: a signal number on
 // POSIX systems, a console control event (CTRL_C_EVENT...) on Windows.
@@ -93,5 +96,10 @@ int ConsoleStopSignal();
 bool ConsoleGone();
 // The line (UTF-8, without its newline) that names the run in the log.
 void ConsoleLogHeading(const char* utf8);
+// Notes that the run has ended with exit status `status`, having said
+// `outcome` (UTF-8 lines: what it did and what it left).  A console that
+// goes away after this (at the last key pause) stops nothing: the log says
+// the run was done, with `outcome`.
+void ConsoleRunDone(int status, const char* outcome);
 // Writes `text` (UTF-8) converted as ConsolePrintf would, to standard error.
 void ConsoleError(const char* text);

@@ -57,7 +57,7 @@ ConsoleStop ConsoleStopOf(unsigned long request) {
     case SIGINT: return {STOP_INTERRUPT, false, false, ""};
     case SIGTERM: return {STOP_TERMINATE, false, false, ""};
     case SIGQUIT: return {STOP_QUIT, false, false, ""};
-    case SIGHUP: return {STOP_HANGUP, true, false, "терминал закрыт (SIGHUP), сеанс прерван"};
+    case SIGHUP: return {STOP_HANGUP, true, false, "терминал закрыт (SIGHUP)"};
     default: return {0, false, false, ""};
     }
 }

@@ -67,9 +67,9 @@ ConsoleStop ConsoleStopOf(unsigned long request) {
     switch (request) {
     case CTRL_C_EVENT: return {STOP_INTERRUPT, false, false, ""};
     case CTRL_BREAK_EVENT: return {STOP_TERMINATE, false, false, ""};
-    case CTRL_CLOSE_EVENT: return {STOP_HANGUP, true, true, "окно консоли закрыто, сеанс прерван"};
-    case CTRL_LOGOFF_EVENT: return {STOP_HANGUP, true, true, "пользователь выходит из системы, сеанс прерван"};
-    case CTRL_SHUTDOWN_EVENT: return {STOP_TERMINATE, true, true, "Windows завершает работу, сеанс прерван"};
+    case CTRL_CLOSE_EVENT: return {STOP_HANGUP, true, true, "окно консоли закрыто"};
+    case CTRL_LOGOFF_EVENT: return {STOP_HANGUP, true, true, "пользователь выходит из системы"};
+    case CTRL_SHUTDOWN_EVENT: return {STOP_TERMINATE, true, true, "Windows завершает работу"};
     default: return {0, false, false, ""};
     }
 }

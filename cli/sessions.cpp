@@ -56,22 +56,25 @@ void PrintNoAnswer() {
     ConsolePrintf("\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n");
 }
 
-// The counter of damaged frames and the frame's `bytes`, then the pause.
-void PrintBadFrame(const ConsoleRun& run, const Exchange& ex, const uint8_t* bytes) {
+// The counter of damaged frames and the frame's `bytes`, then our `note`
+// on it, then the pause.
+void PrintBadFrame(const ConsoleRun& run, const Exchange& ex, const uint8_t* bytes, const char* note = "") {
     ConsolePrintf("Bad_KC = %u ", run.Bad_KC);
     for (int32_t i = 0; i < ex.count; ++i) ConsolePrintf("0x%02X ", bytes[i]);
-    ConsolePrintf("\n");
+    ConsolePrintf("\n%s", note);
     ConsolePause();
 }
 
-// The report of a frame that failed the checksum check, with its bytes.
-void ReportDamaged(ConsoleRun& run, unsigned position, const Exchange& ex, const uint8_t* bytes) {
+// The report of a frame that failed the checksum check, with its bytes
+// and our `note`.
+void ReportDamaged(ConsoleRun& run, unsigned position, const Exchange& ex, const uint8_t* bytes,
+                   const char* note = "") {
     ++run.Bad_KC;
     ConsolePrintf("\nЗапись %03u - КС НЕ совпадают: КСp=0x%02X КСс= 0x%02X "
                   "получено в посылке %u байт\n",
                   position, ex.check.computed, ex.check.received,
                   static_cast<unsigned>(ex.count));
-    PrintBadFrame(run, ex, bytes);
+    PrintBadFrame(run, ex, bytes, note);
 }
 
 // Prints `n` bytes of which the first are `shown`, as " 0x.." each.
@@ -113,6 +116,16 @@ void ReportStrayRecord(ConsoleRun& run, int32_t record, uint32_t position, const
 const char WAIT_AND_REPEAT[] =
     "Подождите, пока он закончит (или выключите и включите прибор), и повторите сеанс Vistemar<-->ПК\n";
 const char STILL_SENDING[] = "Похоже, прибор еще передает данные прошлого сеанса.\n";
+
+// What to check when the line itself failed or damaged what it carried.
+const char CHECK_LINE[] = "Проверьте кабель и USB-разъем и что прибор в режиме \"Связь с ПЭВМ\", "
+                          "и повторите сеанс Vistemar<-->ПК";
+
+// Reports, in our words beside the system's reason, the port that failed
+// (`e`) during a session.
+void ReportPortLost(const RunParams& p, const TTYException& e) {
+    ConsolePrintf("\nСвязь с прибором прервана: порт %s отказал (%s: %s)\n%s\n", p.port, e.op, e.reason, CHECK_LINE);
+}
 
 // The bytes of an earlier session that the handshake threw away.
 void ReportDiscarded(const LineSettle& settle) {
@@ -161,6 +174,9 @@ int Identify(ConsoleRun& run) {
     }
     ConsolePrintf("КС НЕ совпадают: КСp=0x%02X КСс= 0x%02X \n", failed.check.computed,
                   failed.check.received);
+    ConsolePrintf("%s поврежден: связь с прибором не установлена, в приборе и в файлах ничего не изменено.\n"
+                  "%s\n",
+                  step, CHECK_LINE);
     return EXIT_HANDSHAKE;
 }
 
@@ -191,26 +207,135 @@ void ReportFileFailure(const OutputFile& out) {
     ConsoleError(line);
 }
 
-// Reports a read that stopped early: the old file untouched, what arrived
-// kept where `out` says (the partial name, unless that rename failed too).
-void ReportKept(const OutputFile& out) {
-    ReportFileFailure(out);
-    ConsolePrintf("\nСеанс не завершен: файл '%s' оставлен без изменений\n"
-                  "Принятые записи (%u) сохранены в файле '%s'\n",
-                  out.name, out.records, out.kept);
+// Prints `text`, one of the run's last words, and keeps it for the log of
+// a console that goes away once the run is done (ConsoleRunDone).
+void SayOutcome(ConsoleRun& run, const char* text) {
+    ConsolePrintf("%s", text);
+    const size_t have = std::strlen(run.outcome);
+    std::snprintf(run.outcome + have, sizeof run.outcome - have, "%s", text);
+}
+
+// The records of the first `count` positions of a session from record
+// `num` that are marked damaged (a read: still damaged after their second
+// read; a write: their reply was), as "1, 3", into `buf`; returns how many.
+unsigned DamagedList(const ConsoleRun& run, int32_t num, unsigned count, char* buf, size_t size) {
+    unsigned n = 0;
+    size_t used = 0;
+    buf[0] = '\0';
+    for (unsigned position = 0; position < count; ++position) {
+        if (!run.damaged[position]) continue;
+        if (used < size)
+            used += static_cast<size_t>(std::snprintf(buf + used, size - used, "%s%d", n ? ", " : "",
+                                                      num + static_cast<int32_t>(position)));
+        ++n;
+    }
+    return n;
+}
+
+// How a read ended that did not put its file in place.
+enum class ReadEnd {
+    NotStarted,      // its own file could not be made: nothing was asked
+    Stopped,         // it stopped early
+    StillDamaged,    // it ran to its end, a record still damaged after its second read
+    NotPutInPlace    // it ran to its end, but writing or putting the file in place failed
+};
+
+// What became of the file a read would have replaced: `was` when it is
+// there, else "не создан" (a folder that never had one).
+const char* OldFile(const OutputFile& out, const char* was) { return FileExists(out.name) ? was : "не создан"; }
+
+// The first line of the report of a read that ended `end`, into `buf`.
+void KeptHead(const OutputFile& out, ReadEnd end, char* buf, size_t size) {
+    char why[512];
+    switch (end) {
+    case ReadEnd::NotStarted:
+        std::snprintf(buf, size, "\nЧтение не начато: из прибора ничего не прочитано, файл '%s' %s\n", out.name,
+                      OldFile(out, "оставлен без изменений"));
+        return;
+    case ReadEnd::Stopped:
+        std::snprintf(buf, size, "\nСеанс не завершен: файл '%s' %s\n", out.name,
+                      OldFile(out, "оставлен без изменений"));
+        return;
+    case ReadEnd::StillDamaged:
+        std::snprintf(buf, size, "\nСеанс завершен, но файл '%s' %s: в принятых записях есть запись с ошибкой КС\n",
+                      out.name, OldFile(out, "не заменен"));
+        return;
+    case ReadEnd::NotPutInPlace:
+        std::snprintf(buf, size, "\nСеанс завершен, но файл '%s' %s: %s\n", out.name, OldFile(out, "не заменен"),
+                      OutputFailureText(out, why, sizeof why));
+        return;
+    }
+}
+
+// What to do after a read that could not write its file.
+const char FIX_AND_READ_AGAIN[] =
+    "Устраните причину (место на диске, права на папку, файл открыт в другой программе) и повторите чтение\n";
+
+// Reports a read that did not put its file in place (`end`): the old file
+// untouched, what arrived kept where `out` says (the partial name, unless
+// that rename failed too), and what to do next.
+void ReportKept(ConsoleRun& run, ReadEnd end) {
+    const OutputFile& out = run.out;
+    if (end != ReadEnd::NotStarted) ReportFileFailure(out);
+    char text[1024];
+    KeptHead(out, end, text, sizeof text);
+    const size_t n = std::strlen(text);
+    if (end == ReadEnd::NotStarted)
+        std::snprintf(text + n, sizeof text - n, "%s", FIX_AND_READ_AGAIN);
+    else if (out.records == 0)
+        std::snprintf(text + n, sizeof text - n, "Ни одна запись не принята: в файле '%s' только строка заголовка\n",
+                      out.kept);
+    else
+        std::snprintf(text + n, sizeof text - n, "Принятые записи (%u) сохранены в файле '%s'\n", out.records,
+                      out.kept);
+    SayOutcome(run, text);
+    if (end == ReadEnd::NotPutInPlace) SayOutcome(run, FIX_AND_READ_AGAIN);
+}
+
+// How to learn whether records of a write that no reply confirmed were
+// written.
+const char CHECK_UNCONFIRMED[] =
+    "Проверьте: прочитайте %s из прибора (R:%d:%d) и сравните с тем, что записывали, программой "
+    "vist_diff - или запишите %s еще раз\n";
+
+// Reports the records of a write (from record `num`, `taken` positions)
+// whose reply came damaged: a damaged reply confirms nothing, so each may
+// or may not have been stored; and how to check them.
+void ReportDamagedWrites(ConsoleRun& run, int32_t num, uint32_t taken) {
+    char list[3000];
+    const unsigned n = DamagedList(run, num, taken, list, sizeof list);
+    if (n == 0) return;
+    int32_t first = 0, last = 0;
+    for (uint32_t position = 0; position < taken; ++position)
+        if (run.damaged[position]) {
+            if (!first) first = num + static_cast<int32_t>(position);
+            last = num + static_cast<int32_t>(position);
+        }
+    char text[3500];
+    const char* could = n == 1 ? "могла" : "могли";
+    std::snprintf(text, sizeof text, "Ответ прибора поврежден - %s %s %s быть %s в прибор, а %s и нет\n",
+                  n == 1 ? "запись" : "записи", list, could, n == 1 ? "записана" : "записаны", could);
+    const size_t at = std::strlen(text);
+    std::snprintf(text + at, sizeof text - at, CHECK_UNCONFIRMED, n == 1 ? "ее" : "их", first, last - first + 1,
+                  n == 1 ? "ее" : "их");
+    SayOutcome(run, text);
 }
 
 // Reports a write that stopped early: how many records the instrument
 // confirmed, and the record whose reply never came, or came `cut` (-1:
-// none); the write's first record is `num`.
-void ReportUnconfirmed(unsigned confirmed, int32_t num, int32_t pending, bool cut = false) {
-    ConsolePrintf("\nПрибор подтвердил записей: %u\n", confirmed);
+// none), with how to check it; the write's first record is `num`.
+void ReportUnconfirmed(ConsoleRun& run, unsigned confirmed, int32_t num, int32_t pending, bool cut = false) {
+    char text[1024];
+    std::snprintf(text, sizeof text, "\nПрибор подтвердил записей: %u\n", confirmed);
+    SayOutcome(run, text);
     char what[64];
-    if (pending > 0)
-        ConsolePrintf("%s: ответ %s - она могла быть записана в прибор, "
-                      "а могла и нет\n",
-                      RecordFrame(what, sizeof what, pending, static_cast<uint32_t>(pending - num)),
-                      cut ? "получен не целиком" : "не получен");
+    if (pending <= 0) return;
+    std::snprintf(text, sizeof text, "%s: ответ %s - она могла быть записана в прибор, а могла и нет\n",
+                  RecordFrame(what, sizeof what, pending, static_cast<uint32_t>(pending - num)),
+                  cut ? "получен не целиком" : "не получен");
+    SayOutcome(run, text);
+    std::snprintf(text, sizeof text, CHECK_UNCONFIRMED, "ее", pending, 1, "ее");
+    SayOutcome(run, text);
 }
 
 // Reports a line of the write session that is not sent; its record
@@ -233,6 +358,27 @@ void ReportRefusedFile(const char* name, FileFault fault) {
     ConsolePrintf("\nФайл '%s': %s - ничего не передано\n", name, FileFaultText(fault));
     if (fault == FileFault::UnknownShape)
         ConsolePrintf("Если файл сохранен в электронной таблице, %s\n", SAVE_AS_TAB_TEXT);
+}
+
+// Ends a write whose file `name` is refused (`fault`) before anything is
+// sent: what and why, then the pause.  Returns the exit status.
+int RefuseWriteFile(const char* name, FileFault fault) {
+    if (fault == FileFault::Stopped) {
+        PrintStopped();
+        return StopStatus();
+    }
+    if (fault == FileFault::CannotOpen) {
+        ConsolePrintf(FILE_MESSAGE, name);
+        ConsolePrintf("Файл '%s': открыть для чтения не удалось: %s - ничего не передано\n"
+                      "Положите файл '%s' в текущую папку (или дайте право читать его) и повторите запись\n",
+                      name, FileFailure(), name);
+    } else {
+        // An empty file, or a header alone, holds no record: a save that
+        // went wrong, never a write of nothing.
+        ReportRefusedFile(name, fault);
+    }
+    ConsolePause();
+    return EXIT_FILE;
 }
 
 // The usage text, then where the user's guide is.
@@ -278,8 +424,12 @@ public:
         ReportStrayRecord(run_, record, first_position_ + position, ex);
     }
     void NoAnswer(uint32_t, int32_t) override { PrintNoAnswer(); }
-    bool Damaged(uint32_t position, int32_t, const Exchange& ex, const uint8_t* bytes) override {
-        ReportDamaged(run_, first_position_ + position, ex, bytes);
+    bool Damaged(uint32_t position, int32_t record, const Exchange& ex, const uint8_t* bytes) override {
+        char note[160] = "", what[64];
+        if (!reading_)   // a damaged reply confirms nothing
+            std::snprintf(note, sizeof note, "%s: ответ поврежден - она могла быть записана в прибор, а могла и нет\n",
+                          RecordFrame(what, sizeof what, record, first_position_ + position));
+        ReportDamaged(run_, first_position_ + position, ex, bytes, note);
         if (damaged_) damaged_[position] = 1;
         return true;
     }
@@ -391,16 +541,21 @@ bool WriteReadAnew(ConsoleRun& run, unsigned count) {
     return ok;
 }
 
-// Names the records that stayed damaged after their second read.
-void ReportStillDamaged(const ConsoleRun& run, int32_t num, unsigned count) {
-    ConsolePrintf("\nЗаписи с ошибкой КС и после повторного чтения:");
-    const char* sep = " ";
-    for (unsigned position = 0; position < count; ++position)
-        if (run.damaged[position]) {
-            ConsolePrintf("%s%d", sep, num + static_cast<int32_t>(position));
-            sep = ", ";
-        }
-    ConsolePrintf("\n");
+// Reports a read that ran to its end with records still damaged after
+// their second read: which, where their damaged copies are, what to do.
+void ReportStillDamaged(ConsoleRun& run, int32_t num, unsigned count) {
+    char list[3000];
+    const unsigned n = DamagedList(run, num, count, list, sizeof list);
+    ConsolePrintf("\nЗаписи с ошибкой КС и после повторного чтения: %s\n", list);
+    FinishOutput(&run.out, false);
+    ReportKept(run, ReadEnd::StillDamaged);
+    char text[3500];
+    std::snprintf(text, sizeof text,
+                  "%s %s в файле '%s' - %s, как %s\n"
+                  "Повторите чтение; если ошибка повторится, проверьте кабель и USB-разъем\n",
+                  n == 1 ? "Запись" : "Записи", list, run.out.kept,
+                  n == 1 ? "поврежденная копия" : "поврежденные копии", n == 1 ? "она пришла" : "они пришли");
+    SayOutcome(run, text);
 }
 
 // The pass over `count` records and the second reads of the damaged ones.
@@ -424,8 +579,9 @@ int ReadSession(ConsoleRun& run) {
     const RunParams& p = run.params;
     OutputFile& out = run.out;
     if (!OpenOutput(&out, p.file, p.separator)) {
+        ReportFileFailure(out);   // the step that failed and the system's reason come first
         ConsolePrintf(FILE_MESSAGE, p.file);
-        ReportFileFailure(out);
+        ReportKept(run, ReadEnd::NotStarted);
         ConsolePause();
         return EXIT_FILE;
     }
@@ -436,28 +592,35 @@ int ReadSession(ConsoleRun& run) {
         ConsolePrintf("\nЧитаю записи из прибора. Записей: %u , начиная с номера: %u.\n", count,
                       static_cast<unsigned>(p.num));
         status = ReadPasses(run, count);
-    } catch (const TTYException&) {
+    } catch (const TTYException& e) {
+        ReportPortLost(p, e);
         FinishOutput(&out, false);
-        ReportKept(out);
+        ReportKept(run, ReadEnd::Stopped);
         throw;
     }
-    if (status < 0 && run.Read_Again > 0 && !WriteReadAnew(run, count)) status = EXIT_FILE;
+    if (status < 0 && run.Read_Again > 0 && !WriteReadAnew(run, count)) {
+        FinishOutput(&out, false);
+        ReportKept(run, ReadEnd::NotPutInPlace);
+        return EXIT_FILE;
+    }
     if (status >= 0) {
         FinishOutput(&out, false);
-        ReportKept(out);
+        ReportKept(run, ReadEnd::Stopped);
         return status;
     }
     if (DamagedLeft(run)) {
         ReportStillDamaged(run, p.num, count);
-        FinishOutput(&out, false);
-        ReportKept(out);
         return EXIT_BAD_FRAMES;
     }
-    ConsolePrintf("\nПрочитано из прибора %u записей\n", count);
+    char text[512];
+    std::snprintf(text, sizeof text, "\nПрочитано из прибора %u записей\n", count);
+    SayOutcome(run, text);
     if (FinishOutput(&out, true) != OutputEnd::InPlace) {
-        ReportKept(out);
+        ReportKept(run, ReadEnd::NotPutInPlace);
         return EXIT_FILE;
     }
+    std::snprintf(text, sizeof text, "Записи сохранены в файле '%s'\n", out.name);
+    SayOutcome(run, text);
     return FinalStatus(run, EXIT_OK);
 }
 
@@ -555,33 +718,21 @@ int WriteSession(ConsoleRun& run) {
     const RunParams& p = run.params;
     CatalogueReader& in = run.in;
     const FileFault fault = OpenCatalogue(&in, p.file);
-    if (fault == FileFault::Stopped) {
-        PrintStopped();
-        return StopStatus();
-    }
-    if (fault == FileFault::CannotOpen) {
-        ConsolePrintf(FILE_MESSAGE, p.file);
-        ConsolePause();
-        return EXIT_FILE;
-    }
-    // An empty file, or a header alone, holds no record: a save that went
-    // wrong, never a write of nothing.
-    if (fault != FileFault::NoFault) {
-        ReportRefusedFile(p.file, fault);
-        ConsolePause();
-        return EXIT_FILE;
-    }
+    if (fault != FileFault::NoFault) return RefuseWriteFile(p.file, fault);
     ConsolePrintf("\nПишу записи в прибор. Записей: %u , начиная с номера: %u.\n",
                   static_cast<unsigned>(p.count), static_cast<unsigned>(p.num));
     FileSource source(&in, p.num);
-    ConsoleView view(run, false);
+    std::memset(run.damaged, 0, sizeof run.damaged);
+    ConsoleView view(run, false, run.damaged);
     TransferTally tally;
     try {
         WriteRecords(PortOf(run), static_cast<uint32_t>(p.count), source, view, &tally);
-    } catch (const TTYException&) {
+    } catch (const TTYException& e) {
+        ReportPortLost(p, e);
         CloseCatalogue(&in);
         source.EndBlankRun();
-        ReportUnconfirmed(tally.confirmed, p.num, tally.pending);
+        ReportUnconfirmed(run, tally.confirmed, p.num, tally.pending);
+        ReportDamagedWrites(run, p.num, tally.taken);
         throw;
     }
     // A stop signal while the file was read ends its reading early: the
@@ -594,10 +745,15 @@ int WriteSession(ConsoleRun& run) {
     source.EndBlankRun();
     const int status = EarlyStatus(tally);
     if (status >= 0) {
-        ReportUnconfirmed(tally.confirmed, p.num, tally.pending, tally.end == TransferEnd::OutOfStep);
+        ReportUnconfirmed(run, tally.confirmed, p.num, tally.pending, tally.end == TransferEnd::OutOfStep);
+        ReportDamagedWrites(run, p.num, tally.taken);
         return status;
     }
-    ConsolePrintf("\nЗаписано в прибор %u записей\n", tally.answered);
+    // A damaged reply confirms nothing: the count is of replies that checked out.
+    char done[128];
+    std::snprintf(done, sizeof done, "\nЗаписано в прибор %u записей\n", tally.confirmed);
+    SayOutcome(run, done);
+    ReportDamagedWrites(run, p.num, tally.taken);
     if (read_failed) return EXIT_FILE;
     return FinalStatus(run, source.Skipped() || left_out ? EXIT_SKIPPED_LINES : EXIT_OK);
 }
@@ -640,6 +796,13 @@ int RunTool(ConsoleRun& run, int argc, const char* const* argv, ConsoleLocale lo
                       "количество %d уменьшено до %d\n",
                       p.num, RECORD_LAST, p.count, p.asked_count, p.count);
     if (p.port_absent) return ReportAbsentPort(p, args.why);
+    // A write's file that cannot be opened is said before the line is
+    // opened: the instrument is not kept waiting for nothing.
+    if (p.mode == 'W') {
+        const FileFault fault = CheckCatalogueFile(p.file);
+        if (fault == FileFault::CannotOpen || fault == FileFault::NotAFile || fault == FileFault::Stopped)
+            return RefuseWriteFile(p.file, fault);
+    }
     int status;
     try {
         run.port.Connect(p.device, 115200, TTY_QUEUE_CLI);
@@ -659,6 +822,7 @@ int RunTool(ConsoleRun& run, int argc, const char* const* argv, ConsoleLocale lo
         ConsoleError(text);
         return EXIT_PORT;
     }
+    ConsoleRunDone(status, run.outcome);
     const Clock end = Now();
     ConsolePrintf("Время начала работы %02u:%02u:%02u\n", start.h, start.m, start.s);
     ConsolePrintf("Время завершения    %02u:%02u:%02u\n", end.h, end.m, end.s);

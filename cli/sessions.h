@@ -28,10 +28,11 @@
 //
 // All a run holds is in one ConsoleRun: the port, its fixed receive and
 // send buffers, the counters the exit status is drawn from, the arguments
-// and the session's file.  main keeps one for the whole run and hands it
-// down.  Only the console's own state (the stop request its handlers note,
-// the log's heading) lives apart, in console_*.cpp, where the handlers
-// reach it.
+// and the session's file, and the run's last words (what it did and
+// left, printed at its end and handed to ConsoleRunDone before the last
+// pause).  main keeps one for the whole run and hands it down.  Only the
+// console's own state (the stop request its handlers note, the log's
+// heading) lives apart, in console_*.cpp, where the handlers reach it.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,9 @@ struct ConsoleRun {
     // damaged (1) and are to be read again.
     CableRecord received[CATALOGUE_SLOTS];
     uint8_t damaged[CATALOGUE_SLOTS] = {};
+    // The run's last words (UTF-8): what it did and what it left, kept for
+    // the log of a console that goes away once the run is done.
+    char outcome[1024] = {};
 };
 
 // Runs the read session on the open `run.port`.  Returns an ExitStatus.

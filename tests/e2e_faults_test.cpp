@@ -112,10 +112,26 @@ struct FaultCase {
 
 const char NO_ANSWER[] = "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n";
 
-// A read of five records that stopped early with `kept` of them received.
-std::string KeptReport(int kept) {
-    return "\nСеанс не завершен: файл 'From_Vistemar.txt' оставлен без изменений\n"
-           "Принятые записи (" + std::to_string(kept) + ") сохранены в файле 'From_Vistemar.partial.txt'\n";
+// What a read that did not put its file in place says of the partial
+// file, with `kept` records received.
+std::string KeptRecords(int kept) {
+    if (kept == 0) return "Ни одна запись не принята: в файле 'From_Vistemar.partial.txt' только строка заголовка\n";
+    return "Принятые записи (" + std::to_string(kept) + ") сохранены в файле 'From_Vistemar.partial.txt'\n";
+}
+
+// A read of five records that stopped early with `kept` of them received,
+// in a folder that held a From_Vistemar.txt (`had`) or none.
+std::string KeptReport(int kept, bool had = true) {
+    return std::string("\nСеанс не завершен: файл 'From_Vistemar.txt' ") +
+           (had ? "оставлен без изменений" : "не создан") + "\n" + KeptRecords(kept);
+}
+
+// What the console adds to the fixed report of a damaged handshake reply
+// of the step `step`: the connection not made, nothing changed, what to check.
+std::string HandshakeDamaged(const std::string& step) {
+    return step + " поврежден: связь с прибором не установлена, в приборе и в файлах ничего не изменено.\n"
+                  "Проверьте кабель и USB-разъем и что прибор в режиме \"Связь с ПЭВМ\", и повторите сеанс "
+                  "Vistemar<-->ПК\n";
 }
 
 // The whole report of a handshake reply `frame` of `n` bytes whose checksum
@@ -124,7 +140,7 @@ std::string DamagedReplyReport(const uint8_t* frame, size_t n) {
     char text[128];
     std::snprintf(text, sizeof text, "Файл: From_Vistemar.txt\nКС НЕ совпадают: КСp=0x%02X КСс= 0x%02X \n",
                   frame[n - 1], frame[n - 1] ^ SIM_CHECKSUM_DAMAGE);
-    return Cp(text);
+    return Cp(text + HandshakeDamaged("Ответ с номером прибора"));
 }
 
 std::string DamagedIdentReport() {
@@ -149,8 +165,11 @@ const char UNCERTAIN_12[] = "\nПрибор подтвердил записей:
 std::vector<FaultCase> FaultCases() {
     return {
         // A damaged handshake reply ends the run at once, with nothing after the report.
+        // Beside the fixed report, our words: no connection, nothing changed,
+        // what to check.
         FaultCase{"bad open reply", {"--bad-open-reply"}, 0, "R", 5}
-            .Has({"КС НЕ совпадают: КСp=0x"}).Lacks({"Время", "Читаю"}).Ends(" \n"),
+            .Has({"КС НЕ совпадают: КСp=0x"}).Lacks({"Время", "Читаю"})
+            .Ends(Cp(" \n" + HandshakeDamaged("Ответ на открывающий кадр"))),
         FaultCase{"bad ident reply", {"--bad-ident-reply"}, 0, "R", 5}
             .Lacks({"Время", "Читаю"}).Ends(DamagedIdentReport()),
         // No identification reply is no answer, not a damaged reply.
@@ -164,7 +183,11 @@ std::vector<FaultCase> FaultCases() {
         FaultCase{"instrument goes silent", {"--silent-from", "2"}, 0, "R:1:5", 3}
             .Has({NO_ANSWER, KeptReport(2)}).File(KEPT).Partial(2),
         FaultCase{"port goes away", {"--hangup-at", "2"}, 0, "R:1:5", 2}
-            .Has({KeptReport(2)}).File(KEPT).Partial(2),
+            .Has({"\nСвязь с прибором прервана: порт ", "\nПроверьте кабель и USB-разъем", KeptReport(2)})
+            .File(KEPT).Partial(2),
+        // A folder that had no file: none is made, and none is said to be kept.
+        FaultCase{"port goes away, no earlier file", {"--hangup-at", "2"}, 0, "R:1:5", 2}
+            .Has({KeptReport(2, false)}).Lacks({"оставлен без изменений"}).Partial(2),
         FaultCase{"silent after the handshake", {"--silent-from", "0"}, 0, "R:1:5", 3}
             .Has({NO_ANSWER, KeptReport(0)}).File(KEPT).Partial(0),
         // A reply that checks out but is not a whole record frame is never
@@ -230,10 +253,23 @@ std::vector<FaultCase> FaultCases() {
                   "\nЗапись 3 (кадр 002): читаю повторно .\nЗапись 3 (кадр 002) прочитана повторно: КС совпадают\n",
                   "\nПрочитано из прибора 5 записей\n"})
             .File(5).Partial(NONE).Frames(10, 10),
+        // The session ran to its end: it says so, why the file was not
+        // replaced, which record's copy in the partial file is the damaged
+        // one, and what to do.
         FaultCase{"damaged again when read again", {"--bad-record", "0"}, 0, "R:1:5", 6}
             .Has({"\nЗапись 000 - КС НЕ совпадают", "Bad_KC = 2 ",
-                  "\nЗаписи с ошибкой КС и после повторного чтения: 1\n", KeptReport(5)})
-            .Lacks({"Прочитано из прибора", "прочитана повторно"}).File(KEPT).Partial(5).Frames(10, 10),
+                  "\nЗаписи с ошибкой КС и после повторного чтения: 1\n"
+                  "\nСеанс завершен, но файл 'From_Vistemar.txt' не заменен: в принятых записях есть запись с "
+                  "ошибкой КС\n" + KeptRecords(5) +
+                  "Запись 1 в файле 'From_Vistemar.partial.txt' - поврежденная копия, как она пришла\n"
+                  "Повторите чтение; если ошибка повторится, проверьте кабель и USB-разъем\n"})
+            .Lacks({"Прочитано из прибора", "прочитана повторно", "Сеанс не завершен"})
+            .File(KEPT).Partial(5).Frames(10, 10),
+        FaultCase{"damaged again when read again, no earlier file", {"--bad-record", "0"}, 0, "R:1:5", 6}
+            .Has({"\nСеанс завершен, но файл 'From_Vistemar.txt' не создан: в принятых записях есть запись с "
+                  "ошибкой КС\n" + KeptRecords(5) +
+                  "Запись 1 в файле 'From_Vistemar.partial.txt' - поврежденная копия, как она пришла\n"})
+            .Partial(5),
         // So do writes.
         FaultCase{"write, length +5", {"--length-off", "5", "--count", "3"}, 3, "W", 0}
             .Has({"...\nЗаписано в прибор 3 записей\n"}).Frames(5, 5).SavedNames(3),
@@ -282,10 +318,17 @@ std::vector<FaultCase> FaultCases() {
         FaultCase{"stray after a write reply", {"--extra-after", "1:4", "--extra-gap", "20", "--count", "4"}, 3,
                   "W", 8}
             .Stray(4).Has({"0x23 0x23 0x1B 0xFF"}).Lacks({"КС НЕ совпадают"}),
-        // A damaged write reply is reported and the next line follows; nothing is sent twice.
-        FaultCase{"damaged write reply", {"--bad-write-reply", "1", "--count", "3"}, 3, "W", 6}
-            .Has({"\nЗапись 001 - КС НЕ совпадают: КСp=0x", "Bad_KC = 1 0x23 ", "Записано в прибор 3 записей"})
-            .Frames(5, 5),
+        // A damaged write reply is reported and the next line follows;
+        // nothing is sent twice.  It confirms nothing: the record is named
+        // as uncertain, by its number, and left out of the count, with how
+        // to check it.
+        FaultCase{"damaged write reply", {"--bad-write-reply", "1", "--count", "3"}, 3, "W:5", 6}
+            .Has({"\nЗапись 001 - КС НЕ совпадают: КСp=0x", "Bad_KC = 1 0x23 ",
+                  "\nЗапись 6 (кадр 001): ответ поврежден - она могла быть записана в прибор, а могла и нет\n",
+                  "\nЗаписано в прибор 2 записей\nОтвет прибора поврежден - запись 6 могла быть записана в прибор, "
+                  "а могла и нет\nПроверьте: прочитайте ее из прибора (R:6:1) и сравните с тем, что записывали, "
+                  "программой vist_diff - или запишите ее еще раз\n"})
+            .Lacks({"Записано в прибор 3"}).Frames(5, 5),
         // A write that stops early says how many records the instrument
         // confirmed and which record may or may not have been stored.
         FaultCase{"write, instrument goes silent", {"--silent-from", "2"}, 5, "W:10:5", 3}
@@ -295,7 +338,8 @@ std::vector<FaultCase> FaultCases() {
         // Only replies that checked out count as confirmed.
         FaultCase{"write, damaged reply, then silence", {"--bad-write-reply", "1", "--silent-from", "2"}, 3, "W", 3}
             .Has({"\nПрибор подтвердил записей: 1\nЗапись 3 (кадр 002): ответ не получен - она могла быть записана в "
-                  "прибор, а могла и нет\n"}),
+                  "прибор, а могла и нет\nПроверьте: прочитайте ее из прибора (R:3:1)",
+                  "\nОтвет прибора поврежден - запись 2 могла быть записана в прибор, а могла и нет\n"}),
         FaultCase{"write, silent instrument", {"--silent-from", "1"}, 3, "W", 3}.Has({".\nНет ответа от прибора\n"}),
         // Several outcomes in one run: the status of the first in the order
         // an early end (9), damaged frames (6), lines not sent (7), stray
@@ -306,7 +350,7 @@ std::vector<FaultCase> FaultCases() {
             .File(KEPT).Partial(3),
         FaultCase{"write, a damaged reply and a skipped line", {"--bad-write-reply", "0", "--count", "3"}, 0, "W", 6}
             .Writes(FileWithASkippedLine())
-            .Has({"Bad_KC = 1 ", "\nСтрока 3: меньше девяти полей", "Записано в прибор 2 записей"}),
+            .Has({"Bad_KC = 1 ", "\nСтрока 3: меньше девяти полей", "Записано в прибор 1 записей"}),
         FaultCase{"write, stray bytes and a skipped line", {"--extra-after", "0:4", "--extra-gap", "20",
                   "--count", "3"}, 0, "W", 7}
             .Writes(FileWithASkippedLine())

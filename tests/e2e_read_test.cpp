@@ -40,7 +40,8 @@ TEST(Read, RecordsReachTheFileByteForByte) {
     EXPECT_EQ(sim.Frames(want.size()), want);
     EXPECT_TRUE(Has(r.out, "\nУстановлена связь с прибором VISTEMAR № 01234\nВерсия прошивки 2.015\n\n"
                            "\nЧитаю записи из прибора. Записей: 3 , начиная с номера: 300.\n"
-                           "...\nПрочитано из прибора 3 записей\nВремя начала работы "));
+                           "...\nПрочитано из прибора 3 записей\nЗаписи сохранены в файле 'From_Vistemar.txt'\n"
+                           "Время начала работы "));
     EXPECT_TRUE(Has(r.out, "\nВремя завершения    "));
 }
 
@@ -197,6 +198,36 @@ TEST(Read, StopSignalDuringAPauseRestoresTheTerminal) {
     close(master);
 }
 
+// The terminal closed at the last key pause of a read that did its job
+// stops nothing: the status stays 0 and the file is in place, and the log
+// says that the run was done and what it left, never that it was stopped.
+TEST(Read, ATerminalClosedAfterTheRunWasDoneStopsNothing) {
+    WorkDir dir;
+    Terminal term;
+    ASSERT_FALSE(term.tty.empty());
+    auto echo = [&] {
+        termios t;
+        return tcgetattr(term.master, &t) == 0 && (t.c_lflag & ECHO) != 0;
+    };
+    ASSERT_TRUE(echo());
+    Sim sim(dir, {});
+    const pid_t pid = StartOnTerminal(dir, {sim.line, "R:1:3"}, term.tty);
+    for (int i = 0; i < 3000 && echo(); ++i) usleep(10000);   // the last pause began
+    EXPECT_FALSE(echo());
+    term.Close();
+    const Result r = FinishIn(dir, pid);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 3));
+    const std::string log = Slurp(dir / "Vist_COM.log");
+    EXPECT_NE(log.find(" Vist_COM: терминал закрыт (SIGHUP), сеанс уже был завершен\nСОМ: "), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\nСеанс завершен до того, как консоль закрылась (код завершения 0)\n"
+                       "Прочитано из прибора 3 записей\nЗаписи сохранены в файле 'From_Vistemar.txt'\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("прерван"), std::string::npos) << log;
+}
+
 // Makes the folder `dir` immutable while it lives: no file can be made in
 // it, by root either.
 struct Immutable {
@@ -239,6 +270,29 @@ TEST(Read, FileThatCannotBeCreatedOrPutInPlace) {
         EXPECT_EQ(sim.Frames(3), (std::vector<std::string>{OPENING, CONTINUE}));
         EXPECT_TRUE(Has(r.out, "Время завершения"));
     }
+    {   // The disk is full before the first record (here a limit on file
+        // size below the header): the step and the system's reason come
+        // first, then the fixed line, then what became of the files and
+        // what to do; nothing is asked of the instrument.
+        WorkDir dir;
+        Sim sim(dir, {});
+        pid_t pid;
+        {
+            FileSizeLimit limit(720);   // below the header; the console says less
+            pid = StartIn(dir, {VIST_COM_EXE, sim.line, "R:1:2"});
+        }
+        const Result r = FinishIn(dir, pid);
+        EXPECT_EQ(r.status, 4) << Utf(r.out);
+        const std::string said = "\nФайл: запись в файл 'From_Vistemar." + std::to_string(pid) +
+                                 ".tmp' не удалась: File too large\n"
+                                 "'From_Vistemar.txt' - файл не может быть использован (отсутствует, занят и т.п.)\n"
+                                 "\nЧтение не начато: из прибора ничего не прочитано, файл 'From_Vistemar.txt' не "
+                                 "создан\nУстраните причину (место на диске, права на папку, файл открыт в другой "
+                                 "программе) и повторите чтение\n";
+        EXPECT_TRUE(Has(r.out, said)) << Utf(r.out);
+        EXPECT_EQ(sim.Frames(3), (std::vector<std::string>{OPENING, CONTINUE}));
+        EXPECT_TRUE(TempFiles(dir).empty());
+    }
     {   // The file cannot be replaced (a folder by its name): what arrived
         // stays in the partial file, and the failed step is named.
         WorkDir dir;
@@ -253,6 +307,10 @@ TEST(Read, FileThatCannotBeCreatedOrPutInPlace) {
         EXPECT_TRUE(Has(r.out, said)) << Utf(r.out);
         EXPECT_NE(Utf(r.err).find(said), std::string::npos) << r.err;
         EXPECT_TRUE(Has(r.out, "Принятые записи (2) сохранены в файле 'From_Vistemar.partial.txt'"));
+        // The session ran to its end: said so, with why the file was not replaced.
+        EXPECT_TRUE(Has(r.out, "\nСеанс завершен, но файл 'From_Vistemar.txt' не заменен: " + said.substr(10)))
+            << Utf(r.out);
+        EXPECT_FALSE(Has(r.out, "Сеанс не завершен"));
         EXPECT_TRUE(TempFiles(dir).empty());
     }
     {   // A run that stopped early cannot keep what arrived under the

@@ -2,6 +2,7 @@
 // line by line, refused lines and stop requests.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -84,13 +85,20 @@ TEST(Write, WholeFileAndEmptyFiles) {
     }
 }
 
+// A file that cannot be opened is said with the system's reason and what
+// to do, before the line is opened: nothing reaches the instrument.
 TEST(Write, MissingFile) {
     WorkDir dir;
     Sim sim(dir, {});
     Result r = Exec(dir, {sim.line, "W"});
     EXPECT_EQ(r.status, 4);
-    EXPECT_TRUE(Has(r.out, "'To_Vistemar.txt' - файл не может быть использован"));
-    EXPECT_EQ(sim.Frames(3).size(), 2u);
+    EXPECT_TRUE(Has(r.out, "'To_Vistemar.txt' - файл не может быть использован (отсутствует, занят и т.п.)\n"
+                           "Файл 'To_Vistemar.txt': открыть для чтения не удалось: No such file or directory - "
+                           "ничего не передано\nПоложите файл 'To_Vistemar.txt' в текущую папку (или дайте право "
+                           "читать его) и повторите запись\n"))
+        << Utf(r.out);
+    EXPECT_FALSE(Has(r.out, "Установлена связь"));
+    EXPECT_TRUE(sim.Frames().empty());
 }
 
 TEST(Write, ShortAndBlankLines) {
@@ -395,22 +403,25 @@ TEST(Write, StopSignalEndsTheRunBetweenFrames) {
     }
 }
 
-// Input that never ends: a device is refused at once; a file too long to
-// read in a moment (a huge sparse line after the header) is read until a
-// stop signal comes, which ends the run at once, the port released: in
-// CP1251, and in UTF-8 without a mark, whose encoding is told from the
-// whole file.
+// Input that never ends: a device, or a pipe that no one writes (whose
+// opening would wait for ever), is refused at once, before the line is
+// opened; a file too long to read in a moment (a huge sparse line after
+// the header) is read until a stop signal comes, which ends the run at
+// once, the port released: in CP1251, and in UTF-8 without a mark, whose
+// encoding is told from the whole file.
 TEST(Write, InputThatNeverEndsIsRefusedOrStopped) {
-    {
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a pipe no one writes" : "a device");
         WorkDir dir;
-        ASSERT_EQ(symlink("/dev/zero", (dir / "To_Vistemar.txt").c_str()), 0);
+        const std::string file = dir / "To_Vistemar.txt";
+        ASSERT_EQ(pipe ? mkfifo(file.c_str(), 0600) : symlink("/dev/zero", file.c_str()), 0);
         Sim sim(dir, {});
-        Result r = Exec(dir, {sim.line, "W"});
+        Result r = RunIn(dir, {VIST_COM_EXE, sim.line, "W"}, {}, 20);
         EXPECT_EQ(r.status, 4) << Utf(r.out);
         EXPECT_TRUE(Has(r.out, "\nФайл 'To_Vistemar.txt': это не файл, а устройство или канал - ничего не "
                                "передано\n"))
             << Utf(r.out);
-        EXPECT_EQ(sim.Frames(3).size(), 2u);   // the handshake, no write
+        EXPECT_TRUE(sim.Frames().empty());   // not even the handshake
     }
     const struct {
         const char* what;

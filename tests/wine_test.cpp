@@ -120,7 +120,8 @@ TEST_F(Wine, ReadWritesTheSameFileAsTheLinuxBuild) {
                            "СОМ: " + com + "  Режим: R  С записи: 1  Записей: 3  Файл: From_Vistemar.txt\n\n"
                            "Установлена связь с прибором VISTEMAR № 01234\nВерсия прошивки 2.015\n\n"
                            "\nЧитаю записи из прибора. Записей: 3 , начиная с номера: 1.\n...\n"
-                           "Прочитано из прибора 3 записей\nВремя начала работы "))
+                           "Прочитано из прибора 3 записей\nЗаписи сохранены в файле 'From_Vistemar.txt'\n"
+                           "Время начала работы "))
         << Plain(r.out);
     // The Linux build, on the same instrument, writes the same bytes.
     WorkDir linux_dir;
@@ -179,8 +180,17 @@ TEST_F(Wine, FaultsAndExitStatuses) {
     } cases[] = {
         // A damaged record is read again; one still damaged keeps the old file.
         {{"--bad-record", "1"}, 0, "\nЗапись 2 (кадр 001) прочитана повторно: КС совпадают\n", -1},
-        {{"--bad-record", "0"}, 6, "\nЗаписи с ошибкой КС и после повторного чтения: 1\n", 3},
-        {{"--bad-open-reply"}, 5, "КС НЕ совпадают: КСp=0x", -2},
+        // The session ran to its end: said so, the damaged copy named, what to do.
+        {{"--bad-record", "0"}, 6,
+         "\nЗаписи с ошибкой КС и после повторного чтения: 1\n\nСеанс завершен, но файл 'From_Vistemar.txt' не "
+         "заменен: в принятых записях есть запись с ошибкой КС\nПринятые записи (3) сохранены в файле "
+         "'From_Vistemar.partial.txt'\nЗапись 1 в файле 'From_Vistemar.partial.txt' - поврежденная копия, как она "
+         "пришла\nПовторите чтение",
+         3},
+        {{"--bad-open-reply"}, 5,
+         "КС НЕ совпадают: КСp=0x61 КСс= 0x3B \nОтвет на открывающий кадр поврежден: связь с прибором не установлена, в приборе и в файлах ничего не "
+         "изменено.\n",
+         -2},
         {{"--bad-ident-reply"}, 5, "КС НЕ совпадают: КСp=0x", -2},
         {{"--silent-from", "1"}, 3, "\nНет ответа от прибора\nПовторите сеанс Vistemar<-->ПК\n", 1},
         // The Windows read loop bridges pauses, outlasts a lying length
