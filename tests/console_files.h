@@ -1,8 +1,6 @@
 // Catalogue files that the console tool's end-to-end tests expect and use.
 #pragma once
 
-#include <dirent.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -53,18 +51,6 @@ inline std::string FileToWrite(int n) {
         s += line;
     }
     return s;
-}
-
-// The files in `dir` whose names end in ".tmp": a run's own file left behind.
-inline std::vector<std::string> TempFiles(const WorkDir& dir) {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.path.c_str());
-    for (dirent* e = d ? readdir(d) : nullptr; e; e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) names.push_back(name);
-    }
-    if (d) closedir(d);
-    return names;
 }
 
 }  // namespace
