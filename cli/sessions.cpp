@@ -191,7 +191,9 @@ void ReportFileFailure(const OutputFile& out) {
 }
 
 // Reports a read that stopped early: the old file untouched, what arrived
-// kept where `out` says (the partial name, unless that rename failed too).
+// kept where `out` says (the partial name, or one of the run's own when
+// another run's partial file holds it, or the run's own file when even
+// that rename failed).
 void ReportKept(const OutputFile& out) {
     ReportFileFailure(out);
     ConsolePrintf("\nСеанс не завершен: файл '%s' оставлен без изменений\n"

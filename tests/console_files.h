@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,25 @@ inline std::string FileToWrite(int n) {
         s += line;
     }
     return s;
+}
+
+// Where a read that stopped says it kept what arrived: the file's name and
+// the count of records, from "Принятые записи (N) сохранены в файле
+// 'NAME'" in the console's output `out` (CP1251); count -1 when it says
+// nothing of the kind.
+struct KeptReport {
+    int count = -1;
+    std::string file;
+};
+inline KeptReport KeptReported(const std::string& out) {
+    static const std::regex said("Принятые записи \\(([0-9]+)\\) сохранены в файле '([^']*)'");
+    const std::string text = Utf(out);
+    std::smatch m;
+    KeptReport k;
+    if (!std::regex_search(text, m, said)) return k;
+    k.count = std::stoi(m[1]);
+    k.file = m[2];
+    return k;
 }
 
 }  // namespace
