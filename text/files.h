@@ -36,8 +36,8 @@ FILE* FileCreateNew(const char* name);
 // This process's number, for names that are this run's own.
 long ProcessNumber();
 
-// What was under a name when it was looked at (FileLook): nothing, or a
-// file known by its volume and file number (device and inode on POSIX
+// What was under a name when it was looked at (FileLook): no file (nothing,
+// or a folder), or a file known by its volume and file number (device and inode on POSIX
 // systems, the volume's serial and the file index on Windows), its size
 // and the time of its last change.  Two looks that give the same are the
 // same file, unchanged.

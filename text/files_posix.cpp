@@ -55,7 +55,7 @@ long ProcessNumber() { return static_cast<long>(getpid()); }
 FileSeen FileLook(const char* name) {
     struct stat st;
     FileSeen seen;
-    if (lstat(name, &st) != 0) return seen;
+    if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode)) return seen;
     seen.present = true;
     seen.volume = static_cast<unsigned long long>(st.st_dev);
     seen.index = static_cast<unsigned long long>(st.st_ino);

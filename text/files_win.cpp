@@ -116,7 +116,7 @@ namespace {
 FileSeen SeenOf(HANDLE h) {
     FileSeen seen;
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info)) return seen;
+    if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return seen;
     seen.present = true;
     seen.volume = info.dwVolumeSerialNumber;
     seen.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;

@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
     Check(seen.present && SameFile(FileLook(final_name.c_str()), seen), "a file looked at twice is the same",
           final_name);
     Check(!FileLook(missing.c_str()).present, "a missing file is seen as nothing", missing);
+    Check(!FileLook(folder.c_str()).present && !FileRemoveIfSame(folder.c_str(), FileLook(folder.c_str())),
+          "a folder is no file, and is never removed", folder);
+    Check(FileExists(folder.c_str()), "the folder is still there", folder);
     Check(Write(partial, "другой\r\n") && FileRename(partial.c_str(), final_name.c_str()),
           "another file takes the name", final_name);
     Check(!SameFile(FileLook(final_name.c_str()), seen), "the other file is another", final_name);
