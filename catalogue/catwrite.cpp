@@ -186,6 +186,48 @@ bool CreateOwn(OutputFile* o) {
     return WriteWhole(o, header, len);
 }
 
+// The run's own file from its header on, the counts and failures cleared.
+bool StartOwn(OutputFile* o) {
+    o->temp[0] = o->kept[0] = o->keep_as[0] = o->reason[0] = '\0';
+    o->records = 0;
+    o->ok = true;
+    o->failed = OutputStep::NoStep;
+    if (CreateOwn(o)) return true;
+    if (o->f) {   // the header failed: nothing of this run is left behind
+        std::fclose(o->f);
+        o->f = nullptr;
+        FileRemove(o->temp);
+    }
+    return false;
+}
+
+// The partial name of the run's own for `name` into `out`:
+// "X.partial.<process>.txt", "X.partial.<process>-<k>.txt" for k > 1.
+void OwnPartialName(const char* name, int k, char* out, size_t size) {
+    const int stem = static_cast<int>(StemLength(name));
+    if (k == 1)
+        std::snprintf(out, size, "%.*s.partial.%ld%s", stem, name, ProcessNumber(), name + stem);
+    else
+        std::snprintf(out, size, "%.*s.partial.%ld-%d%s", stem, name, ProcessNumber(), k, name + stem);
+}
+
+// Renames the run's file to the partial name, after removing the stale
+// partial file the run saw at its start; when another run's partial file
+// holds the name, to a partial name of the run's own.  Never replaces a
+// file.  `o->kept` names where the records are.
+void KeepPartial(OutputFile* o) {
+    FileRemoveIfSame(o->partial, o->stale);
+    CopyText(o->keep_as, sizeof o->keep_as, o->partial);
+    RenameNew end = FileRenameNew(o->temp, o->keep_as);
+    for (int k = 1; end == RenameNew::Taken && k < 100; ++k) {
+        OwnPartialName(o->name, k, o->keep_as, sizeof o->keep_as);
+        end = FileRenameNew(o->temp, o->keep_as);
+    }
+    if (end != RenameNew::Renamed)
+        Fail(o, OutputStep::Keep, end == RenameNew::Taken ? std::strerror(EEXIST) : FileFailure());
+    CopyText(o->kept, sizeof o->kept, end == RenameNew::Renamed ? o->keep_as : o->temp);
+}
+
 }  // namespace
 
 void PartialName(const char* name, char* out, size_t size) {
@@ -197,17 +239,8 @@ bool OpenOutput(OutputFile* o, const char* name, char separator) {
     CopyText(o->name, sizeof o->name, name);
     o->separator = separator;
     PartialName(o->name, o->partial, sizeof o->partial);
-    o->temp[0] = o->kept[0] = o->reason[0] = '\0';
-    o->records = 0;
-    o->ok = true;
-    o->failed = OutputStep::NoStep;
-    if (CreateOwn(o)) return true;
-    if (o->f) {   // the header failed: nothing of this run is left behind
-        std::fclose(o->f);
-        o->f = nullptr;
-        FileRemove(o->temp);
-    }
-    return false;
+    o->stale = FileLook(o->partial);
+    return StartOwn(o);
 }
 
 bool OutputRecord(OutputFile* o, const CableRecord& r) {
@@ -224,7 +257,7 @@ bool RestartOutput(OutputFile* o) {
         std::fclose(o->f);
         FileRemove(o->temp);
     }
-    return OpenOutput(o, o->name, o->separator);
+    return StartOwn(o);
 }
 
 OutputEnd FinishOutput(OutputFile* o, bool complete) {
@@ -232,12 +265,13 @@ OutputEnd FinishOutput(OutputFile* o, bool complete) {
     if (!FinishFile(o->f)) Fail(o, OutputStep::Finish, std::strerror(errno));
     o->f = nullptr;
     if (complete && o->ok) {
-        if (PutFileInPlace(o->temp, o->name)) return OutputEnd::InPlace;
+        if (PutFileInPlace(o->temp, o->name)) {
+            FileRemoveIfSame(o->partial, o->stale);
+            return OutputEnd::InPlace;
+        }
         Fail(o, OutputStep::Replace, FileFailure());
     }
-    const bool renamed = FileRename(o->temp, o->partial);
-    if (!renamed) Fail(o, OutputStep::Keep, FileFailure());
-    CopyText(o->kept, sizeof o->kept, renamed ? o->partial : o->temp);
+    KeepPartial(o);
     return complete ? OutputEnd::CommitFailed : OutputEnd::Kept;
 }
 
@@ -252,7 +286,7 @@ const char* OutputFailureText(const OutputFile& o, char* buf, size_t size) {
         std::snprintf(buf, size, "замена файла '%s' файлом '%s' не удалась", o.name, o.temp);
         break;
     case OutputStep::Keep:
-        std::snprintf(buf, size, "переименование файла '%s' в '%s' не удалось", o.temp, o.partial);
+        std::snprintf(buf, size, "переименование файла '%s' в '%s' не удалось", o.temp, o.keep_as);
         break;
     }
     const size_t len = std::strlen(buf);

@@ -272,8 +272,9 @@ const char FIX_AND_READ_AGAIN[] =
     "Устраните причину (место на диске, права на папку, файл открыт в другой программе) и повторите чтение\n";
 
 // Reports a read that did not put its file in place (`end`): the old file
-// untouched, what arrived kept where `out` says (the partial name, unless
-// that rename failed too), and what to do next.
+// untouched, what arrived kept where `out` says (the partial name, or one
+// of the run's own when another run's partial file holds it, or the run's
+// own file when even that rename failed), and what to do next.
 void ReportKept(ConsoleRun& run, ReadEnd end) {
     const OutputFile& out = run.out;
     if (end != ReadEnd::NotStarted) ReportFileFailure(out);

@@ -11,7 +11,8 @@
 // asked for again on its own (a read changes nothing in the instrument),
 // and the file is written anew with what came whole.  A record still
 // damaged then keeps the old file: the new one stays beside it under its
-// partial name.  A reply that checks out but is no whole record frame is
+// partial name (one of the run's own when another run's partial file holds
+// that name; catalogue/catwrite.h), which the report names.  A reply that checks out but is no whole record frame is
 // reported and counted as well, and ends the read (it is never written as a
 // record); so do a frame cut by a stalled line and bytes that belong to no
 // frame, after which the next bytes could be any record's.  The write session sends the file's lines as write frames; a

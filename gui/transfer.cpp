@@ -12,7 +12,10 @@
 // closed and the program goes on.  Received and saved files are written
 // beside their final name and put in place only when complete; a receive
 // that ends early leaves the old file as it was, keeps what arrived under
-// the partial name, and leaves in use only the records it brought.  A receive
+// the partial name (or one of its own when another run's partial file holds
+// that name: catalogue/catwrite.h), names the file, and leaves in use only
+// the records it brought; one that did its job removes the earlier partial
+// file it found at its start.  A receive
 // asks for the download count, never more than the catalogue's 999 slots; a
 // send covers record indexes 0..count-1 within them and writes only the
 // slots that hold data given in this run (Slots.filled), the others
@@ -306,8 +309,8 @@ void ReportRefusedFile(const char* name, FileFault fault) {
            Format("'%s' - %s. Файл не загружен\n", name, why.c_str()));
 }
 
-// Tells the user that a receive ended early: the old file untouched, what
-// arrived kept under the partial name and the only records now in use.
+// Tells the user that a receive ended early: the old file untouched, the
+// file that holds what arrived and the only records now in use.
 void ReportReceiveKept(const OutputFile& out) {
     Report("ОШИБКА", Format("Прием не завершен: файл '%s' не изменен.\n"
                             "Принятые записи (%u) сохранены в файле '%s'.\n"

@@ -1,10 +1,12 @@
 // The catalogue file's writer: the header, record lines, and names that
 // need quoting, read back through both readers' line rules; the file that
-// takes the place of another, and what it leaves in its folder.
+// takes the place of another, what it leaves in its folder, and the
+// partial files of runs that share a folder.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "catalogue/catread.h"
 #include "catalogue/catwrite.h"
 #include "catfile_fixture.h"
+#include "work_dir.h"
 
 namespace {
 
@@ -201,6 +204,111 @@ TEST(OutputFile, TheRecordsAreInTheOneFileNamed) {
         if (c.partial_folder) left.push_back("cat.partial.txt");
         std::sort(left.begin(), left.end());
         EXPECT_EQ(dir.Names(), left);
+    }
+}
+
+// --- Partial files of runs that share a folder -------------------------------
+
+// What is under the partial name while a run writes its file: an earlier
+// run's file there at the start, another run's file put there meanwhile
+// (over the earlier one, or where none was), or neither.
+enum class Meanwhile { Nothing, Replaced, Appeared };
+
+struct PartialCase {
+    const char* what;
+    bool earlier;           // an earlier run's partial file is there at the start
+    Meanwhile meanwhile;
+};
+
+const PartialCase PARTIAL_CASES[] = {
+    {"no partial file", false, Meanwhile::Nothing},
+    {"an earlier run's partial file, still there", true, Meanwhile::Nothing},
+    {"an earlier run's partial file, replaced meanwhile by another run's", true, Meanwhile::Replaced},
+    {"another run's partial file, put there meanwhile", false, Meanwhile::Appeared},
+};
+
+const char EARLIER[] = "an earlier run's records\r\n";
+const char OTHER[] = "another run's records\r\n";
+
+// A run of this process writing "From_Vistemar.txt" in `dir` with
+// `records` records, the partial name's file handled as `c` says before it
+// is finished with `complete`.
+struct PartialRun {
+    OutputFile out{};
+    OutputEnd end{};
+    PartialRun(const WorkDir& dir, const PartialCase& c, uint32_t records, bool complete) {
+        const std::string partial = dir / "From_Vistemar.partial.txt";
+        if (c.earlier) Spit(partial, EARLIER);
+        EXPECT_TRUE(OpenOutput(&out, (dir / "From_Vistemar.txt").c_str()));
+        for (uint32_t k = 0; k < records; ++k) OutputRecord(&out, TestRecord("r"));
+        if (c.meanwhile != Meanwhile::Nothing) {   // written beside and renamed, as a run puts it there
+            Spit(dir / "other.tmp", OTHER);
+            EXPECT_EQ(std::rename((dir / "other.tmp").c_str(), partial.c_str()), 0);
+        }
+        end = FinishOutput(&out, complete);
+    }
+};
+
+// The file of the header and `n` records "r".
+std::string RecordsFile(uint32_t n) { return FileOf(std::vector<CableRecord>(n, TestRecord("r"))); }
+
+// A run that puts its file in place removes the partial file that was
+// there when it started, and no other.
+TEST(PartialFiles, ARunThatDidItsJobRemovesOnlyThePartialFileItSawAtItsStart) {
+    for (const PartialCase& c : PARTIAL_CASES) {
+        SCOPED_TRACE(c.what);
+        WorkDir dir;
+        PartialRun run(dir, c, 2, true);
+        EXPECT_EQ(run.end, OutputEnd::InPlace);
+        EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), RecordsFile(2));
+        const std::string partial = dir / "From_Vistemar.partial.txt";
+        if (c.meanwhile == Meanwhile::Nothing) {
+            EXPECT_NE(access(partial.c_str(), F_OK), 0);
+        } else {
+            EXPECT_EQ(Slurp(partial), OTHER);
+        }
+        EXPECT_TRUE(TempFiles(dir).empty());
+    }
+}
+
+// A run that stopped early keeps its records under the partial name, over
+// the earlier run's file it saw at its start; where another run's partial
+// file took the name meanwhile, under a partial name of its own, which
+// `kept` names; the other run's file stays as it was.
+TEST(PartialFiles, ARunThatStoppedNeverReplacesAnotherRunsPartialFile) {
+    const std::string own = "From_Vistemar.partial." + std::to_string(getpid()) + ".txt";
+    for (const PartialCase& c : PARTIAL_CASES) {
+        SCOPED_TRACE(c.what);
+        WorkDir dir;
+        PartialRun run(dir, c, 3, false);
+        EXPECT_EQ(run.end, OutputEnd::Kept);
+        EXPECT_EQ(run.out.failed, OutputStep::NoStep);
+        const bool other = c.meanwhile != Meanwhile::Nothing;
+        EXPECT_EQ(std::string(run.out.kept), dir / (other ? own : "From_Vistemar.partial.txt"));
+        EXPECT_EQ(Slurp(run.out.kept), RecordsFile(3));
+        if (other) {
+            EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), OTHER);
+        }
+        EXPECT_NE(access((dir / "From_Vistemar.txt").c_str(), F_OK), 0);
+    }
+}
+
+// Three runs of one process (the window's receives share its number) that
+// stop in one folder: each keeps its records in a file of its own.
+TEST(PartialFiles, RunsOfOneProcessThatStopEachKeepAFileOfTheirOwn) {
+    WorkDir dir;
+    const std::string name = dir / "From_Vistemar.txt";
+    OutputFile outs[3];
+    for (OutputFile& o : outs) ASSERT_TRUE(OpenOutput(&o, name.c_str()));
+    for (uint32_t k = 0; k < 3; ++k)
+        for (uint32_t n = 0; n <= k; ++n) OutputRecord(&outs[k], TestRecord("r"));
+    for (OutputFile& o : outs) EXPECT_EQ(FinishOutput(&o, false), OutputEnd::Kept);
+    const std::string pid = std::to_string(getpid());
+    const std::string kept[3] = {"From_Vistemar.partial.txt", "From_Vistemar.partial." + pid + ".txt",
+                                 "From_Vistemar.partial." + pid + "-2.txt"};
+    for (uint32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(std::string(outs[k].kept), dir / kept[k]);
+        EXPECT_EQ(Slurp(dir / kept[k]), RecordsFile(k + 1));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -80,16 +81,23 @@ inline std::vector<std::string> FilesIn(const WorkDir& dir) {
     return names;
 }
 
-// The files in `dir` whose names end in ".tmp": a run's own file left behind.
-inline std::vector<std::string> TempFiles(const WorkDir& dir) {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.path.c_str());
-    for (dirent* e = d ? readdir(d) : nullptr; e; e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) names.push_back(name);
-    }
-    if (d) closedir(d);
-    return names;
+// Where a read that stopped says it kept what arrived: the file's name and
+// the count of records, from "Принятые записи (N) сохранены в файле
+// 'NAME'" in the console's output `out` (CP1251); count -1 when it says
+// nothing of the kind.
+struct KeptReport {
+    int count = -1;
+    std::string file;
+};
+inline KeptReport KeptReported(const std::string& out) {
+    static const std::regex said("Принятые записи \\(([0-9]+)\\) сохранены в файле '([^']*)'");
+    const std::string text = Utf(out);
+    std::smatch m;
+    KeptReport k;
+    if (!std::regex_search(text, m, said)) return k;
+    k.count = std::stoi(m[1]);
+    k.file = m[2];
+    return k;
 }
 
 }  // namespace

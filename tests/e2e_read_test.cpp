@@ -383,6 +383,88 @@ TEST(Read, TwoRunsInOneFolderNeverMixTheirFiles) {
     EXPECT_TRUE(TempFiles(dir).empty());
 }
 
+// A partial file is the run's that wrote it.  A read that did its job
+// removes the earlier run's partial file that was there when it started,
+// and only that one; a read that stopped keeps what arrived under the
+// partial name (over that earlier file), or, when another run's partial
+// file was put there meanwhile, under a partial name of its own, which it
+// names.  "Meanwhile" is a file renamed into place while the run reads.
+TEST(Read, APartialFileBelongsToTheRunThatWroteIt) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> sim;
+        bool earlier;     // an earlier run's partial file is there at the start
+        bool meanwhile;   // another run's partial file is put there while the run reads
+        int status;
+    } cases[] = {
+        {"a read that did its job, beside an earlier run's partial file", {}, true, false, 0},
+        {"a read that did its job, the earlier partial file replaced meanwhile", {}, true, true, 0},
+        {"a read that stopped, beside an earlier run's partial file", {"--silent-from", "20"}, true, false, 3},
+        {"a read that stopped, another run's partial file put there meanwhile", {"--silent-from", "20"}, false,
+         true, 3},
+    };
+    const std::string earlier = ExpectedFile(7, 2), other = ExpectedFile(9, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkDir dir;
+        const std::string partial = dir / "From_Vistemar.partial.txt";
+        if (c.earlier) Spit(partial, earlier);
+        Sim sim(dir, c.sim);
+        const pid_t pid = StartIn(dir, {VIST_COM_EXE, sim.line, "R:1:30"});
+        if (c.meanwhile) {
+            sim.Frames(10);   // the run is under way
+            Spit(dir / "other.tmp", other);
+            ASSERT_EQ(std::rename((dir / "other.tmp").c_str(), partial.c_str()), 0);
+        }
+        Result r = FinishIn(dir, pid);
+        EXPECT_EQ(r.status, c.status) << Utf(r.out);
+        const KeptReport kept = KeptReported(r.out);
+        if (c.status == 0) {
+            EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 30));
+            EXPECT_EQ(kept.count, -1);
+        } else {
+            const std::string own = "From_Vistemar.partial." + std::to_string(pid) + ".txt";
+            EXPECT_EQ(kept.file, c.meanwhile ? own : "From_Vistemar.partial.txt") << Utf(r.out);
+            EXPECT_EQ(kept.count, 20);
+            EXPECT_EQ(Slurp(dir / kept.file), ExpectedFile(0, 20));
+        }
+        if (c.meanwhile) {
+            EXPECT_EQ(Slurp(partial), other);
+        } else if (c.status == 0) {
+            EXPECT_EQ(access(partial.c_str(), F_OK), -1);
+        }
+        EXPECT_TRUE(TempFiles(dir).empty());
+    }
+}
+
+// Two reads started together in one folder, one stopped by silence at
+// record 50, the other at 80: each keeps what arrived in a file of its
+// own, and each says truly which file holds how many records.
+TEST(Read, TwoRunsThatStopInOneFolderEachKeepTheirOwnRecords) {
+    WorkDir dir;
+    const std::string old = ExpectedFile(7, 3);
+    Spit(dir / "From_Vistemar.txt", old);
+    Sim a(dir, {"--silent-from", "50"});
+    WorkDir other;   // the second instrument's logs and the second run's console output
+    Sim b(other, {"--silent-from", "80", "--serial", "77"});
+    const pid_t first = StartIn(dir, {VIST_COM_EXE, a.line, "R:1:100"});
+    a.Frames(10);   // the first run is under way
+    const pid_t second =
+        StartIn(other, {"sh", "-c", "cd \"$0\" && exec \"$@\"", dir.path, VIST_COM_EXE, b.line, "R:1:100"});
+    const Result r1 = FinishIn(dir, first), r2 = FinishIn(other, second);
+    EXPECT_EQ(r1.status, 3) << Utf(r1.out);
+    EXPECT_EQ(r2.status, 3) << Utf(r2.out);
+    const KeptReport k1 = KeptReported(r1.out), k2 = KeptReported(r2.out);
+    EXPECT_EQ(k1.count, 50) << Utf(r1.out);
+    EXPECT_EQ(k2.count, 80) << Utf(r2.out);
+    EXPECT_NE(k1.file, k2.file);
+    EXPECT_TRUE(k1.file == "From_Vistemar.partial.txt" || k2.file == "From_Vistemar.partial.txt");
+    EXPECT_EQ(Slurp(dir / k1.file), ExpectedFile(0, 50));
+    EXPECT_EQ(Slurp(dir / k2.file), ExpectedFile(0, 80));
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
+    EXPECT_TRUE(TempFiles(dir).empty());
+}
+
 // A test process that dies without running its destructors (a crash, the
 // test runner's kill) takes its simulated instrument with it.
 TEST(SimProcess, EndsWithTheTestProcessHoweverThatEnds) {

@@ -82,6 +82,44 @@ TEST_F(Transfer, AFileThatFailsWhileWrittenNeverReplacesTheOldOne) {
     EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), old);
 }
 
+// A receive that did its job removes the earlier receive's partial file
+// it found at its start.
+TEST_F(Transfer, AReceiveThatDidItsJobRemovesTheEarlierPartialFile) {
+    const std::string partial = dir / "From_Vistemar_N_001234.partial.txt";
+    Spit(partial, FileFor(BuiltinRecords(1)));
+    Sim sim(dir, {});
+    ConnectTo(sim);
+    Enter(RecordCountField, "3");
+    ReceiveCallback(ReceiveButton, nullptr);
+    ASSERT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
+    EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), FileFor(BuiltinRecords(3)));
+    EXPECT_EQ(access(partial.c_str(), F_OK), -1);
+}
+
+// A receive that stopped while another window put its partial file there
+// keeps what arrived under a partial name of its own, names that one, and
+// leaves the other's file as it was.
+TEST_F(Transfer, AReceiveThatStoppedNeverReplacesAnotherWindowsPartialFile) {
+    static std::string partial;
+    partial = dir / "From_Vistemar_N_001234.partial.txt";
+    Sim sim(dir, {"--bad-record", "1"});
+    ConnectTo(sim);
+    Catalogue.count = Slots.download = 5;
+    OnMessage = [](const Message&) {   // while the first box is up, another window keeps its records
+        if (access(partial.c_str(), F_OK) == 0) return;
+        Spit(partial + ".tmp", "another window's records\r\n");
+        std::rename((partial + ".tmp").c_str(), partial.c_str());
+    };
+    ReceiveCallback(ReceiveButton, nullptr);
+    const std::string own = "From_Vistemar_N_001234.partial." + std::to_string(getpid()) + ".txt";
+    ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА", "ОШИБКА"}));
+    EXPECT_EQ(Messages[2].text, "Прием не завершен: файл 'From_Vistemar_N_001234.txt' не изменен.\n"
+                                "Принятые записи (1) сохранены в файле '" + own + "'.\n"
+                                "В работе только они: 1 записей\n");
+    EXPECT_EQ(Slurp(dir / own), FileFor(BuiltinRecords(1)));
+    EXPECT_EQ(Slurp(partial), "another window's records\r\n");
+}
+
 TEST_F(Transfer, SilentInstrumentAndNoPort) {
     // No port: nothing is touched, the earlier file included.
     Spit(dir / "From_Vistemar_N_000000.txt", "earlier");

@@ -1,5 +1,5 @@
-// The simulated instrument as a separate process, and file helpers, for
-// the end-to-end tests.
+// The simulated instrument as a separate process, and the file helpers
+// of work_dir.h, for the end-to-end tests.
 #pragma once
 
 #include <fcntl.h>
@@ -16,40 +16,7 @@
 #include <string>
 #include <vector>
 
-// The bytes of the file at `path`, at most 16 MiB of them (a file that a
-// fault turned into a device such as /dev/full or /dev/zero never ends).
-inline std::string Slurp(const std::string& path) {
-    constexpr size_t LIMIT = size_t{1} << 24;
-    std::ifstream f(path, std::ios::binary);
-    std::string s;
-    char chunk[65536];
-    while (s.size() < LIMIT && f.read(chunk, sizeof chunk).gcount() > 0)
-        s.append(chunk, static_cast<size_t>(f.gcount()));
-    return s;
-}
-
-inline void Spit(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-inline std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream s(text);
-    for (std::string l; std::getline(s, l);) out.push_back(l);
-    return out;
-}
-
-// A fresh working directory, removed with its files afterwards.
-struct WorkDir {
-    std::string path;
-    WorkDir() {
-        char tmpl[] = "/tmp/vist_e2eXXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~WorkDir() { std::system(("rm -rf " + path).c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+#include "work_dir.h"
 
 // The simulated instrument, started with `options`, stopped at the end.
 struct Sim {

@@ -213,7 +213,8 @@ TEST_F(Wine, FaultsAndExitStatuses) {
         Link(sim);
         const std::string old = "the file of an earlier read";
         Spit(dir / "From_Vistemar.txt", old);
-        std::remove((dir / "From_Vistemar.partial.txt").c_str());
+        const std::string earlier_partial = "the partial file of an earlier read";
+        Spit(dir / "From_Vistemar.partial.txt", earlier_partial);
         auto start = std::chrono::steady_clock::now();
         Result r = Run({com, "R:1:3"});
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -224,11 +225,16 @@ TEST_F(Wine, FaultsAndExitStatuses) {
             EXPECT_FALSE(Has(Plain(r.out), "Время"));
         }
         // A run that did its job replaced the file with every record byte
-        // for byte; one that did not kept the old file and the whole
-        // records that came before it stopped.
+        // for byte and removed the earlier partial file; one that did not
+        // kept the old file and the whole records that came before it
+        // stopped, in place of the earlier partial file; one that stopped
+        // before it began its file touched neither.
         if (c.kept == -1) {
             EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), ExpectedFile(0, 3));
-        } else if (c.kept >= 0) {
+            EXPECT_EQ(access((dir / "From_Vistemar.partial.txt").c_str(), F_OK), -1);
+        } else if (c.kept == -2) {
+            EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), earlier_partial);
+        } else {
             EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
             EXPECT_EQ(Slurp(dir / "From_Vistemar.partial.txt"), ExpectedFile(0, static_cast<uint32_t>(c.kept)));
         }
@@ -280,6 +286,41 @@ TEST_F(Wine, TwoRunsInOneFolderNeverMixTheirFiles) {
     EXPECT_TRUE(file == ExpectedFile(0, 40) || file == ExpectedFile(0, 20))
         << "From_Vistemar.txt is neither run's whole file: " << Lines(file).size() << " lines";
     EXPECT_EQ(access((dir / "From_Vistemar.partial.txt").c_str(), F_OK), -1);
+    EXPECT_TRUE(TempFiles(dir).empty());
+}
+
+// Two reads started together in one folder, one stopped by silence at
+// record 50, the other at 80: each keeps what arrived in a file of its
+// own, and each says truly which file holds how many records
+// (e2e_read_test.cpp: TwoRunsThatStopInOneFolderEachKeepTheirOwnRecords).
+TEST_F(Wine, TwoRunsThatStopInOneFolderEachKeepTheirOwnRecords) {
+    const std::string old = ExpectedFile(7, 3);
+    Spit(dir / "From_Vistemar.txt", old);
+    Sim a(dir, {"--silent-from", "50"});
+    Link(a);
+    WorkDir other;   // the second instrument's logs and the second run's console output
+    Sim b(other, {"--silent-from", "80", "--serial", "77"});
+    const std::string com_b = NextCom();
+    LinkAs(b, com_b);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t first = StartAt(dir, {com, "R:1:100"});
+    a.Frames(10);   // the first run is under way
+    const pid_t second = StartIn(other, {"sh", "-c", "cd \"$0\" && exec \"$@\"", dir.path, "wine",
+                                         Env("VIST_WIN_EXE"), com_b, "R:1:100"},
+                                 {"WINEDEBUG=-all", "DISPLAY=", UTF8_LOCALE});
+    const Result r1 = FinishIn(dir, first, 60), r2 = FinishIn(other, second, 60);
+    std::fprintf(stderr, "two stopped reads under Wine: %.1f s\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    EXPECT_EQ(r1.status, 3) << Plain(r1.out);
+    EXPECT_EQ(r2.status, 3) << Plain(r2.out);
+    const KeptReport k1 = KeptReported(Plain(r1.out)), k2 = KeptReported(Plain(r2.out));
+    EXPECT_EQ(k1.count, 50) << Plain(r1.out);
+    EXPECT_EQ(k2.count, 80) << Plain(r2.out);
+    EXPECT_NE(k1.file, k2.file);
+    EXPECT_TRUE(k1.file == "From_Vistemar.partial.txt" || k2.file == "From_Vistemar.partial.txt");
+    EXPECT_EQ(Slurp(dir / k1.file), ExpectedFile(0, 50));
+    EXPECT_EQ(Slurp(dir / k2.file), ExpectedFile(0, 80));
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
     EXPECT_TRUE(TempFiles(dir).empty());
 }
 

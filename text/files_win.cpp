@@ -110,6 +110,60 @@ FILE* FileCreateNew(const char* name) {
 
 long ProcessNumber() { return static_cast<long>(GetCurrentProcessId()); }
 
+namespace {
+
+// What the open handle `h` is.
+FileSeen SeenOf(HANDLE h) {
+    FileSeen seen;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return seen;
+    seen.present = true;
+    seen.volume = info.dwVolumeSerialNumber;
+    seen.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    seen.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    seen.time = (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                info.ftLastWriteTime.dwLowDateTime;
+    return seen;
+}
+
+}  // namespace
+
+FileSeen FileLook(const char* name) {
+    std::wstring wname;
+    if (!Widen(name, &wname)) return FileSeen{};
+    HANDLE h = CreateFileW(wname.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return FileSeen{};
+    const FileSeen seen = SeenOf(h);
+    CloseHandle(h);
+    return seen;
+}
+
+RenameNew FileRenameNew(const char* from, const char* to) {
+    std::wstring wfrom, wto;
+    if (!Widen(from, &wfrom) || !Widen(to, &wto)) return NoteBadName(), RenameNew::Failed;
+    if (MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_WRITE_THROUGH)) return RenameNew::Renamed;
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return RenameNew::Taken;
+    NoteLastError();
+    return RenameNew::Failed;
+}
+
+bool FileRemoveIfSame(const char* name, const FileSeen& seen) {
+    std::wstring wname;
+    if (!seen.present || !Widen(name, &wname)) return false;
+    // Without FILE_SHARE_DELETE no one renames or removes the file while
+    // the handle is open: what is looked at is what is removed.
+    HANDLE h = CreateFileW(wname.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FILE_DISPOSITION_INFO gone = {TRUE};
+    const bool removed =
+        SameFile(SeenOf(h), seen) && SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+    CloseHandle(h);
+    return removed;
+}
+
 const char* FileFailure() { return Failure; }
 
 bool FileExists(const char* name) {

@@ -84,6 +84,35 @@ int main(int argc, char** argv) {
     Check(FileRemove(final_name.c_str()), "remove", final_name);
     Check(!FileExists(final_name.c_str()), "gone after removing", final_name);
 
+    // A rename that never replaces: refused where a file is, both left.
+    Check(Write(final_name, "старый\r\n") && Write(partial, "новый\r\n"), "write both", final_name);
+    Check(FileRenameNew(partial.c_str(), final_name.c_str()) == RenameNew::Taken, "a rename onto a file is refused",
+          final_name);
+    Check(Read(final_name) == "старый\r\n" && Read(partial) == "новый\r\n", "both as they were", final_name);
+    Check(FileRemove(final_name.c_str()), "remove", final_name);
+    Check(FileRenameNew(partial.c_str(), final_name.c_str()) == RenameNew::Renamed, "a rename onto no file",
+          final_name);
+    Check(!FileExists(partial.c_str()) && Read(final_name) == "новый\r\n", "renamed", final_name);
+    Check(FileRenameNew(missing.c_str(), partial.c_str()) == RenameNew::Failed, "renaming a missing file fails",
+          missing);
+
+    // Only the file seen is removed: not one that took its name since.
+    const FileSeen seen = FileLook(final_name.c_str());
+    Check(seen.present && SameFile(FileLook(final_name.c_str()), seen), "a file looked at twice is the same",
+          final_name);
+    Check(!FileLook(missing.c_str()).present, "a missing file is seen as nothing", missing);
+    Check(!FileLook(folder.c_str()).present && !FileRemoveIfSame(folder.c_str(), FileLook(folder.c_str())),
+          "a folder is no file, and is never removed", folder);
+    Check(FileExists(folder.c_str()), "the folder is still there", folder);
+    Check(Write(partial, "другой\r\n") && FileRename(partial.c_str(), final_name.c_str()),
+          "another file takes the name", final_name);
+    Check(!SameFile(FileLook(final_name.c_str()), seen), "the other file is another", final_name);
+    Check(!FileRemoveIfSame(final_name.c_str(), seen), "the other file is not removed", final_name);
+    Check(Read(final_name) == "другой\r\n", "the other file as it was", final_name);
+    Check(FileRemoveIfSame(final_name.c_str(), FileLook(final_name.c_str())), "the file seen is removed",
+          final_name);
+    Check(!FileExists(final_name.c_str()), "gone after removing what was seen", final_name);
+
     std::printf("%d failure(s)\n", failures);
     return failures == 0 ? 0 : 1;
 }
