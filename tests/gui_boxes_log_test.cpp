@@ -216,7 +216,7 @@ TEST_F(Gui, HelpNamesThePagesByTheirLabels) {
 }
 
 // The help's width rule: at most 60 characters a line, and every line,
-// the last one too, shown without scrolling.
+// the last one too, shown without scrolling (no scroll bar comes).
 TEST_F(Gui, HelpLinesKeepTheirWidthAndAllShow) {
     const size_t max_chars = 60;
     Fl_Group* help_frame = LabelledGroup("Краткое описание работы с программой");
@@ -239,8 +239,10 @@ TEST_F(Gui, HelpLinesKeepTheirWidthAndAllShow) {
         EXPECT_LE(chars, max_chars) << line;
         start = end + 1;
     }
+    // The end of the text: after a closing line break, the empty line the
+    // display adds counts too.
     int x = 0, y = 0;
-    EXPECT_NE(display->position_to_xy(static_cast<int>(text.size()) - 1, &x, &y), 0)
+    EXPECT_NE(display->position_to_xy(static_cast<int>(text.size()), &x, &y), 0)
         << "the help's last line is out of view";
 }
 

@@ -326,6 +326,8 @@ step "F1: the guide beside the program"
 xdo key F1 || fail "F1 failed"
 want_opened "$OPENED" "$GUIDE" "F1"
 if find_window "ОШИБКА" >/dev/null; then fail "a box \"ОШИБКА\" came up after F1"; fi
+# The keyboard back to the window, which the browser's start may have taken.
+click $TAB_CONNECTION
 
 step "Escape and LogFile.txt"
 xdo key Escape || fail "Escape failed"

@@ -176,6 +176,9 @@ xdo mousemove --window "$MAIN" 52 16 click 1 || fail "the click on the window fa
 sleep 0.3
 xdo key F1 || fail "F1 failed"
 want_opened "$OPENED" "$GUIDE" "F1 in Vist_Link"
+# The keyboard back to the window, which the browser's start may have taken.
+xdo mousemove --window "$MAIN" 52 16 click 1 || fail "the click on the window failed"
+sleep 0.3
 xdo key Escape || fail "Escape failed"
 end=$((SECONDS + WAIT))
 while link_runs; do

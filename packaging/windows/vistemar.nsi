@@ -4,7 +4,8 @@
 ; UTF-8) with
 ;   VERSION  the project's version, e.g. 2.0.0
 ;   STAGE    the folder holding Vist_Link.exe, Vist_COM.exe, README_RU.txt
-;            and the user's guide (guide\index.html, guide.css, img\*.png)
+;            and the user's guide (guide\index.html, guide.css, img\*.png,
+;            img\windows\*.png)
 ;            (its files are named with "/", which makensis takes on Windows
 ;            and, unlike "\" between folders, on Linux too)
 ;   ICON     the programs' icon (.ico)
@@ -175,6 +176,10 @@ Section "Vistemar"
   ; The pictures of an older guide go; the new set is the one the page names.
   Delete "$INSTDIR\guide\img\*.png"
   File "${STAGE}/guide/img/*.png"
+  ; The installer's own pages, as Windows draws them.
+  SetOutPath "$INSTDIR\guide\img\windows"
+  Delete "$INSTDIR\guide\img\windows\*.png"
+  File "${STAGE}/guide/img/windows/*.png"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
@@ -219,6 +224,8 @@ Section "Uninstall"
   Delete "$INSTDIR\Vist_Link.exe"
   Delete "$INSTDIR\Vist_COM.exe"
   Delete "$INSTDIR\README_RU.txt"
+  Delete "$INSTDIR\guide\img\windows\*.png"
+  RMDir "$INSTDIR\guide\img\windows"
   Delete "$INSTDIR\guide\img\*.png"
   RMDir "$INSTDIR\guide\img"
   Delete "$INSTDIR\guide\index.html"
