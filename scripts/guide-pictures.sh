@@ -43,11 +43,12 @@ done
 [[ $# -eq 1 ]] || { echo "usage: $0 [--check] BUILD_DIR | $0 --windows [--check] SHOTS_DIR" >&2; exit 2; }
 FUZZ=1%
 # The Windows pictures: the guide's name of each, and the screenshot of the
-# Wine drivers it is.
+# Wine drivers it is.  (The installer's question whether to try again is
+# not among them: Wine, in no Russian locale here, labels its buttons in
+# English.)
 WINDOWS_PICTURES=(
   setup_folder.png:wine_setup_folder_page.png
   setup_finish.png:wine_setup_finish_page.png
-  setup_link_runs.png:wine_upgrade_link_runs.png
   setup_upgrade_folder.png:wine_upgrade_folder_page.png
 )
 
