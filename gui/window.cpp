@@ -58,7 +58,8 @@ const Fl_Fontsize CAPTION_SIZE = 11;
 Fl_Text_Display::Style_Table_Entry StyleTable[1] = {};
 
 // At most 60 characters a line and few enough lines that the text fits
-// the display without scrolling.
+// the display without scrolling (a line break at the end would add an
+// empty line to the display).
 const char HELP_TEXT[] =
     "ПОДКЛЮЧЕНИЕ\n"
     "1. Соедините прибор с ПК кабелем и включите прибор.\n"
@@ -85,7 +86,8 @@ const char HELP_TEXT[] =
     "7. На странице \"ПК -------> Прибор\": \"Выбрать файл\" (F5),\n"
     "   проверьте список, \"Передать данные\" (F6). Окно покажет\n"
     "   изменения; \"Вернуть как было\" (F7) - отмена передачи.\n"
-    "Tab - поля, Ctrl+Tab - вкладки, Esc - выход, F1 - руководство\n";
+    "Tab - поля и кнопки, Ctrl+Tab - вкладки, Esc - выход.\n"
+    "F1 - руководство с картинками (откроется в браузере).";
 
 void FillStyleTable() {
     StyleTable[0].color = FL_BLACK;

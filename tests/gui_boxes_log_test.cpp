@@ -3,6 +3,7 @@
 
 #include "gui_fixture.h"
 #include "gui/reports.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -212,6 +213,37 @@ TEST_F(Gui, HelpNamesThePagesByTheirLabels) {
         label.erase(label.find_last_not_of(' ') + 1);
         EXPECT_NE(text.find("\"" + label + "\""), std::string::npos) << label;
     }
+}
+
+// The help's width rule: at most 60 characters a line, and every line,
+// the last one too, shown without scrolling (no scroll bar comes).
+TEST_F(Gui, HelpLinesKeepTheirWidthAndAllShow) {
+    const size_t max_chars = 60;
+    Fl_Group* help_frame = LabelledGroup("Краткое описание работы с программой");
+    ASSERT_NE(help_frame, nullptr);
+    auto* display = static_cast<Fl_Text_Display*>(help_frame->child(0));
+    Fl_Group* page = help_frame->parent();
+    static_cast<Fl_Tabs*>(page->parent())->value(page);
+    Fl::check();
+    char* help = display->buffer()->text();
+    const std::string text = help;
+    free(help);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        size_t chars = 0;
+        for (size_t i = 0; i < line.size(); ++chars)
+            i += Utf8NextCharacter(reinterpret_cast<const unsigned char*>(line.data()) + i, line.size() - i).length;
+        EXPECT_LE(chars, max_chars) << line;
+        start = end + 1;
+    }
+    // The end of the text: after a closing line break, the empty line the
+    // display adds counts too.
+    int x = 0, y = 0;
+    EXPECT_NE(display->position_to_xy(static_cast<int>(text.size()), &x, &y), 0)
+        << "the help's last line is out of view";
 }
 
 }  // namespace

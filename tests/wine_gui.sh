@@ -3,7 +3,7 @@
 # typing sent to Vist_Link.exe on a virtual X server (run under xvfb-run),
 # with the simulated instrument behind the prefix's COM5.
 #
-#   wine_gui.sh VIST_LINK_EXE VIST_SIM VIST_COM SCREENSHOT_DIR
+#   wine_gui.sh VIST_LINK_EXE VIST_SIM VIST_COM OPEN_PROBE_EXE SCREENSHOT_DIR
 #
 # WINEPREFIX must name an existing prefix with a profile for $USER, and
 # Wine must run in a UTF-8 locale (scripts/wine-tests.sh sees to both, with
@@ -11,10 +11,13 @@
 # Documents.  The run: manual port 5 and a
 # record count of 5 on "Настройки", "Поиск...", receive, a click on the
 # first cable, its diameter set to 7.5, save, load of the saved file
-# through the file chooser, send, the four tabs, Escape.  Checked byte for
-# byte: the received file (against the Linux console tool's read of an
-# identical instrument), the saved file, the
-# instrument's records after the send and LogFile.txt.
+# through the file chooser, send, the four tabs, F1, Escape.  F1 must open
+# the user's guide of the package, guide\index.html beside the .exe, in the
+# program the prefix opens .html files with: for the run that is
+# OPEN_PROBE_EXE, a stand-in that notes the file it is handed.  Checked
+# byte for byte: the received file (against the Linux console tool's read
+# of an identical instrument), the saved file, the instrument's records
+# after the send and LogFile.txt.
 #
 # Message boxes are closed by clicking their button: under Wine a key press
 # meant for a box reaches the main window.  Screenshots of every stage go to
@@ -29,18 +32,20 @@ set -u
 # shellcheck source=tests/xdo-lib.sh
 . "$(dirname "$0")/xdo-lib.sh"
 
-need_args 4 "VIST_LINK_EXE VIST_SIM VIST_COM SCREENSHOT_DIR" "$@"
+need_args 5 "VIST_LINK_EXE VIST_SIM VIST_COM OPEN_PROBE_EXE SCREENSHOT_DIR" "$@"
 LINK_EXE=$(realpath "$1")
 SIM_EXE=$(realpath "$2")
 COM_EXE=$(realpath "$3")
+PROBE_EXE=$(realpath "$4")
 need_file "$LINK_EXE"
+need_file "$PROBE_EXE"
 need_executable "$SIM_EXE"
 need_executable "$COM_EXE"
 need_display
 need_wine_prefix
 need_wine_user
-need_tools wine wineserver xdotool import iconv realpath cmp
-SHOTS=$(shots_dir "$4") || exit 1
+need_tools wine wineserver winepath xdotool import iconv realpath cmp
+SHOTS=$(shots_dir "$5") || exit 1
 rm -f "$SHOTS"/wine_*.png "$SHOTS"/wine_*.txt
 
 TITLE="Vistemar <-> ПК (версия 2.0 от 9.11.2026)"
@@ -68,6 +73,7 @@ T0=$SECONDS
 cleanup_first() {
     [ -n "$LINK_PID" ] && wineserver -k 2>/dev/null
     rm -f "$WINEPREFIX/dosdevices/com$COM"
+    forget_probe_browser
 }
 clean_up_at_exit
 
@@ -209,6 +215,9 @@ REFERENCE=$TMP/ref/From_Vistemar.txt
 stop_sim
 
 step "start"
+OPENED=$TMP/opened.txt
+use_probe_browser "$PROBE_EXE" "$OPENED"
+GUIDE=$(winepath -w "$(dirname "$LINK_EXE")/guide/index.html" 2>/dev/null) || fail "winepath failed"
 INSTRUMENT=$TMP/instrument.txt
 start_sim 1 --save "$INSTRUMENT"
 ln -sfn "$PTY" "$WINEPREFIX/dosdevices/com$COM" || fail "cannot link COM$COM"
@@ -313,6 +322,13 @@ click $TAB_SETTINGS;   screenshot wine_tab_settings.png
 click $TAB_HELP;       screenshot wine_tab_help.png
 click $TAB_CONNECTION
 
+step "F1: the guide beside the program"
+xdo key F1 || fail "F1 failed"
+want_opened "$OPENED" "$GUIDE" "F1"
+if find_window "ОШИБКА" >/dev/null; then fail "a box \"ОШИБКА\" came up after F1"; fi
+# The keyboard back to the window, which the browser's start may have taken.
+click $TAB_CONNECTION
+
 step "Escape and LogFile.txt"
 xdo key Escape || fail "Escape failed"
 wait_link_end Escape
@@ -340,6 +356,9 @@ printf '%s\r\n' \
     "в файле: $SAVED_NAME " \
     "========== ИНФОРМАЦИЯ" \
     "Записано в прибор 1 записей" \
+    "" \
+    "========== Руководство" \
+    "$GUIDE" \
     >"$TMP/expected_log.txt"
 same "$TMP/expected_log.txt" "$RUN/LogFile.txt" "LogFile.txt"
 stop_sim

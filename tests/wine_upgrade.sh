@@ -24,7 +24,7 @@
 # started again: "Install" asks again, "Cancel" ends the installer with
 # exit code 2, again with nothing changed.  Vist_Link closed, the newer
 # installed silently: one "Programs and Features" entry with the newer
-# version, the programs replaced, two Start-menu entries and no more, the
+# version, the programs replaced, three Start-menu entries and no more, the
 # settings and the working folder's files as they were.  Last the silent
 # uninstall: the program files, the shortcuts and the entry gone, the
 # working folder and the settings as they were.  Any failed check ends the
@@ -53,12 +53,6 @@ need_wine_user
 SHOTS=$(shots_dir "$4") || exit 1
 
 TITLE="Vistemar <-> ПК (версия 2.0 от 9.11.2026)"
-# The installer's boxes, and its wizard (whose title ends in a blank).
-SETUP_TITLE="Установка Vistemar"
-WIZARD_TITLE="Установка Vistemar "
-# Buttons: "x y" from the middle of the bottom line of their window.
-RETRY_OF_TWO="-45 20"; CANCEL_OF_TWO="45 20"
-WIZARD_INSTALL="113 21"
 WAIT=30
 T0=$SECONDS
 STEP=start
@@ -87,49 +81,6 @@ cleanup_first() {
     wineserver -k 2>/dev/null
 }
 clean_up_at_exit
-
-click_in() {
-    xdo mousemove --window "$1" "$2" "$3" click 1 || fail "click at $2,$3 failed"
-    sleep 0.3
-}
-
-# Waits up to $2 seconds for a window titled $1 and prints its id.
-wait_window() {
-    local end=$((SECONDS + $2)) w
-    until w=$(find_window "$1"); do
-        [ $SECONDS -lt $end ] || fail "no window \"$1\" within $2 s"
-        sleep 0.2
-    done
-    echo "$w"
-}
-
-# Waits for the window titled $1 and takes its picture as $SHOTS/$2.
-shot_box() {
-    local w
-    w=$(wait_window "$1" $WAIT) || exit 1
-    sleep 0.5   # let it draw its text before the picture
-    # shellcheck disable=SC2034  # all set by the eval of the geometry
-    eval "$(xdo getwindowgeometry --shell "$w")" || fail "no geometry of \"$1\""
-    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/$2" ||
-        fail "screenshot $2 failed"
-}
-
-# Clicks into the window titled $1 at $2 pixels right of its middle and $3
-# above its bottom; CLICKED is its id.
-click_box() {
-    CLICKED=$(wait_window "$1" $WAIT) || exit 1
-    sleep 0.3
-    # shellcheck disable=SC2034  # all set by the eval of the geometry
-    eval "$(xdo getwindowgeometry --shell "$CLICKED")" || fail "no geometry of \"$1\""
-    click_in "$CLICKED" $((WIDTH / 2 + $2)) $((HEIGHT - $3))
-}
-
-# Waits for the installer started last (SETUP_PID) to end with status $1
-# after $2.
-wait_setup_end() {
-    wait_exit "$SETUP_PID" "the installer" "$2" "$1"
-    SETUP_PID=""
-}
 
 # Starts Vist_Link through its shortcut; MAIN is its window.
 start_link() {
@@ -207,13 +158,14 @@ case $OLD_VERSION in
 esac
 NEW_VERSION=${OLD_VERSION%.*}.$((${OLD_VERSION##*.} + 1))
 MENU_BEFORE=$(menu_entries)
-[ "$(printf '%s\n' "$MENU_BEFORE" | grep -c '\.lnk$')" -eq 2 ] || fail "not two Start-menu entries: $MENU_BEFORE"
+[ "$(printf '%s\n' "$MENU_BEFORE" | grep -c '\.lnk$')" -eq 3 ] || fail "not three Start-menu entries: $MENU_BEFORE"
 
 step "the newer installer $NEW_VERSION built"
 mkdir -p "$TMP/newer"
 for f in $PROGRAM_FILES; do
     { cat "$PACKAGE/$f"; printf 'newer build %s\r\n' "$NEW_VERSION"; } >"$TMP/newer/$f"
 done
+cp -R "$PACKAGE/guide" "$TMP/newer/guide"
 NEW_SETUP=$TMP/Vistemar-setup-$NEW_VERSION.exe
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$NEW_VERSION" -DSTAGE="$TMP/newer" -DICON="$ICON" \
     -DOUTFILE="$NEW_SETUP" "$NSI" >"$TMP/makensis.out" 2>&1 || fail "makensis failed: $(cat "$TMP/makensis.out")"
@@ -275,7 +227,7 @@ want_programs "$TMP/newer" newer
 [ "$(entry_count)" -eq 1 ] || fail "$(entry_count) entries in \"Programs and Features\", not one"
 [ "$(entry_version)" = "$NEW_VERSION" ] || fail "the entry's version is \"$(entry_version)\", not $NEW_VERSION"
 [ "$(menu_entries)" = "$MENU_BEFORE" ] ||
-    fail "the Start-menu entries are not the two of before:"$'\n'"$(menu_entries)"
+    fail "the Start-menu entries are not the three of before:"$'\n'"$(menu_entries)"
 want_user_files_kept
 
 step "silent uninstall"

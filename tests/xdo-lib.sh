@@ -104,6 +104,42 @@ wine_uninstall_in_place() {
     timeout 60 wine cmd /c "Z:${TMP//\//\\}\\uninstall.bat" >"$TMP/uninstall.out" 2>&1
 }
 
+# The stand-in browser under Wine: open_probe.exe ($1, a Unix path) becomes
+# the prefix's program for .html files (the class of ".html" in
+# HKEY_CLASSES_ROOT, where Wine's shell looks; Wine merges no per-user
+# classes into it), started as `open_probe NOTES FILE`, so that each file
+# the shell opens as a page is noted in $2 (a Unix path) instead of shown.
+# forget_probe_browser gives ".html" back to Wine's own class, "htmlfile"
+# (its browser hands pages to the desktop's).
+PROBE_CLASS=VistOpenProbe
+use_probe_browser() {
+    local exe notes
+    exe=$(winepath -w "$1" 2>/dev/null) || setup_fail "winepath cannot name $1"
+    notes=$(winepath -w "$2" 2>/dev/null) || setup_fail "winepath cannot name $2"
+    wine reg add "HKCR\\$PROBE_CLASS\\shell\\open\\command" /ve /d "\"$exe\" \"$notes\" \"%1\"" /f \
+        >/dev/null 2>&1 || setup_fail "cannot register the stand-in browser"
+    wine reg add 'HKCR\.html' /ve /d "$PROBE_CLASS" /f >/dev/null 2>&1 ||
+        setup_fail "cannot make the stand-in browser open .html files"
+}
+forget_probe_browser() {
+    wine reg add 'HKCR\.html' /ve /d htmlfile /f >/dev/null 2>&1
+    wine reg delete "HKCR\\$PROBE_CLASS" /f >/dev/null 2>&1
+}
+
+# Waits up to WAIT seconds for the stand-in browser to note one file in $1
+# and fails unless the notes are that file alone, the Windows path $2; $3
+# names what opened it.  The notes are emptied for the next.
+want_opened() {
+    local end=$((SECONDS + WAIT))
+    until grep -qx -- -- "$1" 2>/dev/null; do
+        [ $SECONDS -lt $end ] || fail "$3 opened nothing within $WAIT s"
+        sleep 0.2
+    done
+    [ "$(tr -d '\r' <"$1")" = "$2"$'\n--' ] ||
+        fail "$3 opened:"$'\n'"$(cat "$1")"$'\n'"instead of $2 alone"
+    rm -f "$1"
+}
+
 # Names the step that runs now (failures name it) and prints it with the
 # seconds since the start.
 step() {

@@ -4,7 +4,10 @@
 ; UTF-8) with
 ;   VERSION  the project's version, e.g. 2.0.0
 ;   STAGE    the folder holding Vist_Link.exe, Vist_COM.exe, README_RU.txt
-;            and the user's guide (guide\index.html, guide.css, img\*.png)
+;            and the user's guide (guide\index.html, guide.css, img\*.png,
+;            img\windows\*.png)
+;            (its files are named with "/", which makensis takes on Windows
+;            and, unlike "\" between folders, on Linux too)
 ;   ICON     the programs' icon (.ico)
 ;   OUTFILE  the installer to write
 ; The installer puts the x86-64 programs, README_RU.txt and the guide into
@@ -13,9 +16,9 @@
 ; who installs, and that user's Start-menu folder "Vistemar" with
 ; "Vist_Link", "Vist_COM (командная строка)", a console with the
 ; programs on its PATH, and "Руководство Vistemar", the user's guide (F1 in
-; the window opens the same file).  Both start in the working folder, where the
-; programs write the received catalogues, their copies and LogFile.txt
-; (Program Files is not writable for them).  The uninstaller is listed in
+; the window opens the same file).  The two programs start in the working
+; folder, where they write the received catalogues, their copies and
+; LogFile.txt (Program Files is not writable for them).  The uninstaller is listed in
 ; "Programs and Features"; it removes the program files, the shortcuts and
 ; that entry, and leaves the working folder and every file in it alone.
 ; /S installs and uninstalls without a question.
@@ -68,11 +71,15 @@ RequestExecutionLevel admin
 ; Sharp text on screens scaled above 100 %.
 ManifestDPIAware true
 BrandingText "Vistemar ${VERSION}"
+; The folder page shows no disk space: the programs take a few megabytes,
+; and a line that changes with the machine would change the page's
+; picture in the user's guide.
+SpaceTexts none
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_TEXT "Программы Vistemar установлены.$\r$\n$\r$\nВ меню «Пуск» (папка Vistemar): Vist_Link, Vist_COM (командная строка) и Руководство Vistemar.$\r$\nФайлы каталогов и протокол LogFile.txt сохраняются в папке$\r$\n${WORK_FOLDER}"
+!define MUI_FINISHPAGE_TEXT "Программы Vistemar установлены.$\r$\n$\r$\nМеню «Пуск», папка Vistemar: Vist_Link, Vist_COM (командная строка) и «Руководство Vistemar» — как работать, по шагам с картинками (в окне Vist_Link его открывает клавиша F1).$\r$\n$\r$\nКаталоги и протокол LogFile.txt сохраняются в папке$\r$\n${WORK_FOLDER}"
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW ShowUpgradeFolder
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -89,7 +96,7 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка пр
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "CompanyName" "Vistemar PC tools developers"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "© 2018-2026 Vistemar PC tools developers"
 
-; Removes the two shortcuts and their folder $0 (left if it holds more).
+; Removes the three shortcuts and their folder $0 (left if it holds more).
 !macro REMOVE_SHORTCUTS
   Delete "$0\${LINK_SHORTCUT}"
   Delete "$0\${COM_SHORTCUT}"
@@ -159,16 +166,20 @@ Section "Vistemar"
     !insertmacro REMOVE_SHORTCUTS
   ${EndIf}
   SetOutPath "$INSTDIR"
-  File "${STAGE}\Vist_Link.exe"
-  File "${STAGE}\Vist_COM.exe"
-  File "${STAGE}\README_RU.txt"
+  File "${STAGE}/Vist_Link.exe"
+  File "${STAGE}/Vist_COM.exe"
+  File "${STAGE}/README_RU.txt"
   SetOutPath "$INSTDIR\guide"
-  File "${STAGE}\guide\index.html"
-  File "${STAGE}\guide\guide.css"
+  File "${STAGE}/guide/index.html"
+  File "${STAGE}/guide/guide.css"
   SetOutPath "$INSTDIR\guide\img"
   ; The pictures of an older guide go; the new set is the one the page names.
   Delete "$INSTDIR\guide\img\*.png"
-  File "${STAGE}\guide\img\*.png"
+  File "${STAGE}/guide/img/*.png"
+  ; The installer's own pages, as Windows draws them.
+  SetOutPath "$INSTDIR\guide\img\windows"
+  Delete "$INSTDIR\guide\img\windows\*.png"
+  File "${STAGE}/guide/img/windows/*.png"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
@@ -213,6 +224,8 @@ Section "Uninstall"
   Delete "$INSTDIR\Vist_Link.exe"
   Delete "$INSTDIR\Vist_COM.exe"
   Delete "$INSTDIR\README_RU.txt"
+  Delete "$INSTDIR\guide\img\windows\*.png"
+  RMDir "$INSTDIR\guide\img\windows"
   Delete "$INSTDIR\guide\img\*.png"
   RMDir "$INSTDIR\guide\img"
   Delete "$INSTDIR\guide\index.html"
