@@ -159,7 +159,8 @@ std::string Contents(const std::string& path) {
 // What a run leaves, however it ends: the records it wrote last (after a
 // restart, only those) in one file, the file it names as holding them,
 // and no other file of its own.  The partial name taken by a folder keeps
-// them in the run's own file, and that file is the one named.
+// them under a partial name of the run's own, and that file is the one
+// named.
 TEST(OutputFile, TheRecordsAreInTheOneFileNamed) {
     const std::vector<CableRecord> first = {TestRecord("a"), TestRecord("b")};
     const std::vector<CableRecord> again = {TestRecord("a"), TestRecord("б"), TestRecord("c")};
@@ -169,7 +170,7 @@ TEST(OutputFile, TheRecordsAreInTheOneFileNamed) {
         bool complete;        // the run did its job
         bool partial_folder;  // a folder takes the partial name
         OutputEnd end;
-        const char* holder;   // where the records end up: "own" for the run's own file
+        const char* holder;   // where the records end up: "own" for the run's own partial name
     } const cases[] = {
         {"done", false, true, false, OutputEnd::InPlace, "cat.txt"},
         {"restarted, done", true, true, false, OutputEnd::InPlace, "cat.txt"},
@@ -186,7 +187,6 @@ TEST(OutputFile, TheRecordsAreInTheOneFileNamed) {
         }
         OutputFile out{};
         ASSERT_TRUE(OpenOutput(&out, (dir / "cat.txt").c_str()));
-        const std::string own = out.temp;
         for (const CableRecord& r : first) ASSERT_TRUE(OutputRecord(&out, r));
         const std::vector<CableRecord>& wanted = c.restart ? again : first;
         if (c.restart) {
@@ -194,7 +194,9 @@ TEST(OutputFile, TheRecordsAreInTheOneFileNamed) {
             for (const CableRecord& r : again) ASSERT_TRUE(OutputRecord(&out, r));
         }
         EXPECT_EQ(FinishOutput(&out, c.complete), c.end);
-        const std::string holder = std::string(c.holder) == "own" ? own : dir / c.holder;
+        const std::string holder = std::string(c.holder) == "own"
+                                       ? dir / ("cat.partial." + std::to_string(getpid()) + ".txt")
+                                       : dir / c.holder;
         EXPECT_EQ(Contents(holder), FileOf(wanted));
         EXPECT_EQ(out.records, wanted.size());
         if (c.end == OutputEnd::Kept) {
