@@ -314,21 +314,19 @@ TEST(Read, FileThatCannotBeCreatedOrPutInPlace) {
         EXPECT_TRUE(TempFiles(dir).empty());
     }
     {   // A run that stopped early cannot keep what arrived under the
-        // partial name (a folder by that name): the records stay in the
-        // run's own file, and that is the file named, with their count.
+        // partial name (a folder by that name): the records go under a
+        // partial name of the run's own, and that is the file named, with
+        // their count; the folder is left, and no file of the run's besides.
         WorkDir dir;
         mkdir((dir / "From_Vistemar.partial.txt").c_str(), 0755);
         Sim sim(dir, {"--hangup-at", "2"});
         const pid_t pid = StartIn(dir, {VIST_COM_EXE, sim.line, "R:1:5"});
         Result r = FinishIn(dir, pid);
         EXPECT_EQ(r.status, 2) << Utf(r.out);
-        const std::string own = "From_Vistemar." + std::to_string(pid) + ".tmp";
+        const std::string own = "From_Vistemar.partial." + std::to_string(pid) + ".txt";
         EXPECT_EQ(Slurp(dir / own), ExpectedFile(0, 2));
         EXPECT_TRUE(Has(r.out, "Принятые записи (2) сохранены в файле '" + own + "'\n")) << Utf(r.out);
-        const std::string said = "Файл: переименование файла '" + own +
-                                 "' в 'From_Vistemar.partial.txt' не удалось: Is a directory\n";
-        EXPECT_TRUE(Has(r.out, said)) << Utf(r.out);
-        EXPECT_NE(Utf(r.err).find(said), std::string::npos) << r.err;
+        EXPECT_TRUE(TempFiles(dir).empty());
     }
     {   // A disk that fills (here a limit on file size): the session stops
         // at the write error; the partial file holds whole lines only, as
