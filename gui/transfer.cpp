@@ -142,7 +142,7 @@ private:
 void SendRecords(CableRecord* table, uint32_t count, const SlotMarks& write, SlotMarks& sent,
                  unsigned* confirmed) {
     SlotSource source(table, count, write);
-    WindowView view(SendProgress, CountMarked(write, count), "Запись в прибор", sent);
+    WindowView view(SendProgress, CountMarked(write, count), "Запись в прибор", false, sent);
     TransferTally tally;
     try {
         WriteRecords(WindowPort(), count, source, view, &tally);

@@ -45,6 +45,14 @@ TEST_F(Transfer, DamagedSecondRecordOfFive) {
     ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА", "ОШИБКА"}));
     EXPECT_EQ(Messages[0].text.rfind("Запись 001 - КС НЕ совпадают:\nКСp=0x", 0), 0u);
     EXPECT_NE(Messages[0].text.find("\nполучено в посылке 638 байт\n"), std::string::npos);
+    // Beside the fixed report: the record by its number in the instrument,
+    // and what to do.
+    EXPECT_NE(Messages[0].text.find("\nЗапись 2 (кадр 001) пришла поврежденной: чтение остановлено на ней, "
+                                    "в приборе она не изменена\nЕсли ошибка повторится, проверьте кабель и "
+                                    "USB-разъем\n"),
+              std::string::npos)
+        << Messages[0].text;
+    EXPECT_NE(WorkLog.find("Запись 2 (кадр 001) пришла поврежденной"), std::string::npos);
     EXPECT_EQ(Messages[1].text, "Повторите сеанс Vistemar<-->ПК\n");
     // The old file stays; what arrived is kept beside it and named.
     EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), "earlier receive");
