@@ -425,7 +425,7 @@ public:
     }
     void NoAnswer(uint32_t, int32_t) override { PrintNoAnswer(); }
     bool Damaged(uint32_t position, int32_t record, const Exchange& ex, const uint8_t* bytes) override {
-        char note[160] = "", what[64];
+        char note[256] = "", what[64];
         if (!reading_)   // a damaged reply confirms nothing
             std::snprintf(note, sizeof note, "%s: ответ поврежден - она могла быть записана в прибор, а могла и нет\n",
                           RecordFrame(what, sizeof what, record, first_position_ + position));
@@ -730,6 +730,9 @@ int WriteSession(ConsoleRun& run) {
     } catch (const TTYException& e) {
         ReportPortLost(p, e);
         CloseCatalogue(&in);
+    if (p.whole_list)   // the count above is only the most there is room for
+        ConsolePrintf("(количество не задано: передаются строки файла '%s' до конца файла, не больше %u)\n",
+                      p.file, static_cast<unsigned>(p.count));
         source.EndBlankRun();
         ReportUnconfirmed(run, tally.confirmed, p.num, tally.pending);
         ReportDamagedWrites(run, p.num, tally.taken);

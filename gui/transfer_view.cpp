@@ -179,11 +179,13 @@ void ReportStrayReplies() {
     LogAppendf("\n========== ОШИБКА\nОтветов с лишними байтами: %u\n", StrayReplies);
 }
 
-std::string TimedFileName(const char* prefix) {
+std::string TimedFileName(const char* prefix, bool numbered) {
     std::time_t t = std::time(nullptr);
     std::tm* now = std::localtime(&t);
+    char serial[16] = "";
+    if (numbered) std::snprintf(serial, sizeof serial, "_N_%06u", Identity.serial);
     char stem[96];
-    std::snprintf(stem, sizeof stem, "%s_N_%06u_%02d-%02d-%02d", prefix, Identity.serial,
-                  now ? now->tm_hour : 0, now ? now->tm_min : 0, now ? now->tm_sec : 0);
+    std::snprintf(stem, sizeof stem, "%s%s_%02d-%02d-%02d", prefix, serial, now ? now->tm_hour : 0,
+                  now ? now->tm_min : 0, now ? now->tm_sec : 0);
     return FreeName(stem);
 }

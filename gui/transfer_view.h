@@ -71,6 +71,7 @@ bool ReadInstrument(uint32_t count, CableRecord* into, uint8_t* filled, OutputFi
 void ResetStrayReplies();
 void ReportStrayReplies();
 
-// "<prefix>_N_<serial>_<HH-MM-SS>.txt", with "_2", "_3" … before ".txt"
-// when that file exists.
-std::string TimedFileName(const char* prefix);
+// "<prefix>_N_<serial>_<HH-MM-SS>.txt" (the serial of Identity), or
+// "<prefix>_<HH-MM-SS>.txt" when not `numbered`, with "_2", "_3" … before
+// ".txt" when that file exists.
+std::string TimedFileName(const char* prefix, bool numbered = true);
