@@ -12,6 +12,7 @@
 #include "console.h"
 #include "devlink/exchange.h"
 #include "devlink/portfault.h"
+#include "devlink/portname.h"
 #include "devlink/trace.h"
 #include "text/files.h"
 #include "text/guide.h"
@@ -188,9 +189,17 @@ int StopStatus() { return 128 + ConsoleStopSignal(); }
 // platform's reason, `why`, on standard error.
 int ReportAbsentPort(const RunParams& p, const char* why) {
     ConsolePrintf("%s\n", PortOpenAdvice(PortOpenFault::Missing, p.port, p.port, {}).c_str());
-    char text[512];
+    char text[sizeof p.port + 600];
     std::snprintf(text, sizeof text, "Порт %s: %s\n", p.port, why);
     ConsoleError(text);
+    // Entries of the port list the user wrote but that were not taken may
+    // be why the port is not there.
+    const std::string notes = PortOverrideNotes();
+    if (!notes.empty()) ConsolePrintf("Пропущены записи списка портов:\n");
+    for (size_t at = 0, end; at < notes.size(); at = end + 1) {
+        end = notes.find('\n', at);
+        ConsolePrintf("%s\n", notes.substr(at, end - at).c_str());
+    }
     return EXIT_PORT;
 }
 
@@ -721,6 +730,9 @@ int WriteSession(ConsoleRun& run) {
     if (fault != FileFault::NoFault) return RefuseWriteFile(p.file, fault);
     ConsolePrintf("\nПишу записи в прибор. Записей: %u , начиная с номера: %u.\n",
                   static_cast<unsigned>(p.count), static_cast<unsigned>(p.num));
+    if (p.whole_list)   // the count above is only the most there is room for
+        ConsolePrintf("(количество не задано: передаются строки файла '%s' до конца файла, не больше %u)\n",
+                      p.file, static_cast<unsigned>(p.count));
     FileSource source(&in, p.num);
     std::memset(run.damaged, 0, sizeof run.damaged);
     ConsoleView view(run, false, run.damaged);
@@ -730,9 +742,6 @@ int WriteSession(ConsoleRun& run) {
     } catch (const TTYException& e) {
         ReportPortLost(p, e);
         CloseCatalogue(&in);
-    if (p.whole_list)   // the count above is only the most there is room for
-        ConsolePrintf("(количество не задано: передаются строки файла '%s' до конца файла, не больше %u)\n",
-                      p.file, static_cast<unsigned>(p.count));
         source.EndBlankRun();
         ReportUnconfirmed(run, tally.confirmed, p.num, tally.pending);
         ReportDamagedWrites(run, p.num, tally.taken);
