@@ -53,7 +53,7 @@ enum class ArgsAction { Usage, TooMany, NoArgv, Run, Refused };
 
 struct ArgsResult {
     ArgsAction action;
-    char why[256];       // UTF-8 reason when refused, or why the port is absent (RunParams::port_absent)
+    char why[512];       // UTF-8 reason when refused, or why the port is absent (RunParams::port_absent)
 };
 
 // Reads the command line into `p`.

@@ -12,6 +12,7 @@
 #include "console.h"
 #include "devlink/exchange.h"
 #include "devlink/portfault.h"
+#include "devlink/portname.h"
 #include "devlink/trace.h"
 #include "text/files.h"
 #include "text/guide.h"
@@ -188,9 +189,17 @@ int StopStatus() { return 128 + ConsoleStopSignal(); }
 // platform's reason, `why`, on standard error.
 int ReportAbsentPort(const RunParams& p, const char* why) {
     ConsolePrintf("%s\n", PortOpenAdvice(PortOpenFault::Missing, p.port, p.port, {}).c_str());
-    char text[512];
+    char text[sizeof p.port + 600];
     std::snprintf(text, sizeof text, "Порт %s: %s\n", p.port, why);
     ConsoleError(text);
+    // Entries of the port list the user wrote but that were not taken may
+    // be why the port is not there.
+    const std::string notes = PortOverrideNotes();
+    if (!notes.empty()) ConsolePrintf("Пропущены записи списка портов:\n");
+    for (size_t at = 0, end; at < notes.size(); at = end + 1) {
+        end = notes.find('\n', at);
+        ConsolePrintf("%s\n", notes.substr(at, end - at).c_str());
+    }
     return EXIT_PORT;
 }
 
@@ -426,7 +435,7 @@ public:
     }
     void NoAnswer(uint32_t, int32_t) override { PrintNoAnswer(); }
     bool Damaged(uint32_t position, int32_t record, const Exchange& ex, const uint8_t* bytes) override {
-        char note[160] = "", what[64];
+        char note[256] = "", what[64];
         if (!reading_)   // a damaged reply confirms nothing
             std::snprintf(note, sizeof note, "%s: ответ поврежден - она могла быть записана в прибор, а могла и нет\n",
                           RecordFrame(what, sizeof what, record, first_position_ + position));
@@ -722,6 +731,9 @@ int WriteSession(ConsoleRun& run) {
     if (fault != FileFault::NoFault) return RefuseWriteFile(p.file, fault);
     ConsolePrintf("\nПишу записи в прибор. Записей: %u , начиная с номера: %u.\n",
                   static_cast<unsigned>(p.count), static_cast<unsigned>(p.num));
+    if (p.whole_list)   // the count above is only the most there is room for
+        ConsolePrintf("(количество не задано: передаются строки файла '%s' до конца файла, не больше %u)\n",
+                      p.file, static_cast<unsigned>(p.count));
     FileSource source(&in, p.num);
     std::memset(run.damaged, 0, sizeof run.damaged);
     ConsoleView view(run, false, run.damaged);

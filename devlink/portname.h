@@ -7,14 +7,16 @@
 // named by VIST_PORTS_FILE or, when that is unset, /etc/vistemar/ports; each
 // holds entries COMn=/dev/... separated by blanks, commas, semicolons or
 // line ends, and a '#' starts a comment that runs to the line's end), then
-// the present ttyS, ttyUSB and ttyACM ports numbered from 1.  A name that
-// is neither, or a COMn that no port answers to, is refused before
-// anything opens.  Port numbers run from 1 to COM_NUMBER_MAX on both
+// the present ttyS, ttyUSB and ttyACM ports numbered from 1; an entry that
+// is not taken is said with its place and reason (PortOverrideNotes).  A
+// name that is neither, or a COMn that no port answers to, is refused
+// before anything opens.  Port numbers run from 1 to COM_NUMBER_MAX on both
 // platforms: COM0, COM257 and any other name that is no port's are refused
 // alike on both (NotAPortName), never handed to the system to open.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // The longest port argument accepted, in characters.
 constexpr size_t PORT_ARG_MAX = 15;
@@ -36,6 +38,12 @@ bool ComDevicePath(int n, char* path, size_t path_size, char* why, size_t why_si
 // is missing, not misnamed: it is reported as a port that is not found,
 // like one the system cannot find on opening.
 bool ComPortAbsent(const char* arg);
+
+// The entries of the override list that were not taken, one line each with
+// its place and reason ("/etc/vistemar/ports, строка 3: 'COM300=' пропущено
+// - после '=' не указано устройство"), UTF-8; "" when there are none, and
+// always on Windows, which has no override list.
+std::string PortOverrideNotes();
 
 // Writes into `why` the refusal (UTF-8) of `name`, a name that no serial
 // port can have: "'COM0' - не имя последовательного порта: укажите

@@ -21,9 +21,11 @@ bool ComDevicePath(int n, char* path, size_t path_size, char* why, size_t why_si
     }
     std::snprintf(why, why_size,
                   "COM%d - такого последовательного порта нет (подключите прибор или "
-                  "задайте COM%d=/dev/... в VIST_PORTS)", n, n);
+                  "задайте COM%d=/dev/... в файле %s или в VIST_PORTS)", n, n, PortsFileName().c_str());
     return false;
 }
+
+std::string PortOverrideNotes() { return IgnoredOverridesText(); }
 
 bool ComPortAbsent(const char* arg) {
     const int n = ParseComName(arg);
@@ -35,7 +37,16 @@ bool ComPortAbsent(const char* arg) {
 
 bool ResolvePortPath(const char* arg, char* path, size_t path_size,
                      char* why, size_t why_size) {
-    if (!CheckPortArg(arg, why, why_size)) return false;
+    if (!CheckPortArg(arg, why, why_size)) {
+        // A long device path is given a short name in the port list.
+        if (arg && *arg) {
+            const size_t have = std::strlen(why);
+            std::snprintf(why + have, why_size - have,
+                          " - впишите строку COMn=<этот путь> в файл %s (или в VIST_PORTS) и укажите COMn",
+                          PortsFileName().c_str());
+        }
+        return false;
+    }
     if (arg[0] != '/') {
         const int n = ParseComName(arg);
         if (n >= 0) return ComDevicePath(n, path, path_size, why, why_size);

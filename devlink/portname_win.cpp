@@ -7,6 +7,7 @@
 // for CreateFile to judge.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "portname.h"
 
@@ -30,6 +31,8 @@ bool ResolvePortPath(const char* arg, char* path, size_t path_size,
 bool ComPortAbsent(const char*) {
     return false;
 }
+
+std::string PortOverrideNotes() { return ""; }
 
 bool ComDevicePath(int n, char* path, size_t path_size, char* why, size_t why_size) {
     if (!ComNumberInRange(n, why, why_size)) return false;

@@ -42,23 +42,42 @@ bool IsSeparator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '\n' || c == '\r';
 }
 
-// Appends the entries "COMn=/dev/..." of `text` whose number is not taken.
-// A '#' starts a comment that runs to the end of its line.
-void ParseOverrides(const std::string& text, std::vector<std::pair<int, std::string>>* out) {
+// Why the entry `entry` of an override list is not taken, or "" when it
+// is: `*n` and `*device` are then its number and device.
+std::string EntryFault(const std::string& entry, const std::vector<std::pair<int, std::string>>& taken, int* n,
+                       std::string* device) {
+    const size_t eq = entry.find('=');
+    if (eq == std::string::npos) return "нет '=' (запись пишется COMn=/dev/... без пробелов)";
+    if (eq == 0) return "перед '=' не указан порт";
+    if (eq + 1 == entry.size()) return "после '=' не указано устройство";
+    *n = ParseComName(entry.substr(0, eq).c_str());
+    if (*n < 1 || *n > COM_NUMBER_MAX)
+        return "'" + entry.substr(0, eq) + "' - не имя порта COM1-COM" + std::to_string(COM_NUMBER_MAX);
+    for (const auto& o : taken)
+        if (o.first == *n) return "COM" + std::to_string(*n) + " уже задан раньше";
+    *device = entry.substr(eq + 1);
+    return "";
+}
+
+// Appends the entries "COMn=/dev/..." of `text` (from `source`) whose
+// number is not taken; each other entry goes to `ignored`.  A '#' starts a
+// comment that runs to the end of its line.
+void ParseOverrides(const std::string& text, const std::string& source,
+                    std::vector<std::pair<int, std::string>>* out, std::vector<IgnoredOverride>* ignored) {
     size_t i = 0;
+    unsigned line = 1;
     while (i < text.size()) {
-        while (i < text.size() && IsSeparator(text[i])) ++i;
+        for (; i < text.size() && IsSeparator(text[i]); ++i) line += text[i] == '\n';
         size_t start = i;
         while (i < text.size() && !IsSeparator(text[i]) && text[i] != '#') ++i;
         std::string entry = text.substr(start, i - start);
         if (i < text.size() && text[i] == '#') i = std::min(text.find('\n', i), text.size());
-        size_t eq = entry.find('=');
-        if (eq == std::string::npos || eq + 1 == entry.size()) continue;
-        int n = ParseComName(entry.substr(0, eq).c_str());
-        if (n < 1 || n > COM_NUMBER_MAX) continue;
-        bool taken = std::any_of(out->begin(), out->end(),
-                                 [n](const std::pair<int, std::string>& o) { return o.first == n; });
-        if (!taken) out->emplace_back(n, entry.substr(eq + 1));
+        if (entry.empty()) continue;
+        int n = 0;
+        std::string device;
+        const std::string why = EntryFault(entry, *out, &n, &device);
+        if (why.empty()) out->emplace_back(n, device);
+        else ignored->push_back({source, line, entry, why});
     }
 }
 
@@ -132,17 +151,38 @@ std::vector<std::string> PresentTtys() {
 }
 
 // The override list: (n, device) pairs from VIST_PORTS, then from the
-// override file, each number once (the first entry wins).
-std::vector<std::pair<int, std::string>> PortOverrides() {
+// override file, each number once (the first entry wins); the entries not
+// taken go to `ignored` when it is not null.
+std::vector<std::pair<int, std::string>> PortOverrides(std::vector<IgnoredOverride>* ignored = nullptr) {
     std::vector<std::pair<int, std::string>> out;
-    if (const char* env = std::getenv("VIST_PORTS")) ParseOverrides(env, &out);
-    const char* file = std::getenv("VIST_PORTS_FILE");
+    std::vector<IgnoredOverride> dropped;
+    if (const char* env = std::getenv("VIST_PORTS")) ParseOverrides(env, "VIST_PORTS", &out, &dropped);
+    const std::string file = PortsFileName();
     std::string text;
-    if (ReadWholeFile(file && *file ? file : DEFAULT_PORTS_FILE, &text)) ParseOverrides(text, &out);
+    if (ReadWholeFile(file.c_str(), &text)) ParseOverrides(text, file, &out, &dropped);
+    if (ignored) *ignored = dropped;
     return out;
 }
 
 }  // namespace
+
+std::string PortsFileName() {
+    const char* file = std::getenv("VIST_PORTS_FILE");
+    return file && *file ? file : DEFAULT_PORTS_FILE;
+}
+
+std::vector<IgnoredOverride> IgnoredOverrides() {
+    std::vector<IgnoredOverride> ignored;
+    PortOverrides(&ignored);
+    return ignored;
+}
+
+std::string IgnoredOverridesText() {
+    std::string text;
+    for (const IgnoredOverride& o : IgnoredOverrides())
+        text += o.source + ", строка " + std::to_string(o.line) + ": '" + o.entry + "' пропущено - " + o.why + "\n";
+    return text;
+}
 
 std::vector<SerialPort> NumberSerialPorts() {
     std::vector<SerialPort> ports;

@@ -7,6 +7,8 @@
 // (COMn=/dev/..., see portname.h) first, then the present /dev/ttyS*,
 // /dev/ttyUSB* and /dev/ttyACM* ports in that order and in index order,
 // numbered from 1 upward, up to COM256, skipping numbers an override took.
+// An override entry that is not taken is kept with its place and reason
+// (IgnoredOverrides), for vist_ports and Vist_COM to say.
 // A gap (ttyUSB0 unplugged) does not stop the numbering of the rest.  The
 // same snapshot gives the port list of discovery and the device that a
 // COMn name opens, so both always agree.
@@ -32,6 +34,24 @@ std::string SysPath(const std::string& path);
 // Reads a sysfs value: the file's text without trailing newlines and
 // blanks.  Returns false when it cannot be read.
 bool ReadSysValue(const std::string& path, std::string* value);
+
+// An override entry that was not taken: where it stands and why.
+struct IgnoredOverride {
+    std::string source;   // "VIST_PORTS" or the ports file's name
+    unsigned line;        // its line there, from 1
+    std::string entry;    // as written
+    std::string why;      // UTF-8
+};
+
+// The ports file that is read: VIST_PORTS_FILE, or /etc/vistemar/ports
+// when that is unset or empty.
+std::string PortsFileName();
+// The entries of VIST_PORTS and of the ports file that were not taken (no
+// '=', no device, not COM1-COM256, a number already given), in order.
+std::vector<IgnoredOverride> IgnoredOverrides();
+// IgnoredOverrides as lines "<source>, строка <n>: '<entry>' пропущено -
+// <why>", each ending in a newline; "" when every entry was taken.
+std::string IgnoredOverridesText();
 
 // All numbered ports: the overrides first, then the present ports.
 std::vector<SerialPort> NumberSerialPorts();

@@ -5,6 +5,7 @@
 // Before the toolkit's drawing header, whose X11 headers define None.
 #include "catalogue/catdiff.h"
 #include "catalogue/record_frame.h"
+#include "text/plural.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -112,7 +113,7 @@ std::string ChangesText(const CableRecord* table, const SlotMarks& write, uint32
         ++shown;
     }
     if (shown < changed) text += Format("… и еще %u\n", changed - shown);
-    text += Format("Останутся как есть: %u записей\n", stays);
+    text += "Останутся как есть: " + Counted(stays, RECORDS) + "\n";
     return text + words.foot;
 }
 

@@ -26,6 +26,7 @@
 #include "catalogue/record_frame.h"
 #include "field_text.h"
 #include "text/files.h"
+#include "text/plural.h"
 #include "transfer_view.h"
 #include "reports.h"
 #include "widgets.h"
@@ -111,7 +112,8 @@ bool SaveCopy(uint32_t count) {
     for (uint32_t i = 0; i < count && out.ok; ++i) OutputRecord(&out, InstrumentBefore[i]);
     const OutputEnd end = FinishOutput(&out, out.ok);
     if (end == OutputEnd::InPlace) {
-        LogEntry("ИНФОРМАЦИЯ", Format("Копия прибора: %u записей в файле '%s'\n", count, CopyName.c_str()));
+        LogEntry("ИНФОРМАЦИЯ", Format("Копия прибора: %s в файле '%s'\n", Counted(count, RECORDS).c_str(),
+                                      CopyName.c_str()));
         return true;
     }
     ReportOutputFailure(out);

@@ -46,6 +46,7 @@
 #include "catalogue/catwrite.h"
 #include "catalogue/transfer_engine.h"
 #include "catalogue_state.h"
+#include "text/plural.h"
 #include "field_text.h"
 #include "preview.h"
 #include "transfer_view.h"
@@ -145,7 +146,7 @@ private:
 void SendRecords(CableRecord* table, uint32_t count, const SlotMarks& write, SlotMarks& sent,
                  unsigned* confirmed) {
     SlotSource source(table, count, write);
-    WindowView view(SendProgress, CountMarked(write, count), "Запись в прибор", sent);
+    WindowView view(SendProgress, CountMarked(write, count), "Запись в прибор", false, sent);
     TransferTally tally;
     try {
         WriteRecords(WindowPort(), count, source, view, &tally);
@@ -292,7 +293,7 @@ void ReportLoadProblems(const LoadResult& r) {
             box += Format("... и еще %u (все - в протоколе)\n", r.noted - REFUSALS_IN_BOX);
     }
     if (r.left_out) {
-        const std::string more = "Загружено " + std::to_string(r.loaded) + " записей; не поместились (больше 999): " +
+        const std::string more = "Загружено " + Counted(r.loaded, RECORDS) + "; не поместились (больше 999): " +
                                  std::to_string(r.left_out) + Format(" - строки %u-%u не загружены и не будут переданы\n",
                                                                       r.left_out_first, r.left_out_last);
         box += more;
@@ -314,8 +315,8 @@ void ReportRefusedFile(const char* name, FileFault fault) {
 void ReportReceiveKept(const OutputFile& out) {
     Report("ОШИБКА", Format("Прием не завершен: файл '%s' не изменен.\n"
                             "Принятые записи (%u) сохранены в файле '%s'.\n"
-                            "В работе только они: %u записей\n",
-                            out.name, out.records, out.kept, Catalogue.count));
+                            "В работе только они: %s\n",
+                            out.name, out.records, out.kept, Counted(Catalogue.count, RECORDS).c_str()));
 }
 
 // Tells the user that a save failed, naming the file that holds what was
@@ -323,7 +324,7 @@ void ReportReceiveKept(const OutputFile& out) {
 void ReportSaveFailed(const OutputFile& out) {
     ReportOutputFailure(out);
     const std::string written =
-        Format("Записано до ошибки: %u записей, в файле '%s'", out.records, out.kept);
+        Format("Записано до ошибки: %s, в файле '%s'", Counted(out.records, RECORDS).c_str(), out.kept);
     Report("ОШИБКА", UnusableBox(out.name) + "\n" + written, UnusableLog(out.name) + ". " + written + "\n");
 }
 
@@ -510,7 +511,8 @@ void ReceiveCallback(Fl_Widget*, void*) {
 
 void SaveCallback(Fl_Widget*, void*) {
     if (TransferRunning) return;
-    std::string name = TimedFileName("From_Vistemar");
+    // No instrument's number is claimed when none is identified on the port.
+    std::string name = TimedFileName("From_Vistemar", Identified);
     static OutputFile out;
     if (!OpenOutput(&out, name.c_str())) {
         ReportUnusable(out.name, UnusableBox(out.name));
@@ -552,6 +554,9 @@ void LoadCallback(Fl_Widget*, void*) {
     }
     RecordCountField->value(CountText(Catalogue.count).c_str());
     FillCableList();
+    // The log names every file loaded; what a load left out or changed
+    // follows in its box.
+    LogEntry("ИНФОРМАЦИЯ", "Загружен файл '" + chosen + "': " + Counted(r.loaded - r.refused, RECORDS) + "\n");
     ReportLoadProblems(r);
 }
 

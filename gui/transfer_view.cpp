@@ -25,19 +25,26 @@ void ReportNoAnswer() {
     Report("ОШИБКА", std::string(what) + REPEAT_BOX, std::string(what) + REPEAT_LOG);
 }
 
-void ReportDamaged(unsigned position, const Exchange& ex) {
-    Report("ОШИБКА", Format("Запись %03u - КС НЕ совпадают:\nКСp=0x%02X КСс= 0x%02X\n"
-                            "получено в посылке %u байт\n",
-                            position, ex.check.computed, ex.check.received, static_cast<unsigned>(ex.count)));
-    Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
-}
-
 // How the window's own lines name the record `record` (1-based) whose
 // frame came at `position` of the transfer: "Запись 3 (кадр 002)", the
 // place in the three digits of the fixed "Запись 002 - КС НЕ совпадают"
 // report (docs/files-and-statuses.md, "Record numbers in the reports").
 std::string RecordFrame(int32_t record, uint32_t position) {
     return Format("Запись %d (кадр %03u)", record, static_cast<unsigned>(position));
+}
+
+// The fixed report of a damaged frame; in a read, beside it, the record it
+// carried by its number in the instrument and what to do.
+void ReportDamaged(bool reading, int32_t record, unsigned position, const Exchange& ex) {
+    std::string box = Format("Запись %03u - КС НЕ совпадают:\nКСp=0x%02X КСс= 0x%02X\n"
+                             "получено в посылке %u байт\n",
+                             position, ex.check.computed, ex.check.received, static_cast<unsigned>(ex.count));
+    if (reading)
+        box += Format("%s пришла поврежденной: чтение остановлено на ней, в приборе она не изменена\n"
+                      "Если ошибка повторится, проверьте кабель и USB-разъем\n",
+                      RecordFrame(record, position).c_str());
+    Report("ОШИБКА", box);
+    Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
 }
 
 // A reply that checks out but is not the one asked for: no record frame
@@ -114,8 +121,8 @@ std::string FreeName(const std::string& stem) {
 
 }  // namespace
 
-WindowView::WindowView(Fl_Progress* bar, uint32_t maximum, const char* what, uint8_t* done)
-    : bar_(bar), maximum_(maximum), what_(what), done_(done) {
+WindowView::WindowView(Fl_Progress* bar, uint32_t maximum, const char* what, bool reading, uint8_t* done)
+    : bar_(bar), maximum_(maximum), what_(what), reading_(reading), done_(done) {
     bar_->maximum(static_cast<float>(maximum > 0 ? maximum : 1));
     ShowBar(bar_, 0, Format("%s: 0 из %u", what, maximum));
 }
@@ -126,8 +133,8 @@ void WindowView::Stray(uint32_t position, int32_t record, const Exchange& ex) {
 
 void WindowView::NoAnswer(uint32_t, int32_t) { ReportNoAnswer(); }
 
-bool WindowView::Damaged(uint32_t position, int32_t, const Exchange& ex, const uint8_t*) {
-    ReportDamaged(position, ex);
+bool WindowView::Damaged(uint32_t position, int32_t record, const Exchange& ex, const uint8_t*) {
+    ReportDamaged(reading_, record, position, ex);
     return false;
 }
 
@@ -157,7 +164,7 @@ TransferPort WindowPort() { return TransferPort{Port, SendBuffer, ReceiveBuffer}
 bool ReadInstrument(uint32_t count, CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got,
                     Fl_Progress* bar, const char* what) {
     TableSink sink(into, filled, out, got);
-    WindowView view(bar, count, what);
+    WindowView view(bar, count, what, true);
     TransferTally tally;
     ReadRecords(WindowPort(), 1, count, sink, view, &tally);
     return tally.end == TransferEnd::Done;
@@ -172,11 +179,13 @@ void ReportStrayReplies() {
     LogAppendf("\n========== ОШИБКА\nОтветов с лишними байтами: %u\n", StrayReplies);
 }
 
-std::string TimedFileName(const char* prefix) {
+std::string TimedFileName(const char* prefix, bool numbered) {
     std::time_t t = std::time(nullptr);
     std::tm* now = std::localtime(&t);
+    char serial[16] = "";
+    if (numbered) std::snprintf(serial, sizeof serial, "_N_%06u", Identity.serial);
     char stem[96];
-    std::snprintf(stem, sizeof stem, "%s_N_%06u_%02d-%02d-%02d", prefix, Identity.serial,
-                  now ? now->tm_hour : 0, now ? now->tm_min : 0, now ? now->tm_sec : 0);
+    std::snprintf(stem, sizeof stem, "%s%s_%02d-%02d-%02d", prefix, serial, now ? now->tm_hour : 0,
+                  now ? now->tm_min : 0, now ? now->tm_sec : 0);
     return FreeName(stem);
 }

@@ -11,7 +11,8 @@
 // then redraws and handles events (Fl::check); a missing or damaged reply, or one that is
 // not the reply asked for (no record frame in a read, a record frame in a
 // send), or a reply cut by a stalled line, is told in boxes and ends the
-// transfer; bytes that belong to no frame are logged for each reply and
+// transfer (a damaged frame of a read also by its record's number in the
+// instrument, with what to do); bytes that belong to no frame are logged for each reply and
 // counted, and one box at the end of the flow (ReportStrayReplies) tells
 // how many replies brought them; in a read they end it too, since the
 // next frame could then be any record's.
@@ -27,11 +28,13 @@
 #include "catalogue/transfer_engine.h"
 
 // The window's view of one transfer, with its bar going from 0 to
-// `maximum` and the line under it saying "<what>: n из maximum".  `done`,
-// when given, marks the positions whose record went through.
+// `maximum` and the line under it saying "<what>: n из maximum"; `reading`
+// for a read (a damaged frame then names its record and what to do), not
+// for a send.  `done`, when given, marks the positions whose record went
+// through.
 class WindowView : public TransferView {
 public:
-    WindowView(Fl_Progress* bar, uint32_t maximum, const char* what, uint8_t* done = nullptr);
+    WindowView(Fl_Progress* bar, uint32_t maximum, const char* what, bool reading, uint8_t* done = nullptr);
     void Stray(uint32_t position, int32_t record, const Exchange& ex) override;
     void NoAnswer(uint32_t position, int32_t record) override;
     bool Damaged(uint32_t position, int32_t record, const Exchange& ex, const uint8_t* bytes) override;
@@ -43,6 +46,7 @@ private:
     Fl_Progress* bar_;
     uint32_t maximum_;
     std::string what_;
+    bool reading_;
     uint8_t* done_;
     uint32_t progress_ = 0;
 };
@@ -67,6 +71,7 @@ bool ReadInstrument(uint32_t count, CableRecord* into, uint8_t* filled, OutputFi
 void ResetStrayReplies();
 void ReportStrayReplies();
 
-// "<prefix>_N_<serial>_<HH-MM-SS>.txt", with "_2", "_3" … before ".txt"
-// when that file exists.
-std::string TimedFileName(const char* prefix);
+// "<prefix>_N_<serial>_<HH-MM-SS>.txt" (the serial of Identity), or
+// "<prefix>_<HH-MM-SS>.txt" when not `numbered`, with "_2", "_3" … before
+// ".txt" when that file exists.
+std::string TimedFileName(const char* prefix, bool numbered = true);

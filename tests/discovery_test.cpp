@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,7 +58,7 @@ protected:
         return out;
     }
     std::string PathOf(const char* arg) {
-        char path[256], why[256];
+        char path[256], why[512];
         return ResolvePortPath(arg, path, sizeof path, why, sizeof why) ? path : std::string("!") + why;
     }
 };
@@ -157,6 +158,52 @@ TEST_F(Discovery, OverrideEntriesAreSeparatedAndNumberedAsDocumented) {
             EXPECT_EQ(o.second[0] == '!' ? path.substr(0, 1) : path, o.second) << o.first;
         }
     }
+}
+
+// Entries of the port list that are not taken are said, each with the
+// list it stands in (VIST_PORTS or the file really read), its line and
+// why; the advice for a missing COMn and the refusal of a long path name
+// that file.
+TEST_F(Discovery, EntriesNotTakenAreSaidWithTheirPlaceAndReason) {
+    const std::string file = sys.root + "/ports";
+    setenv("VIST_PORTS", "COM2=/dev/b junk", 1);
+    sys.File("/ports", "# pinned\nCOM6 = /dev/ttyS7\nCOM300=/dev/x COM9=\nCOM2=/dev/c\nCOM3=/dev/d\n");
+    const struct {
+        const char* source;   // "" for the file
+        unsigned line;
+        const char* entry;
+        const char* why;
+    } want[] = {
+        {"VIST_PORTS", 1, "junk", "нет '=' (запись пишется COMn=/dev/... без пробелов)"},
+        {"", 2, "COM6", "нет '=' (запись пишется COMn=/dev/... без пробелов)"},
+        {"", 2, "=", "перед '=' не указан порт"},
+        {"", 2, "/dev/ttyS7", "нет '=' (запись пишется COMn=/dev/... без пробелов)"},
+        {"", 3, "COM300=/dev/x", "'COM300' - не имя порта COM1-COM256"},
+        {"", 3, "COM9=", "после '=' не указано устройство"},
+        {"", 4, "COM2=/dev/c", "COM2 уже задан раньше"},
+    };
+    const std::vector<IgnoredOverride> ignored = IgnoredOverrides();
+    ASSERT_EQ(ignored.size(), std::size(want));
+    for (size_t i = 0; i < ignored.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ignored[i].source, *want[i].source ? want[i].source : file);
+        EXPECT_EQ(ignored[i].line, want[i].line);
+        EXPECT_EQ(ignored[i].entry, want[i].entry);
+        EXPECT_EQ(ignored[i].why, want[i].why);
+    }
+    EXPECT_EQ(PathOf("COM3"), "/dev/d");   // the entries after them are taken
+    EXPECT_EQ(PortOverrideNotes().substr(0, PortOverrideNotes().find('\n') + 1),
+              "VIST_PORTS, строка 1: 'junk' пропущено - нет '=' (запись пишется COMn=/dev/... без пробелов)\n");
+    EXPECT_NE(PortOverrideNotes().find(file + ", строка 3: 'COM9=' пропущено - после '=' не указано устройство\n"),
+              std::string::npos);
+    EXPECT_EQ(PathOf("COM6"), "!COM6 - такого последовательного порта нет (подключите прибор или задайте "
+                              "COM6=/dev/... в файле " + file + " или в VIST_PORTS)");
+    EXPECT_EQ(PathOf("/dev/serial/by-id/usb-1"), "!имя порта длиннее 15 символов: /dev/serial/by-id/usb-1 - "
+                                                 "впишите строку COMn=<этот путь> в файл " + file +
+                                                 " (или в VIST_PORTS) и укажите COMn");
+    unsetenv("VIST_PORTS");
+    sys.File("/ports", "COM1=/dev/a\n");
+    EXPECT_EQ(PortOverrideNotes(), "");
 }
 
 // The ports file the package installs changes no number as shipped, and

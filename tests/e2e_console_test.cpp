@@ -102,6 +102,36 @@ TEST(Console, MissingPort) {
     }
 }
 
+// Entries of the port list that were not taken are said where the user
+// looks: by Vist_COM when the port asked for is not there, and by
+// vist_ports, each with the file really read, its line and why.
+TEST(Console, PortListEntriesNotTakenAreSaid) {
+    WorkDir dir;
+    const std::string file = dir / "ports";
+    Spit(dir / "ports", "# pinned\nCOM6 = /dev/ttyS7\nCOM300=\n");
+    const std::vector<std::string> env = {"VIST_PORTS=", "VIST_PORTS_FILE=" + file,
+                                          "VIST_SYSFS_ROOT=" + dir / "no-sysfs"};
+    const std::string notes = "Пропущены записи списка портов:\n" + file +
+                              ", строка 2: 'COM6' пропущено - нет '=' (запись пишется COMn=/dev/... без пробелов)\n" +
+                              file + ", строка 2: '=' пропущено - перед '=' не указан порт\n" + file +
+                              ", строка 2: '/dev/ttyS7' пропущено - нет '=' (запись пишется COMn=/dev/... без "
+                              "пробелов)\n" +
+                              file + ", строка 3: 'COM300=' пропущено - после '=' не указано устройство\n";
+    Result r = Exec(dir, {"COM6", "R"}, VIST_COM_EXE, env);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Has(r.out, "Порт COM6 не найден: прибор не подключён.\nПодключите кабель прибора к компьютеру\n" +
+                               notes))
+        << Utf(r.out);
+    EXPECT_NE(Utf(r.err).find("задайте COM6=/dev/... в файле " + file + " или в VIST_PORTS)"), std::string::npos)
+        << Utf(r.err);
+    Result listed = Exec(dir, {}, VIST_PORTS_EXE, env);
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(listed.out.find("Последовательных портов: 0, приборов: 0\nСписок портов (COMn=/dev/...): VIST_PORTS и "
+                              "файл " + file + "\n" + notes),
+              std::string::npos)
+        << listed.out;
+}
+
 // A port the user may not open, and one another program holds: the words
 // that say why and what to do on standard output, the system's reason on
 // standard error, status 2, nothing sent.

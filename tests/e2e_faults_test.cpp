@@ -363,7 +363,8 @@ std::vector<FaultCase> FaultCases() {
         FaultCase{"write right after a killed read", {"--late-reply", "3", "--count", "10"}, 5, "W", 0}
             .AfterKilled("R:1:40", 6)
             .Has({RECORD_DISCARDED, IDENTIFIED, "\nПишу записи в прибор. Записей: 999 , начиная с номера: 1.\n"
-                  ".....\nЗаписано в прибор 5 записей\n"})
+                  "(количество не задано: передаются строки файла 'To_Vistemar.txt' до конца файла, "
+                  "не больше 999)\n.....\nЗаписано в прибор 5 записей\n"})
             .Lacks({"КС НЕ", "не является"}).Frames(13, 13).SavedNames(5),
         FaultCase{"read right after a killed read", {"--late-reply", "3"}, 0, "R:1:5", 0}
             .AfterKilled("R:1:40", 6)

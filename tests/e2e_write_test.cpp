@@ -75,6 +75,13 @@ TEST(Write, WholeFileAndEmptyFiles) {
         Result r = Exec(dir, {sim.line, "W"});
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(Has(r.out, c.end)) << r.out;
+        // No count typed: 999 is only the most there is room for; the
+        // lines go to the end of the file.
+        if (c.frames) {
+            EXPECT_TRUE(Has(r.out, "Записей: 999 , начиная с номера: 1.\n(количество не задано: передаются строки "
+                                   "файла 'To_Vistemar.txt' до конца файла, не больше 999)\n"))
+                << r.out;
+        }
         if (c.status) {
             EXPECT_FALSE(Has(r.out, "Записано в прибор"));
         }

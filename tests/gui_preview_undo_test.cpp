@@ -74,7 +74,7 @@ TEST_F(Preview, ListsTheChangesAndWritesOnlyThem) {
                              "    Диаметр(мм): " + Printed(held[1].diameter) + " -> 7.500000\n"
                              "Запись 4: '" + Utf(held[3].name) + "' -> 'Новый кабель'\n"
                              "    Металл ТПЖ: " + Utf(held[3].metal) + " -> алюминий AT\n"
-                             "Останутся как есть: 3 записей\n"
+                             "Останутся как есть: 3 записи\n"
                              "Перед записью будет сохранена копия прибора:\n"
                              "передачу можно будет отменить: \"Вернуть как было\" (F7)\n";
     EXPECT_EQ(Messages[0].text, list);
@@ -324,7 +324,7 @@ TEST_F(Undo, PutsBackWhatASendOfALoadedFileWrote) {
     EXPECT_EQ(box.rfind("Возврат записей прибора N 001234 из копии '" + copies[0] + "'\n(копия снята ", 0), 0u) << box;
     EXPECT_NE(box.find("Возврат изменит записи в приборе: 2\n"), std::string::npos) << box;
     EXPECT_NE(box.find("'Другой кабель' -> 'Кабель 4'"), std::string::npos) << box;
-    EXPECT_NE(box.find("Останутся как есть: 4 записей\n"), std::string::npos) << box;
+    EXPECT_NE(box.find("Останутся как есть: 4 записи\n"), std::string::npos) << box;
     EXPECT_NE(WorkLog.find("Ответ: Вернуть\n"), std::string::npos);
     EXPECT_EQ(Messages[1].text, "Возвращено из копии записей: 2\n");
     EXPECT_EQ(Messages[2].text, "Проверка: прибор хранит переданные записи: 2\n");

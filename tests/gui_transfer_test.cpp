@@ -45,14 +45,22 @@ TEST_F(Transfer, DamagedSecondRecordOfFive) {
     ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА", "ОШИБКА"}));
     EXPECT_EQ(Messages[0].text.rfind("Запись 001 - КС НЕ совпадают:\nКСp=0x", 0), 0u);
     EXPECT_NE(Messages[0].text.find("\nполучено в посылке 638 байт\n"), std::string::npos);
+    // Beside the fixed report: the record by its number in the instrument,
+    // and what to do.
+    EXPECT_NE(Messages[0].text.find("\nЗапись 2 (кадр 001) пришла поврежденной: чтение остановлено на ней, "
+                                    "в приборе она не изменена\nЕсли ошибка повторится, проверьте кабель и "
+                                    "USB-разъем\n"),
+              std::string::npos)
+        << Messages[0].text;
+    EXPECT_NE(WorkLog.find("Запись 2 (кадр 001) пришла поврежденной"), std::string::npos);
     EXPECT_EQ(Messages[1].text, "Повторите сеанс Vistemar<-->ПК\n");
     // The old file stays; what arrived is kept beside it and named.
     EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.txt"), "earlier receive");
     EXPECT_EQ(Slurp(dir / "From_Vistemar_N_001234.partial.txt"), FileFor(want));
     EXPECT_EQ(Messages[2].text, "Прием не завершен: файл 'From_Vistemar_N_001234.txt' не изменен.\n"
                                 "Принятые записи (1) сохранены в файле "
-                                "'From_Vistemar_N_001234.partial.txt'.\nВ работе только они: 1 записей\n");
-    EXPECT_NE(WorkLog.find("В работе только они: 1 записей"), std::string::npos);
+                                "'From_Vistemar_N_001234.partial.txt'.\nВ работе только они: 1 запись\n");
+    EXPECT_NE(WorkLog.find("В работе только они: 1 запись\n"), std::string::npos);
     EXPECT_STREQ(Catalogue.records[0].name, want[0].name);
     for (int i = 1; i < 5; ++i) EXPECT_EQ(std::string(Catalogue.records[i].name), "old" + std::to_string(i));
     // Only the record this receive brought is in use; the download count
@@ -165,6 +173,7 @@ TEST_F(Transfer, SaveWritesTheSelectedLinesUnderAFreeName) {
     FillSlots(5);
     Catalogue.selection[1] = Catalogue.selection[3] = 1;
     Identity.serial = 1234;
+    Identified = true;
     SaveCallback(SaveButton, nullptr);
     ASSERT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
     std::string text = Messages[0].text;
@@ -196,6 +205,14 @@ TEST_F(Transfer, SaveWritesTheSelectedLinesUnderAFreeName) {
     EXPECT_NE(second.find("_2.txt"), std::string::npos) << second;
     EXPECT_EQ(Slurp(dir / name), "keep");
     for (const std::string& t : taken) EXPECT_EQ(Slurp(dir / t), "keep") << t;
+    // No instrument identified on the port: no instrument's number is
+    // claimed in the name.
+    Identified = false;
+    SaveCallback(SaveButton, nullptr);
+    const std::string unnamed = Messages.back().text.substr(head.size());
+    EXPECT_EQ(unnamed.rfind("From_Vistemar_", 0), 0u) << unnamed;
+    EXPECT_EQ(unnamed.find("_N_"), std::string::npos) << unnamed;
+    EXPECT_EQ(Slurp(dir / unnamed.substr(0, unnamed.size() - 1)), FileFor(want));
 }
 
 TEST_F(Transfer, LoadFiles) {
@@ -240,8 +257,15 @@ TEST_F(Transfer, LoadFiles) {
         Messages.clear();
         Spit(dir / "load.txt", c.file);
         ChooseFile(dir / "load.txt");
+        const size_t logged = WorkLog.size();
         LoadCallback(LoadButton, nullptr);
         EXPECT_EQ(Titles(), c.titles);
+        // Every load is in the log, a clean one too, with the records it took.
+        const std::string taken = std::to_string(std::count(c.filled.begin(), c.filled.end(), '1'));
+        EXPECT_EQ(WorkLog.find("\n========== ИНФОРМАЦИЯ\nЗагружен файл '" + dir / "load.txt" + "': " + taken + " запис",
+                               logged),
+                  logged)
+            << WorkLog.substr(logged);
         EXPECT_EQ(Catalogue.count, c.count);
         EXPECT_EQ(Trimmed(RecordCountField->value()), std::to_string(c.count));
         EXPECT_EQ(CableList->size(), static_cast<int>(c.count));
@@ -268,7 +292,9 @@ TEST_F(Transfer, LoadFiles) {
     LoadCallback(LoadButton, nullptr);
     EXPECT_EQ(Catalogue.count, 999u);
     ASSERT_EQ(Titles(), Strings{"ОШИБКА"});
-    EXPECT_NE(Messages[0].text.find("(больше 999): 6"), std::string::npos) << Messages[0].text;
+    EXPECT_NE(Messages[0].text.find("Загружено 999 записей; не поместились (больше 999): 6"), std::string::npos)
+        << Messages[0].text;
+    EXPECT_NE(WorkLog.find("Загружен файл '" + dir / "load.txt" + "': 999 записей\n"), std::string::npos);
     // A file that cannot be opened is told in the window; cancelling changes nothing.
     ChooseFileHook = [] { return std::string("/nonexistent/catalogue.txt"); };
     Messages.clear();
@@ -309,6 +335,7 @@ TEST_F(Transfer, LoadThenSaveKeepsTheItemsOfEachLine) {
     ASSERT_EQ(Catalogue.count, 3u);
     for (uint32_t i = 0; i < 3; ++i) Catalogue.selection[i] = 1;
     Identity.serial = 1234;
+    Identified = true;
     Messages.clear();
     SaveCallback(SaveButton, nullptr);
     ASSERT_EQ(Titles(), Strings{"ИНФОРМАЦИЯ"});
@@ -578,7 +605,7 @@ TEST_F(Transfer, CopyBeforeSendHoldsExactlyTheOverwrittenRecords) {
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].size(), std::string("Vistemar_Copy_N_001234_HH-MM-SS.txt").size()) << copies[0];
     EXPECT_EQ(Slurp(dir / copies[0]), FileFor({held.begin(), held.begin() + 3}));
-    EXPECT_NE(WorkLog.find("Копия прибора: 3 записей в файле '" + copies[0] + "'\n"), std::string::npos);
+    EXPECT_NE(WorkLog.find("Копия прибора: 3 записи в файле '" + copies[0] + "'\n"), std::string::npos);
     // Then the send itself: the instrument holds the window's records.
     Strings frames = sim.Frames(2 + 4 + 3);
     ASSERT_EQ(frames.size(), 9u);
