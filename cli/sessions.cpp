@@ -491,16 +491,16 @@ int EarlyStatus(const TransferTally& t) {
 
 TransferPort PortOf(ConsoleRun& run) { return TransferPort{run.port, run.tx, run.rx}; }
 
-// The exit status of a session that ran to its end, after `more` (a
-// session's own reason not to end with EXIT_OK, or EXIT_OK).
 // True while a frame that failed the checksum check was not made good by
 // a second read of its record.
 bool DamagedLeft(const ConsoleRun& run) { return run.Bad_KC > run.Read_Again; }
 
-int FinalStatus(const ConsoleRun& run, int more) {
-    if (DamagedLeft(run)) return EXIT_BAD_FRAMES;
-    if (more != EXIT_OK) return more;
-    return run.Replies_With_Stray_Bytes ? EXIT_STRAY_BYTES : EXIT_OK;
+// The exit status of a session that ran to its end, after `more` (a
+// session's own reason not to end with EXIT_OK, or EXIT_OK): the one of
+// the run's statuses that prevails (exit_status.h).
+int FinalStatus(const ConsoleRun& run, ExitStatus more) {
+    ExitStatus status = Prevailing(more, run.Replies_With_Stray_Bytes ? EXIT_STRAY_BYTES : EXIT_OK);
+    return DamagedLeft(run) ? Prevailing(status, EXIT_BAD_FRAMES) : status;
 }
 
 // Reads again, each on its own, the records of the pass (`count` from
@@ -575,6 +575,10 @@ int ReadPasses(ConsoleRun& run, unsigned count) {
 
 }  // namespace
 
+// A read's early returns stand apart from FinalStatus: a transfer that
+// ended early, a file not put in place and records still damaged each
+// end the read with their own report, and none can come with another
+// (the file is put in place only when no record is left damaged).
 int ReadSession(ConsoleRun& run) {
     const RunParams& p = run.params;
     OutputFile& out = run.out;
@@ -754,8 +758,9 @@ int WriteSession(ConsoleRun& run) {
     std::snprintf(done, sizeof done, "\nЗаписано в прибор %u записей\n", tally.confirmed);
     SayOutcome(run, done);
     ReportDamagedWrites(run, p.num, tally.taken);
-    if (read_failed) return EXIT_FILE;
-    return FinalStatus(run, source.Skipped() || left_out ? EXIT_SKIPPED_LINES : EXIT_OK);
+    return FinalStatus(run, read_failed                      ? EXIT_FILE
+                            : source.Skipped() || left_out ? EXIT_SKIPPED_LINES
+                                                           : EXIT_OK);
 }
 
 int RunTool(ConsoleRun& run, int argc, const char* const* argv, ConsoleLocale locale) {
