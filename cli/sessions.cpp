@@ -78,11 +78,7 @@ void ReportDamaged(ConsoleRun& run, unsigned position, const Exchange& ex, const
 }
 
 // Prints `n` bytes of which the first are `shown`, as " 0x.." each.
-void PrintStrayBytes(const uint8_t* shown, int32_t n) {
-    const int32_t count = n < static_cast<int32_t>(STRAY_SHOWN) ? n : static_cast<int32_t>(STRAY_SHOWN);
-    for (int32_t i = 0; i < count; ++i) ConsolePrintf(" 0x%02X", shown[i]);
-    if (n > count) ConsolePrintf(" ...");
-}
+void PrintStrayBytes(const uint8_t* shown, int32_t n) { ConsolePrintf("%s", StrayHex(shown, n).text); }
 
 // The report of bytes that came with a reply but belong to no frame;
 // `what` names the reply.
@@ -95,15 +91,6 @@ void ReportStray(ConsoleRun& run, const char* what, const Exchange& ex) {
     ConsolePrintf("; после кадра %u", static_cast<unsigned>(ex.stray.after));
     PrintStrayBytes(ex.stray.first_after, ex.stray.after);
     ConsolePrintf("\n");
-}
-
-// How our lines name the record `record` (1-based) whose frame came at
-// `position` of the session: "Запись 3 (кадр 002)", the place in the three
-// digits that the fixed "Запись 002 - КС НЕ совпадают" report counts it by
-// (docs/files-and-statuses.md, "Record numbers in the reports").
-const char* RecordFrame(char* buf, size_t size, int32_t record, uint32_t position) {
-    std::snprintf(buf, size, "Запись %d (кадр %03u)", record, static_cast<unsigned>(position));
-    return buf;
 }
 
 void ReportStrayRecord(ConsoleRun& run, int32_t record, uint32_t position, const Exchange& ex) {

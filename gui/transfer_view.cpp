@@ -32,12 +32,10 @@ void ReportDamaged(unsigned position, const Exchange& ex) {
     Report("ОШИБКА", REPEAT_BOX, REPEAT_LOG);
 }
 
-// How the window's own lines name the record `record` (1-based) whose
-// frame came at `position` of the transfer: "Запись 3 (кадр 002)", the
-// place in the three digits of the fixed "Запись 002 - КС НЕ совпадают"
-// report (docs/files-and-statuses.md, "Record numbers in the reports").
+// The window's lines name a record as the console's do (transfer_engine.h).
 std::string RecordFrame(int32_t record, uint32_t position) {
-    return Format("Запись %d (кадр %03u)", record, static_cast<unsigned>(position));
+    char what[RECORD_FRAME_LABEL_SIZE];
+    return ::RecordFrame(what, sizeof what, record, position);
 }
 
 // A reply that checks out but is not the one asked for: no record frame
