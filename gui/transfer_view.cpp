@@ -83,18 +83,18 @@ void LogStrayRecord(int32_t record, uint32_t position, const Exchange& ex) {
 // Stores each record read in `into` and, unless it is null, in `out`.
 class TableSink : public RecordSink {
 public:
-    TableSink(CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got)
+    TableSink(CableRecord* into, SlotMarks* filled, OutputFile* out, uint32_t* got)
         : into_(into), filled_(filled), out_(out), got_(got) {}
     bool Take(uint32_t position, const CableRecord& r) override {
         into_[position] = r;
-        if (filled_) filled_[position] = 1;
+        if (filled_) (*filled_)[position] = 1;
         ++*got_;
         return !out_ || OutputRecord(out_, r);   // a failure is told with the file's end
     }
 
 private:
     CableRecord* into_;
-    uint8_t* filled_;
+    SlotMarks* filled_;
     OutputFile* out_;
     uint32_t* got_;
 };
@@ -112,7 +112,7 @@ std::string FreeName(const std::string& stem) {
 
 }  // namespace
 
-WindowView::WindowView(Fl_Progress* bar, uint32_t maximum, const char* what, uint8_t* done)
+WindowView::WindowView(Fl_Progress* bar, uint32_t maximum, const char* what, SlotMarks* done)
     : bar_(bar), maximum_(maximum), what_(what), done_(done) {
     bar_->maximum(static_cast<float>(maximum > 0 ? maximum : 1));
     ShowBar(bar_, 0, Format("%s: 0 из %u", what, maximum));
@@ -138,7 +138,7 @@ void WindowView::OutOfStep(uint32_t position, int32_t record, const Exchange& ex
 }
 
 void WindowView::Progress(uint32_t position) {
-    if (done_) done_[position] = 1;
+    if (done_) (*done_)[position] = 1;
     ++progress_;
     ShowBar(bar_, static_cast<float>(progress_), Format("%s: %u из %u", what_.c_str(), progress_, maximum_));
 }
@@ -152,7 +152,7 @@ void ShowBar(Fl_Progress* bar, float value, const std::string& text) {
 
 TransferPort WindowPort() { return TransferPort{Port, SendBuffer, ReceiveBuffer}; }
 
-bool ReadInstrument(uint32_t count, CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got,
+bool ReadInstrument(uint32_t count, CableRecord* into, SlotMarks* filled, OutputFile* out, uint32_t* got,
                     Fl_Progress* bar, const char* what) {
     TableSink sink(into, filled, out, got);
     WindowView view(bar, count, what);

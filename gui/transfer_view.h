@@ -31,7 +31,7 @@
 // when given, marks the positions whose record went through.
 class WindowView : public TransferView {
 public:
-    WindowView(Fl_Progress* bar, uint32_t maximum, const char* what, uint8_t* done = nullptr);
+    WindowView(Fl_Progress* bar, uint32_t maximum, const char* what, SlotMarks* done = nullptr);
     void Stray(uint32_t position, int32_t record, const Exchange& ex) override;
     void NoAnswer(uint32_t position, int32_t record) override;
     bool Damaged(uint32_t position, int32_t record, const Exchange& ex, const uint8_t* bytes) override;
@@ -43,7 +43,7 @@ private:
     Fl_Progress* bar_;
     uint32_t maximum_;
     std::string what_;
-    uint8_t* done_;
+    SlotMarks* done_;
     uint32_t progress_ = 0;
 };
 
@@ -59,7 +59,7 @@ TransferPort WindowPort();
 // in `bar` as `what`; `filled`, unless it is null, marks each slot read.  A missing,
 // damaged or unwritable record, or a reply that is no record frame, is
 // reported and ends the read: returns false.  TTYException passes through.
-bool ReadInstrument(uint32_t count, CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got,
+bool ReadInstrument(uint32_t count, CableRecord* into, SlotMarks* filled, OutputFile* out, uint32_t* got,
                     Fl_Progress* bar, const char* what);
 
 // Starts the count of replies with stray bytes for a new flow; at its end
