@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into, uint8_t* filled) {
+LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into, SlotMarks* filled) {
     LoadResult res;
     std::memset(&res, 0, sizeof res);
     const std::unique_ptr<CatalogueReader> reader = NewCatalogueReader();
@@ -27,13 +27,13 @@ LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into, uint8_t* fi
         CableRecord& r = into->records[slot];
         if (v.fault == LineFault::NoFault) {
             r = v.record;   // with the line's items, or free ones when it has none
-            if (filled) filled[slot] = 1;
+            if (filled) (*filled)[slot] = 1;
             for (uint8_t i = 0; i < v.note_count; ++i, ++res.noted)
                 if (res.noted < LOAD_NOTES_KEPT) res.notes[res.noted] = {v.line_no, slot, v.notes[i]};
             continue;
         }
         std::memset(&r, 0, sizeof r);
-        if (filled) filled[slot] = 0;
+        if (filled) (*filled)[slot] = 0;
         if (res.refused < LOAD_REFUSALS_KEPT) {
             LoadRefusal& f = res.refusals[res.refused];
             f = {v.line_no, slot, v.fault, v.column, v.code_point, {}};
@@ -43,7 +43,7 @@ LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into, uint8_t* fi
     }
     if (in.f && std::ferror(in.f)) res.fault = FileFault::ReadError;
     CloseCatalogue(&in);
-    if (filled) std::memset(filled + res.loaded, 0, CATALOGUE_SLOTS - res.loaded);
+    if (filled) std::memset(*filled + res.loaded, 0, CATALOGUE_SLOTS - res.loaded);
     into->count = res.loaded;
     return res;
 }

@@ -46,9 +46,9 @@ struct LoadResult {
 };
 // Loads `path` into the slots of `*into` from 0 upward: each data line
 // into its own slot (a refused line leaves its slot empty and not filled)
-// and sets the count.  `filled`, where given (CATALOGUE_SLOTS flags, the
+// and sets the count.  `filled`, where given (the
 // caller's own), gets 1 for each slot given a record and 0 for every other
 // slot.  A file refused whole (an empty one and one with no record line
 // included) changes nothing.
-LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into, uint8_t* filled = nullptr);
+LoadResult LoadCatalogueFile(const char* path, CableCatalogue* into, SlotMarks* filled = nullptr);
 

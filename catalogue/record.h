@@ -34,6 +34,9 @@ constexpr size_t METAL_COUNT = 7;
 constexpr size_t LABEL_COUNT = 19;
 constexpr uint8_t LABEL_FREE = 18;
 constexpr size_t CATALOGUE_SLOTS = 999;
+// Marks on a catalogue's slots, one byte a slot: 1 = marked (what the mark
+// means is its holder's: holds data, to be written, written ...).
+using SlotMarks = uint8_t[CATALOGUE_SLOTS];
 
 // Limits that the window's loader and parameter panel force values into.
 // Each bound is the 32-bit float nearest to it.

@@ -1,6 +1,13 @@
 // The read and write loops of both programs.
 #include "transfer_engine.h"
 
+#include <cstdio>
+
+const char* RecordFrame(char* buf, size_t size, int32_t record, uint32_t position) {
+    std::snprintf(buf, size, "Запись %d (кадр %03u)", record, static_cast<unsigned>(position));
+    return buf;
+}
+
 Exchange ReadRecordReply(TTY& port, uint8_t* reply) {
     return ReadReply(port, reply, static_cast<int32_t>(FRAME_RECORD_SIZE));
 }

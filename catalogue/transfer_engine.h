@@ -36,10 +36,20 @@
 // got.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "devlink/exchange.h"
 #include "record_frame.h"
+
+// How both programs' lines name the record `record` (1-based) whose frame
+// came at `position` of the transfer: "Запись 3 (кадр 002)", the place in
+// the three digits that the fixed "Запись 002 - КС НЕ совпадают" report
+// counts it by (docs/files-and-statuses.md, "Record numbers in the
+// reports").  Writes it into `buf` (`size` bytes, RECORD_FRAME_LABEL_SIZE
+// hold any) and returns `buf`.
+constexpr size_t RECORD_FRAME_LABEL_SIZE = 64;
+const char* RecordFrame(char* buf, size_t size, int32_t record, uint32_t position);
 
 // Reads one record frame (after the request or an acknowledgement).
 Exchange ReadRecordReply(TTY& port, uint8_t* reply);

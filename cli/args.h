@@ -16,21 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Exit statuses of the console tool.
-enum ExitStatus : int {
-    EXIT_OK = 0,            // the run did its job; usage text; too many arguments
-    EXIT_BAD_ARGS = 1,      // arguments refused; no argument vector at all
-    EXIT_PORT = 2,          // the port could not be opened or failed
-    EXIT_NO_ANSWER = 3,     // the instrument stopped answering
-    EXIT_FILE = 4,          // the session's file could not be opened
-    EXIT_HANDSHAKE = 5,     // the handshake failed: a reply damaged or not the one asked for, a busy line
-    EXIT_BAD_FRAMES = 6,    // frames failed the checksum check in the session
-    EXIT_SKIPPED_LINES = 7, // lines of the file could not be sent
-    EXIT_STRAY_BYTES = 8,   // bytes came that belonged to no reply
-    EXIT_WRONG_REPLY = 9    // the session stopped at a reply that was not the one asked for
-};
-// A run that a stop signal ended exits with 128 + the signal's number (130
-// for SIGINT or Ctrl-C, 143 for SIGTERM or Ctrl-Break).
+// The exit statuses are in exit_status.h.
 
 constexpr size_t MODE_ARG_SIZE = 100;
 constexpr int32_t DEFAULT_NUM = 1;

@@ -79,11 +79,7 @@ void ReportDamaged(ConsoleRun& run, unsigned position, const Exchange& ex, const
 }
 
 // Prints `n` bytes of which the first are `shown`, as " 0x.." each.
-void PrintStrayBytes(const uint8_t* shown, int32_t n) {
-    const int32_t count = n < static_cast<int32_t>(STRAY_SHOWN) ? n : static_cast<int32_t>(STRAY_SHOWN);
-    for (int32_t i = 0; i < count; ++i) ConsolePrintf(" 0x%02X", shown[i]);
-    if (n > count) ConsolePrintf(" ...");
-}
+void PrintStrayBytes(const uint8_t* shown, int32_t n) { ConsolePrintf("%s", StrayHex(shown, n).text); }
 
 // The report of bytes that came with a reply but belong to no frame;
 // `what` names the reply.
@@ -96,15 +92,6 @@ void ReportStray(ConsoleRun& run, const char* what, const Exchange& ex) {
     ConsolePrintf("; после кадра %u", static_cast<unsigned>(ex.stray.after));
     PrintStrayBytes(ex.stray.first_after, ex.stray.after);
     ConsolePrintf("\n");
-}
-
-// How our lines name the record `record` (1-based) whose frame came at
-// `position` of the session: "Запись 3 (кадр 002)", the place in the three
-// digits that the fixed "Запись 002 - КС НЕ совпадают" report counts it by
-// (docs/files-and-statuses.md, "Record numbers in the reports").
-const char* RecordFrame(char* buf, size_t size, int32_t record, uint32_t position) {
-    std::snprintf(buf, size, "Запись %d (кадр %03u)", record, static_cast<unsigned>(position));
-    return buf;
 }
 
 void ReportStrayRecord(ConsoleRun& run, int32_t record, uint32_t position, const Exchange& ex) {
@@ -501,16 +488,16 @@ int EarlyStatus(const TransferTally& t) {
 
 TransferPort PortOf(ConsoleRun& run) { return TransferPort{run.port, run.tx, run.rx}; }
 
-// The exit status of a session that ran to its end, after `more` (a
-// session's own reason not to end with EXIT_OK, or EXIT_OK).
 // True while a frame that failed the checksum check was not made good by
 // a second read of its record.
 bool DamagedLeft(const ConsoleRun& run) { return run.Bad_KC > run.Read_Again; }
 
-int FinalStatus(const ConsoleRun& run, int more) {
-    if (DamagedLeft(run)) return EXIT_BAD_FRAMES;
-    if (more != EXIT_OK) return more;
-    return run.Replies_With_Stray_Bytes ? EXIT_STRAY_BYTES : EXIT_OK;
+// The exit status of a session that ran to its end, after `more` (a
+// session's own reason not to end with EXIT_OK, or EXIT_OK): the one of
+// the run's statuses that prevails (exit_status.h).
+int FinalStatus(const ConsoleRun& run, ExitStatus more) {
+    ExitStatus status = Prevailing(more, run.Replies_With_Stray_Bytes ? EXIT_STRAY_BYTES : EXIT_OK);
+    return DamagedLeft(run) ? Prevailing(status, EXIT_BAD_FRAMES) : status;
 }
 
 // Reads again, each on its own, the records of the pass (`count` from
@@ -585,6 +572,10 @@ int ReadPasses(ConsoleRun& run, unsigned count) {
 
 }  // namespace
 
+// A read's early returns stand apart from FinalStatus: a transfer that
+// ended early, a file not put in place and records still damaged each
+// end the read with their own report, and none can come with another
+// (the file is put in place only when no record is left damaged).
 int ReadSession(ConsoleRun& run) {
     const RunParams& p = run.params;
     OutputFile& out = run.out;
@@ -767,8 +758,9 @@ int WriteSession(ConsoleRun& run) {
     std::snprintf(done, sizeof done, "\nЗаписано в прибор %u записей\n", tally.confirmed);
     SayOutcome(run, done);
     ReportDamagedWrites(run, p.num, tally.taken);
-    if (read_failed) return EXIT_FILE;
-    return FinalStatus(run, source.Skipped() || left_out ? EXIT_SKIPPED_LINES : EXIT_OK);
+    return FinalStatus(run, read_failed                      ? EXIT_FILE
+                            : source.Skipped() || left_out ? EXIT_SKIPPED_LINES
+                                                           : EXIT_OK);
 }
 
 int RunTool(ConsoleRun& run, int argc, const char* const* argv, ConsoleLocale locale) {

@@ -25,7 +25,7 @@
 // of them) and counted in the run's Replies_With_Stray_Bytes; the run then
 // does not end with status 0.  Every reply is awaited for at most
 // TTY_READ_ATTEMPTS read attempts; an instrument that stops answering ends
-// the run.  The exit status tells what happened (see ExitStatus in args.h).
+// the run.  The exit status tells what happened (exit_status.h).
 //
 // All a run holds is in one ConsoleRun: the port, its fixed receive and
 // send buffers, the counters the exit status is drawn from, the arguments
@@ -39,6 +39,7 @@
 #include <cstdint>
 
 #include "args.h"
+#include "exit_status.h"
 #include "catalogue/catread.h"
 #include "catalogue/catwrite.h"
 #include "catalogue/record_frame.h"

@@ -1,6 +1,7 @@
 // Where a reply ends: the frame check that every read loop applies.
 #include "framescan.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -77,6 +78,15 @@ FrameScan ScanFrame(const uint8_t* bytes, int32_t n, const FrameRule& rule) {
 bool ChecksOutEarly(const uint8_t* bytes, int32_t n, const FrameScan& scan, const FrameRule& rule) {
     return rule.fixed_size == 0 && scan.state == FrameState::NeedMore && FrameBegun(scan, n) &&
            ChecksOutAt(bytes + scan.start, n - scan.start);
+}
+
+StrayHexText StrayHex(const uint8_t* shown, int32_t n) {
+    StrayHexText hex{};
+    size_t at = 0;
+    for (int32_t i = 0; i < n && i < static_cast<int32_t>(STRAY_SHOWN); ++i)
+        at += static_cast<size_t>(std::snprintf(hex.text + at, sizeof hex.text - at, " 0x%02X", shown[i]));
+    if (n > static_cast<int32_t>(STRAY_SHOWN)) std::snprintf(hex.text + at, sizeof hex.text - at, " ...");
+    return hex;
 }
 
 StrayBytes AllStray(const uint8_t* bytes, int32_t n) {

@@ -92,6 +92,14 @@ struct StrayBytes {
     uint8_t first_after[STRAY_SHOWN];
 };
 
+// The hex of `n` stray bytes of which the first are `shown`, as both
+// programs report them: " 0x.." for each of the first STRAY_SHOWN, then
+// " ..." when there were more.
+struct StrayHexText {
+    char text[STRAY_SHOWN * 5 + sizeof " ..."];
+};
+StrayHexText StrayHex(const uint8_t* shown, int32_t n);
+
 // `n` bytes in which no frame began: all of them belong to none.
 StrayBytes AllStray(const uint8_t* bytes, int32_t n);
 

@@ -19,9 +19,9 @@
 extern CableCatalogue Catalogue;
 extern int32_t CurrentRecord;          // slot that edits go to
 
-// Marks on the catalogue's slots, one byte a slot: 1 = marked (holds
-// data, to be written, written, found the same).  Slot i is record i+1 of
-// the instrument.  A flow bounds the slots it looks at in one of two ways,
+// The window marks its catalogue's slots in SlotMarks (record.h): 1 =
+// marked (holds data, to be written, written, found the same).  Slot i is
+// record i+1 of the instrument.  A flow bounds the slots it looks at in one of two ways,
 // and each function says which it takes:
 //   count  the slots the flow covers, 0..count-1: the catalogue's record
 //          count, the slots of one write;
@@ -30,7 +30,6 @@ extern int32_t CurrentRecord;          // slot that edits go to
 //          after it) cover records 1..span, so that a copy sent back puts
 //          every record up to the last one written where it was.
 // Both are at most CATALOGUE_SLOTS.
-using SlotMarks = uint8_t[CATALOGUE_SLOTS];
 
 struct WindowSlots {
     uint32_t download;                 // records a receive asks for, 0..999

@@ -1,26 +1,8 @@
 // The reports that several flows of the window give.
 #include "reports.h"
 
-#include <cstdio>
-
 #include "session.h"
 #include "worklog.h"
-
-namespace {
-
-// " 0x.. 0x.." for the first of `n` bytes, " ..." when there are more.
-std::string StrayHex(const uint8_t* shown, int32_t n) {
-    std::string text;
-    char b[8];
-    for (int32_t i = 0; i < n && i < static_cast<int32_t>(STRAY_SHOWN); ++i) {
-        std::snprintf(b, sizeof b, " 0x%02X", shown[i]);
-        text += b;
-    }
-    if (n > static_cast<int32_t>(STRAY_SHOWN)) text += " ...";
-    return text;
-}
-
-}  // namespace
 
 void ReportPortProblem(const std::string& advice, const char* detail) {
     EndSession();
@@ -58,7 +40,7 @@ bool LogStray(const char* what, const Exchange& ex) {
     if (!HasStray(ex)) return false;
     LogAppendf("\n========== ОШИБКА\n%s: байты вне кадра ответа: перед кадром %u%s; после кадра %u%s\n",
                what, static_cast<unsigned>(ex.stray.before),
-               StrayHex(ex.stray.first_before, ex.stray.before).c_str(),
-               static_cast<unsigned>(ex.stray.after), StrayHex(ex.stray.first_after, ex.stray.after).c_str());
+               StrayHex(ex.stray.first_before, ex.stray.before).text,
+               static_cast<unsigned>(ex.stray.after), StrayHex(ex.stray.first_after, ex.stray.after).text);
     return true;
 }

@@ -107,7 +107,7 @@ bool PortReady() {
 // `*stored`; each slot received holds data.  Returns true when all arrived
 // and were written.
 bool ReceiveRecords(OutputFile* out, uint32_t count, uint32_t* stored) {
-    return ReadInstrument(count, Catalogue.records, Slots.filled, out, stored, ReceiveProgress, "Прием из прибора");
+    return ReadInstrument(count, Catalogue.records, &Slots.filled, out, stored, ReceiveProgress, "Прием из прибора");
 }
 
 // The first slot to be written whose metal text begins no table entry, or
@@ -146,7 +146,7 @@ private:
 void SendRecords(CableRecord* table, uint32_t count, const SlotMarks& write, SlotMarks& sent,
                  unsigned* confirmed) {
     SlotSource source(table, count, write);
-    WindowView view(SendProgress, CountMarked(write, count), "Запись в прибор", false, sent);
+    WindowView view(SendProgress, CountMarked(write, count), "Запись в прибор", false, &sent);
     TransferTally tally;
     try {
         WriteRecords(WindowPort(), count, source, view, &tally);
@@ -540,7 +540,7 @@ void LoadCallback(Fl_Widget*, void*) {
     if (name.empty()) return;
     chosen = name;
     static LoadResult r;
-    r = LoadCatalogueFile(chosen.c_str(), &Catalogue, Slots.filled);
+    r = LoadCatalogueFile(chosen.c_str(), &Catalogue, &Slots.filled);
     // The file's lines are in the catalogue when it was read to its end or
     // a read error stopped it there; then a receive asks for as many.
     if (r.fault == FileFault::NoFault || r.fault == FileFault::ReadError) Slots.download = Catalogue.count;

@@ -26,11 +26,12 @@ void ReportNoAnswer() {
 }
 
 // How the window's own lines name the record `record` (1-based) whose
-// frame came at `position` of the transfer: "Запись 3 (кадр 002)", the
-// place in the three digits of the fixed "Запись 002 - КС НЕ совпадают"
-// report (docs/files-and-statuses.md, "Record numbers in the reports").
+// frame came at `position` of the transfer: "Запись 3 (кадр 002)", as the
+// console's do (transfer_engine.h); the place is the three digits of the
+// fixed "Запись 002 - КС НЕ совпадают" report.
 std::string RecordFrame(int32_t record, uint32_t position) {
-    return Format("Запись %d (кадр %03u)", record, static_cast<unsigned>(position));
+    char what[RECORD_FRAME_LABEL_SIZE];
+    return ::RecordFrame(what, sizeof what, record, position);
 }
 
 // The fixed report of a damaged frame; in a read, beside it, the record it
@@ -92,18 +93,18 @@ void LogStrayRecord(int32_t record, uint32_t position, const Exchange& ex) {
 // Stores each record read in `into` and, unless it is null, in `out`.
 class TableSink : public RecordSink {
 public:
-    TableSink(CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got)
+    TableSink(CableRecord* into, SlotMarks* filled, OutputFile* out, uint32_t* got)
         : into_(into), filled_(filled), out_(out), got_(got) {}
     bool Take(uint32_t position, const CableRecord& r) override {
         into_[position] = r;
-        if (filled_) filled_[position] = 1;
+        if (filled_) (*filled_)[position] = 1;
         ++*got_;
         return !out_ || OutputRecord(out_, r);   // a failure is told with the file's end
     }
 
 private:
     CableRecord* into_;
-    uint8_t* filled_;
+    SlotMarks* filled_;
     OutputFile* out_;
     uint32_t* got_;
 };
@@ -121,7 +122,7 @@ std::string FreeName(const std::string& stem) {
 
 }  // namespace
 
-WindowView::WindowView(Fl_Progress* bar, uint32_t maximum, const char* what, bool reading, uint8_t* done)
+WindowView::WindowView(Fl_Progress* bar, uint32_t maximum, const char* what, bool reading, SlotMarks* done)
     : bar_(bar), maximum_(maximum), what_(what), reading_(reading), done_(done) {
     bar_->maximum(static_cast<float>(maximum > 0 ? maximum : 1));
     ShowBar(bar_, 0, Format("%s: 0 из %u", what, maximum));
@@ -147,7 +148,7 @@ void WindowView::OutOfStep(uint32_t position, int32_t record, const Exchange& ex
 }
 
 void WindowView::Progress(uint32_t position) {
-    if (done_) done_[position] = 1;
+    if (done_) (*done_)[position] = 1;
     ++progress_;
     ShowBar(bar_, static_cast<float>(progress_), Format("%s: %u из %u", what_.c_str(), progress_, maximum_));
 }
@@ -161,7 +162,7 @@ void ShowBar(Fl_Progress* bar, float value, const std::string& text) {
 
 TransferPort WindowPort() { return TransferPort{Port, SendBuffer, ReceiveBuffer}; }
 
-bool ReadInstrument(uint32_t count, CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got,
+bool ReadInstrument(uint32_t count, CableRecord* into, SlotMarks* filled, OutputFile* out, uint32_t* got,
                     Fl_Progress* bar, const char* what) {
     TableSink sink(into, filled, out, got);
     WindowView view(bar, count, what, true);

@@ -34,7 +34,7 @@
 // through.
 class WindowView : public TransferView {
 public:
-    WindowView(Fl_Progress* bar, uint32_t maximum, const char* what, bool reading, uint8_t* done = nullptr);
+    WindowView(Fl_Progress* bar, uint32_t maximum, const char* what, bool reading, SlotMarks* done = nullptr);
     void Stray(uint32_t position, int32_t record, const Exchange& ex) override;
     void NoAnswer(uint32_t position, int32_t record) override;
     bool Damaged(uint32_t position, int32_t record, const Exchange& ex, const uint8_t* bytes) override;
@@ -47,7 +47,7 @@ private:
     uint32_t maximum_;
     std::string what_;
     bool reading_;
-    uint8_t* done_;
+    SlotMarks* done_;
     uint32_t progress_ = 0;
 };
 
@@ -63,7 +63,7 @@ TransferPort WindowPort();
 // in `bar` as `what`; `filled`, unless it is null, marks each slot read.  A missing,
 // damaged or unwritable record, or a reply that is no record frame, is
 // reported and ends the read: returns false.  TTYException passes through.
-bool ReadInstrument(uint32_t count, CableRecord* into, uint8_t* filled, OutputFile* out, uint32_t* got,
+bool ReadInstrument(uint32_t count, CableRecord* into, SlotMarks* filled, OutputFile* out, uint32_t* got,
                     Fl_Progress* bar, const char* what);
 
 // Starts the count of replies with stray bytes for a new flow; at its end

@@ -101,7 +101,7 @@ bool LoadCopy(const CopyFile& file, UndoPlan* plan) {
     static std::unique_ptr<CableCatalogue> copy(new CableCatalogue());
     *copy = CableCatalogue{};
     SlotMarks filled = {};
-    const LoadResult r = LoadCatalogueFile(file.name.c_str(), copy.get(), filled);
+    const LoadResult r = LoadCatalogueFile(file.name.c_str(), copy.get(), &filled);
     if (!r.opened || r.fault != FileFault::NoFault || r.refused || r.left_out) {
         Report("ОШИБКА", Format("Копия '%s' не прочитана\nВозврат невозможен\n", file.name.c_str()),
                Format("Копия '%s' не прочитана. Возврат невозможен\n", file.name.c_str()));

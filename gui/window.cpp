@@ -418,7 +418,7 @@ void BuildMainWindow() {
     ResetWindowState();
 }
 
-// Each file that keeps state resets its own (docs/window.md lists them);
+// Each file that keeps state resets its own (gui/README.md lists them);
 // the bars and their captions are the window's.
 void ResetWindowState() {
     ResetSession();

@@ -6,23 +6,24 @@ How this works: the page is read with the standard HTML parser.
      beside the page (and, with '#', an id of the page it names); none
      leads off the machine (http:, https:, //host), since the guide must
      open without a network.
-  2. Exit statuses: the rows with id "status-N" are exactly the statuses
-     Vist_COM defines (the enum ExitStatus of cli/args.h, its one place in
-     the code) and the ones docs/files-and-statuses.md lists.
-  3. Messages: each <span class="msg"> is a text the programs print.  Its
+  2. Messages: each <span class="msg"> is a text the programs print.  Its
      parts between <var> elements (what the program fills in) are looked
      for among the string literals of the programs' sources (adjacent
      literals joined, C escapes read), so a message reworded in the code
      fails here until the guide follows.
+The rows with id "status-N" are checked against the exit statuses of the
+code by check-statuses.py, with the other documents that list them.
 Prints each fault and exits 1 when there is any.
 
-  check-guide.py [REPOSITORY_ROOT]            all three checks
+  check-guide.py [REPOSITORY_ROOT]            both checks
   check-guide.py --links GUIDE_FOLDER         only the first (an installed copy)
 """
 import html.parser
 import os
 import re
 import sys
+
+from faults import report as faults_report
 
 SOURCE_FOLDERS = ("cli", "gui", "devlink", "catalogue", "text", "tools")
 
@@ -32,7 +33,6 @@ class Page(html.parser.HTMLParser):
         super().__init__(convert_charrefs=True)
         self.ids = set()
         self.targets = []          # (line, attribute value)
-        self.status_rows = []      # N of id="status-N"
         self.messages = []         # (line, [literal parts])
         self._msg_depth = 0
         self._in_var = 0
@@ -43,9 +43,6 @@ class Page(html.parser.HTMLParser):
         a = dict(attrs)
         if "id" in a:
             self.ids.add(a["id"])
-            m = re.fullmatch(r"status-(\d+)", a["id"])
-            if m:
-                self.status_rows.append(int(m.group(1)))
         for name in ("href", "src"):
             if name in a:
                 self.targets.append((self.getpos()[0], a[name]))
@@ -93,18 +90,6 @@ def check_links(folder, page, faults):
             faults.append(f"index.html:{line}: no id #{anchor}")
 
 
-def enum_statuses(root):
-    with open(os.path.join(root, "cli/args.h"), encoding="utf-8") as f:
-        text = f.read()
-    body = re.search(r"enum ExitStatus[^{]*\{(.*?)\};", text, re.S).group(1)
-    return sorted(int(v) for v in re.findall(r"=\s*(\d+)\s*,?", body))
-
-
-def documented_statuses(root):
-    with open(os.path.join(root, "docs/files-and-statuses.md"), encoding="utf-8") as f:
-        return sorted(int(m.group(1)) for m in re.finditer(r"^\| (\d+) \|", f.read(), re.M))
-
-
 def source_texts(root):
     literal = r'"((?:[^"\\\n]|\\.)*)"'
     texts = []
@@ -143,21 +128,9 @@ def main(argv):
         folder = os.path.join(root, "docs/guide")
         page = read_page(folder)
         check_links(folder, page, faults)
-        statuses, documented = enum_statuses(root), documented_statuses(root)
-        listed = sorted(page.status_rows)
-        if listed != statuses:
-            faults.append(f"the guide lists statuses {listed}, Vist_COM defines {statuses} (cli/args.h)")
-        if documented != statuses:
-            faults.append(f"docs/files-and-statuses.md lists statuses {documented}, Vist_COM defines {statuses}")
         check_messages(root, page, faults)
-        checked = f"{len(page.targets)} links, {len(listed)} statuses, {len(page.messages)} messages"
-    for fault in faults:
-        print(fault, file=sys.stderr)
-    if faults:
-        print(f"FAIL: {len(faults)} faults in the guide", file=sys.stderr)
-        return 1
-    print(f"ok: {checked} checked")
-    return 0
+        checked = f"{len(page.targets)} links, {len(page.messages)} messages"
+    return faults_report(faults, "the guide", f"{checked} checked")
 
 
 if __name__ == "__main__":

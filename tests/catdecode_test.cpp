@@ -35,7 +35,7 @@ TEST(Reader, LongestUnicodeLineIsReadWholeAndOneMoreIsRefused) {
             TempFile t(bytes);
             auto cat = NewCatalogue();
             uint8_t filled[CATALOGUE_SLOTS] = {};
-            LoadResult l = LoadCatalogueFile(t.path.c_str(), cat.get(), filled);
+            LoadResult l = LoadCatalogueFile(t.path.c_str(), cat.get(), &filled);
             EXPECT_EQ(l.fault, FileFault::NoFault);
             EXPECT_EQ(l.loaded, 1u);   // the line keeps its slot, refused or not
             EXPECT_EQ(filled[0], whole ? 1 : 0);

@@ -54,7 +54,7 @@ TEST(Loader, WholeFiles) {
         uint8_t filled_flags[CATALOGUE_SLOTS];
         std::memset(filled_flags, 1, sizeof filled_flags);
         std::memset(cat->records, 0x55, sizeof cat->records);
-        LoadResult r = LoadCatalogueFile(f.path.c_str(), cat.get(), filled_flags);
+        LoadResult r = LoadCatalogueFile(f.path.c_str(), cat.get(), &filled_flags);
         SCOPED_TRACE(c.bytes.substr(0, 40));
         EXPECT_EQ(r.fault, FileFault::NoFault);
         EXPECT_EQ(r.loaded, c.filled.size());
@@ -88,7 +88,7 @@ TEST(Loader, MoreLinesThanSlots) {
     TempFile t(s);
     auto cat = NewCatalogue();
     uint8_t filled[CATALOGUE_SLOTS] = {};
-    LoadResult r = LoadCatalogueFile(t.path.c_str(), cat.get(), filled);
+    LoadResult r = LoadCatalogueFile(t.path.c_str(), cat.get(), &filled);
     EXPECT_EQ(r.lines, 1003u);
     EXPECT_EQ(r.loaded, 999u);
     EXPECT_EQ(r.left_out, 4u);

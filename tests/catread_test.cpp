@@ -252,7 +252,7 @@ TEST(Readers, CellTableThroughBothReaders) {
     TempFile t(file);
     auto cat = NewCatalogue();
     uint8_t filled[CATALOGUE_SLOTS] = {};
-    LoadResult loaded = LoadCatalogueFile(t.path.c_str(), cat.get(), filled);
+    LoadResult loaded = LoadCatalogueFile(t.path.c_str(), cat.get(), &filled);
     ASSERT_EQ(console.fault, FileFault::NoFault);
     ASSERT_EQ(loaded.fault, FileFault::NoFault);
     const size_t n = sizeof CELL_CASES / sizeof CELL_CASES[0];
