@@ -123,7 +123,7 @@ TEST_F(Transfer, AReceiveThatStoppedNeverReplacesAnotherWindowsPartialFile) {
     ASSERT_EQ(Titles(), (Strings{"ОШИБКА", "ОШИБКА", "ОШИБКА"}));
     EXPECT_EQ(Messages[2].text, "Прием не завершен: файл 'From_Vistemar_N_001234.txt' не изменен.\n"
                                 "Принятые записи (1) сохранены в файле '" + own + "'.\n"
-                                "В работе только они: 1 записей\n");
+                                "В работе только они: 1 запись\n");
     EXPECT_EQ(Slurp(dir / own), FileFor(BuiltinRecords(1)));
     EXPECT_EQ(Slurp(partial), "another window's records\r\n");
 }
