@@ -76,27 +76,9 @@ if [ -n "${VIST_LINK_WRAPPER:-}" ]; then
     WAIT_LONG=240
 fi
 
-TMP=$(mktemp -d /tmp/vist_gui_e2e.XXXXXX) || exit 1
-SIM_PID=""
-LINK_PID=""
-KEEPER_PID=""
-MAIN=""
-STEP="start"
-T0=$SECONDS
+driver_start vist_gui_e2e
 
-clean_up_at_exit
-
-fail() {
-    echo "FAIL [$STEP]: $*" >&2
-    if [ -n "$MAIN" ]; then
-        import -window root "$SHOTS/FAILED_${STEP//[^A-Za-z0-9]/_}.png" 2>/dev/null &&
-            echo "  screen at the failure: $SHOTS/FAILED_${STEP//[^A-Za-z0-9]/_}.png" >&2
-    fi
-    for f in "$TMP"/link*.out "$TMP"/sim*.err; do
-        [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 20 "$f" >&2; }
-    done
-    exit 1
-}
+fail() { fail_with_screen "FAILED_${STEP//[^A-Za-z0-9]/_}.png" "$@"; }
 
 # shellcheck source=tests/link-driver.sh
 . "$(dirname "$0")/link-driver.sh"

@@ -37,24 +37,9 @@ rm -f "$SHOTS"/guide_*.png
 WAIT=20
 WAIT_LONG=20
 WRAPPER=()
-TMP=$(mktemp -d /tmp/vist_guide_e2e.XXXXXX) || exit 1
-SIM_PID=""
-LINK_PID=""
-KEEPER_PID=""
-MAIN=""
-STEP="start"
-T0=$SECONDS
-clean_up_at_exit
+driver_start vist_guide_e2e
 
-fail() {
-    echo "FAIL [$STEP]: $*" >&2
-    import -window root "$SHOTS/guide_FAILED.png" 2>/dev/null &&
-        echo "  screen at the failure: $SHOTS/guide_FAILED.png" >&2
-    for f in "$TMP"/link*.out "$TMP"/install.out; do
-        [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 20 "$f" >&2; }
-    done
-    exit 1
-}
+fail() { fail_with_screen guide_FAILED.png "$@"; }
 
 # shellcheck source=tests/link-driver.sh
 . "$(dirname "$0")/link-driver.sh"

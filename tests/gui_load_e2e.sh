@@ -42,25 +42,9 @@ rm -f "$SHOTS"/load_*.png
 
 TITLE="Vistemar <-> ПК (версия 2.0 от 9.11.2026)"
 WAIT=20
-TMP=$(mktemp -d /tmp/vist_gui_load.XXXXXX) || exit 1
-SIM_PID=""
-LINK_PID=""
-KEEPER_PID=""
-MAIN=""
-STEP="start"
-T0=$SECONDS
+driver_start vist_gui_load
 
-clean_up_at_exit
-
-fail() {
-    echo "FAIL [$STEP]: $*" >&2
-    import -window root "$SHOTS/load_FAILED.png" 2>/dev/null &&
-        echo "  screen at the failure: $SHOTS/load_FAILED.png" >&2
-    for f in "$TMP"/link.out "$TMP"/sim.err; do
-        [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 20 "$f" >&2; }
-    done
-    exit 1
-}
+fail() { fail_with_screen load_FAILED.png "$@"; }
 
 window_ids() { xdo search --onlyvisible --pid "$LINK_PID" 2>/dev/null; }
 

@@ -47,25 +47,9 @@ WAIT_LONG=60
 
 # The working folder's name shows in no picture; it is fixed anyway, under
 # the scratch folder.
-TMP=$(mktemp -d /tmp/vist_guide_shots.XXXXXX) || exit 1
-SIM_PID=""
-LINK_PID=""
-KEEPER_PID=""
-MAIN=""
-STEP="start"
-T0=$SECONDS
+driver_start vist_guide_shots
 
-clean_up_at_exit
-
-fail() {
-    echo "FAIL [$STEP]: $*" >&2
-    [ -n "$MAIN" ] && import -window root "$SHOTS/FAILED.png" 2>/dev/null &&
-        echo "  screen at the failure: $SHOTS/FAILED.png" >&2
-    for f in "$TMP"/link*.out "$TMP"/sim*.err; do
-        [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 20 "$f" >&2; }
-    done
-    exit 1
-}
+fail() { fail_with_screen FAILED.png "$@"; }
 
 # shellcheck source=tests/link-driver.sh
 . "$(dirname "$0")/link-driver.sh"

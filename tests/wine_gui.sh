@@ -55,18 +55,12 @@ COM=5
 COUNT=5
 SERIAL=001234
 
-TMP=$(mktemp -d /tmp/vist_wine_gui.XXXXXX) || exit 1
+driver_start vist_wine_gui
 # The program's working folder: "Кабели" in the Documents of the prefix's
 # user, C:\users\Иван\Documents\Кабели under scripts/wine-tests.sh.  The
 # receive and the save write there and the file chooser hands over the
 # loaded file's full name, Cyrillic folders and all.
 RUN=$WINEPREFIX/drive_c/users/${USER:-}/Documents/Кабели
-SIM_PID=""
-LINK_PID=""
-KEEPER_PID=""
-MAIN=""
-STEP="start"
-T0=$SECONDS
 
 # Before the program and the simulated instrument are stopped: the Wine
 # session, and the prefix's COM port.
@@ -75,17 +69,8 @@ cleanup_first() {
     rm -f "$WINEPREFIX/dosdevices/com$COM"
     forget_probe_browser
 }
-clean_up_at_exit
 
-fail() {
-    echo "FAIL [$STEP]: $*" >&2
-    import -window root "$SHOTS/wine_FAILED.png" 2>/dev/null &&
-        echo "  screen at the failure: $SHOTS/wine_FAILED.png" >&2
-    for f in "$TMP"/link.out "$TMP"/sim*.err; do
-        [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 20 "$f" >&2; }
-    done
-    exit 1
-}
+fail() { fail_with_screen wine_FAILED.png "$@"; }
 
 # ---------------------------------------------------------------------------
 # Windows.  The X server runs nothing but this program, so its windows are

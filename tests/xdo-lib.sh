@@ -61,6 +61,32 @@ shots_dir() {
     mkdir -p "$1" && realpath "$1"
 }
 
+# The driver's start: its scratch folder /tmp/$1.XXXXXX in TMP, no
+# program, instrument or step yet, the clean-up set for its end.
+driver_start() {
+    TMP=$(mktemp -d "/tmp/$1.XXXXXX") || exit 1
+    SIM_PID=""
+    LINK_PID=""
+    KEEPER_PID=""
+    MAIN=""
+    STEP="start"
+    T0=$SECONDS
+    clean_up_at_exit
+}
+
+# Ends the run as failed: the step and the words $2..., the screen kept as
+# $SHOTS/$1, and the end of each log the run wrote in TMP.
+fail_with_screen() {
+    local shot=$SHOTS/$1 f
+    shift
+    echo "FAIL [$STEP]: $*" >&2
+    import -window root "$shot" 2>/dev/null && echo "  screen at the failure: $shot" >&2
+    for f in "$TMP"/*.out "$TMP"/*.err; do
+        [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 20 "$f" >&2; }
+    done
+    exit 1
+}
+
 # When the driver ends, however it ends (an interrupt ends it with status
 # 130): its own function cleanup_first, when it defines one, then the
 # program, the simulated instrument and the display keeper, those of
