@@ -43,8 +43,7 @@ constexpr size_t CATLINE_COLUMNS = COL_FIRST_ITEM + 2 * CATLINE_ITEMS;
 
 // The label column of item `k` (0..99); its value is in the next column.
 constexpr size_t ItemLabelColumn(size_t k) { return COL_FIRST_ITEM + 2 * k; }
-// True when `column` holds an item's value (it is past COL_FIRST_ITEM and
-// not a label).
-constexpr bool IsItemValueColumn(size_t column) {
-    return column > COL_FIRST_ITEM && column < CATLINE_COLUMNS && (column - COL_FIRST_ITEM) % 2 == 1;
+// True when `column` holds an item's label.
+constexpr bool IsItemLabelColumn(size_t column) {
+    return column >= COL_FIRST_ITEM && column < CATLINE_COLUMNS && (column - COL_FIRST_ITEM) % 2 == 0;
 }

@@ -141,7 +141,7 @@ std::string ComparedValue(int column, const char* text, char separator) {
     if (column == COL_NAME) return WithoutTrailingBlanks(text);
     if (column == COL_METAL) return ComparedMetal(text);
     if (column == COL_ITEM_COUNT) return PrintedInteger(text);
-    bool item_label = column >= static_cast<int>(COL_FIRST_ITEM) && (column - static_cast<int>(COL_FIRST_ITEM)) % 2 == 0;
+    bool item_label = column >= 0 && IsItemLabelColumn(static_cast<size_t>(column));
     if (item_label) return text;
     return PrintedNumber(text, separator);
 }

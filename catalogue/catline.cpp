@@ -205,7 +205,7 @@ const char* ColumnLabel(size_t column, char* buf, size_t size) {
         std::snprintf(buf, size, "%s (столбец %zu)", CAT_COLUMNS[column].title, column + 1);
     else if (column < CATLINE_COLUMNS)   // under the header's "000".."099"
         std::snprintf(buf, size, "%s коэффициента %03zu (столбец %zu)",
-                      (column - COL_FIRST_ITEM) % 2 ? "значение" : "метка", (column - COL_FIRST_ITEM) / 2,
+                      IsItemLabelColumn(column) ? "метка" : "значение", (column - COL_FIRST_ITEM) / 2,
                       column + 1);
     else
         std::snprintf(buf, size, "столбец %zu", column + 1);
