@@ -18,6 +18,11 @@
 
 #include "devlink/trace.h"
 
+// The whole milliseconds from `from` to `at` (not before it), rounded
+// down, so that the gap between two lines' times is never off by more
+// than a millisecond.
+long long MsBetween(const timespec& from, const timespec& at);
+
 // Appends the `n` bytes of `frame`, going in direction `dir` at `at`
 // (CLOCK_MONOTONIC), to `log` (nothing when `log` is null).
 void LogFrame(FILE* log, TraceDir dir, const uint8_t* frame, size_t n, const timespec& at);

@@ -10,6 +10,7 @@
 
 #include "catalogue/transfer_engine.h"
 #include "devlink/frame.h"
+#include "sim/framelog.h"
 #include "sim/instrument.h"
 #include "test_record.h"
 #include "test_util.h"
@@ -538,6 +539,33 @@ TEST_F(SimCore, WrongWriteStoresALargerDiameterAtItsPositionOnly) {
             EXPECT_EQ(records_->records[10 + k].diameter, k == 1 ? src.diameter + 1.0f : src.diameter)
                 << "run " << run << " write " << k;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The frame log's times: whole milliseconds from the start, rounded down
+// however the nanoseconds of the two moments fall, so that two lines'
+// times differ by at most a millisecond from the true gap.
+TEST(SimFrameLog, MillisecondsAreRoundedDownFromTheWholeInterval) {
+    struct Case {
+        timespec from, at;
+        long long ms;
+    } const cases[] = {
+        {{5, 0}, {5, 0}, 0},
+        {{5, 100}, {5, 999999 + 100}, 0},
+        {{5, 0}, {5, 1000000}, 1},
+        {{5, 999500000}, {6, 400000}, 0},        // 0.9 ms across a second
+        {{5, 999500000}, {6, 600000}, 1},        // 1.1 ms across a second
+        {{5, 900000000}, {7, 100000000}, 1200},
+        {{0, 999999999}, {300, 0}, 299000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.tv_sec << "." << c.from.tv_nsec << " -> " << c.at.tv_sec
+                                        << "." << c.at.tv_nsec);
+        EXPECT_EQ(MsBetween(c.from, c.at), c.ms);
     }
 }
 
