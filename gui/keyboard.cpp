@@ -16,9 +16,15 @@ namespace {
 const Fl_Color FOCUS_COLOR = fl_rgb_color(255, 190, 0);
 
 std::vector<FocusWindow*> FocusWindows;
-// The widget that had the focus after the last event; only compared, never
-// used (it may be gone).
-const Fl_Widget* FocusSeen = nullptr;
+// Where the ring was after the last event: the widget that had the focus
+// and, for a tab row, its chosen page.  Only compared, never used (either
+// may be gone).
+struct RingPlace {
+    const Fl_Widget* focus = nullptr;
+    const Fl_Widget* page = nullptr;
+    bool operator!=(const RingPlace& o) const { return focus != o.focus || page != o.page; }
+};
+RingPlace RingSeen;
 
 struct FlowKey {
     int key;
@@ -35,13 +41,23 @@ bool TabKey() { return Fl::event_key() == FL_Tab && !Fl::event_state(FL_CTRL | F
 
 int WindowKeys(int event);
 
+RingPlace RingNow() {
+    RingPlace now;
+    now.focus = Fl::focus();
+    if (Fl_Tabs* tabs = dynamic_cast<Fl_Tabs*>(Fl::focus())) now.page = tabs->value();
+    return now;
+}
+
 // Runs each event as the toolkit would, the window's keys first (no widget
-// may take them), then redraws the windows when the focus has moved, so
-// that the ring follows it.
+// may take them), then redraws the windows when the ring has moved (to
+// another widget, or to another tab of the row that has the focus): the
+// whole window, so that no trace of the old ring stays where the widgets
+// below it do not paint.
 int DispatchAndFollowFocus(int event, Fl_Window* window) {
     const int used = WindowKeys(event) || Fl::handle_(event, window);
-    if (Fl::focus() != FocusSeen) {
-        FocusSeen = Fl::focus();
+    const RingPlace now = RingNow();
+    if (now != RingSeen) {
+        RingSeen = now;
         for (FocusWindow* w : FocusWindows) w->redraw();
     }
     return used;
