@@ -2,6 +2,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,6 +99,24 @@ inline KeptReport KeptReported(const std::string& out) {
     k.count = std::stoi(m[1]);
     k.file = m[2];
     return k;
+}
+
+// What two reads into one folder `dir` must leave when one stopped after
+// 50 records and the other after 80 (their console outputs `out1` and
+// `out2`, CP1251): each run's records in a file of its own, the one it
+// names, one of them under the partial name; the catalogue file still
+// `old`; no temporary file.
+inline void ExpectEachStoppedReadKeptItsOwn(const WorkDir& dir, const std::string& out1, const std::string& out2,
+                                            const std::string& old) {
+    const KeptReport k1 = KeptReported(out1), k2 = KeptReported(out2);
+    EXPECT_EQ(k1.count, 50) << Utf(out1);
+    EXPECT_EQ(k2.count, 80) << Utf(out2);
+    EXPECT_NE(k1.file, k2.file);
+    EXPECT_TRUE(k1.file == "From_Vistemar.partial.txt" || k2.file == "From_Vistemar.partial.txt");
+    EXPECT_EQ(Slurp(dir / k1.file), ExpectedFile(0, 50));
+    EXPECT_EQ(Slurp(dir / k2.file), ExpectedFile(0, 80));
+    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
+    EXPECT_TRUE(TempFiles(dir).empty());
 }
 
 }  // namespace

@@ -452,15 +452,7 @@ TEST(Read, TwoRunsThatStopInOneFolderEachKeepTheirOwnRecords) {
     const Result r1 = FinishIn(dir, first), r2 = FinishIn(other, second);
     EXPECT_EQ(r1.status, 3) << Utf(r1.out);
     EXPECT_EQ(r2.status, 3) << Utf(r2.out);
-    const KeptReport k1 = KeptReported(r1.out), k2 = KeptReported(r2.out);
-    EXPECT_EQ(k1.count, 50) << Utf(r1.out);
-    EXPECT_EQ(k2.count, 80) << Utf(r2.out);
-    EXPECT_NE(k1.file, k2.file);
-    EXPECT_TRUE(k1.file == "From_Vistemar.partial.txt" || k2.file == "From_Vistemar.partial.txt");
-    EXPECT_EQ(Slurp(dir / k1.file), ExpectedFile(0, 50));
-    EXPECT_EQ(Slurp(dir / k2.file), ExpectedFile(0, 80));
-    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
-    EXPECT_TRUE(TempFiles(dir).empty());
+    ExpectEachStoppedReadKeptItsOwn(dir, r1.out, r2.out, old);
 }
 
 // A test process that dies without running its destructors (a crash, the

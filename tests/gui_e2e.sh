@@ -166,22 +166,10 @@ click $TAB_SETTINGS
 # the white list of the page before.
 eventually not_white $PORT_NUMBER || fail "the port number field is active before РУЧН was chosen"
 click $PORT_MODE_BUTTON
-menu=""
-end=$((SECONDS + WAIT))
-while [ -z "$menu" ]; do
-    [ $SECONDS -lt $end ] || fail "the port mode menu did not open"
-    for w in $(xdo search --onlyvisible --pid "$LINK_PID" 2>/dev/null); do
-        [ "$w" != "$MAIN" ] && [ -z "$(xdo getwindowname "$w" 2>/dev/null)" ] && menu=$w
-    done
-    [ -n "$menu" ] || sleep 0.1
-done
+wait_menu "the port mode menu"
 sleep 0.2
 screenshot manual_menu.png
-eval "$(xdo getwindowgeometry --shell "$menu")"
-# Two entries, АВТО above РУЧН: the lower half is РУЧН.
-xdo mousemove --window "$menu" $((WIDTH / 2)) $((HEIGHT * 3 / 4)) click 1 ||
-    fail "click in the menu failed"
-wait_gone "$menu" "the port mode menu"
+choose_lower_entry "the port mode menu"
 eventually is_white $PORT_NUMBER || fail "the port number field did not become active after choosing РУЧН"
 
 step "2 manual port: Поиск... without a port number"

@@ -22,6 +22,10 @@
 # box or page has been drawn.  scripts/guide-pictures.sh makes them into
 # docs/guide/img/, or compares them with the ones there.
 
+# Widget positions are "x y" pairs that are split into two arguments on
+# purpose (click $SEARCH), and cleanup runs from a trap.
+# shellcheck disable=SC2086,SC2317
+
 set -u
 SCRIPTS=$(dirname "$0")/../scripts
 # shellcheck source=scripts/sim-lib.sh
@@ -146,19 +150,8 @@ RUNB=$TMP/workB
 start_link "$RUNB" VIST_SYSFS_ROOT="$TMP/empty_root" VIST_PORTS="COM7=$PTY"
 click $TAB_SETTINGS
 click $PORT_MODE_BUTTON
-menu=""
-end=$((SECONDS + WAIT))
-while [ -z "$menu" ]; do
-    [ $SECONDS -lt $end ] || fail "the port mode menu did not open"
-    for w in $(window_ids); do
-        [ "$w" != "$MAIN" ] && [ -z "$(xdo getwindowname "$w" 2>/dev/null)" ] && menu=$w
-    done
-    [ -n "$menu" ] || sleep 0.1
-done
-# shellcheck disable=SC2034  # all set by the eval of the geometry
-eval "$(xdo getwindowgeometry --shell "$menu")"
-xdo mousemove --window "$menu" $((WIDTH / 2)) $((HEIGHT * 3 / 4)) click 1 || fail "click in the menu failed"
-wait_gone "$menu" "the port mode menu"
+wait_menu "the port mode menu"
+choose_lower_entry "the port mode menu"
 picture settings_manual.png
 click $TAB_CONNECTION
 click $SEARCH

@@ -217,20 +217,9 @@ screenshot wine_start.png
 step "manual port $COM and record count $COUNT"
 click $TAB_SETTINGS
 click $PORT_MODE_BUTTON
-menu=""
-end=$((SECONDS + WAIT))
-while [ -z "$menu" ]; do
-    [ $SECONDS -lt $end ] || fail "the port mode menu did not open"
-    for w in $(xdo search --onlyvisible --name '' 2>/dev/null); do
-        [ "$w" != "$MAIN" ] && [ -z "$(xdo getwindowname "$w" 2>/dev/null)" ] && menu=$w
-    done
-    [ -n "$menu" ] || sleep 0.1
-done
+wait_menu "the port mode menu"
 sleep 0.3
-eval "$(xdo getwindowgeometry --shell "$menu")"
-# Two entries, АВТО above РУЧН: the lower half is РУЧН.
-click_in "$menu" $((WIDTH / 2)) $((HEIGHT * 3 / 4))
-wait_gone "$menu" "the port mode menu"
+choose_lower_entry "the port mode menu"
 type_field $PORT_NUMBER $COM
 type_field $RECORD_COUNT $COUNT
 screenshot wine_settings_manual.png

@@ -313,15 +313,7 @@ TEST_F(Wine, TwoRunsThatStopInOneFolderEachKeepTheirOwnRecords) {
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     EXPECT_EQ(r1.status, 3) << Plain(r1.out);
     EXPECT_EQ(r2.status, 3) << Plain(r2.out);
-    const KeptReport k1 = KeptReported(Plain(r1.out)), k2 = KeptReported(Plain(r2.out));
-    EXPECT_EQ(k1.count, 50) << Plain(r1.out);
-    EXPECT_EQ(k2.count, 80) << Plain(r2.out);
-    EXPECT_NE(k1.file, k2.file);
-    EXPECT_TRUE(k1.file == "From_Vistemar.partial.txt" || k2.file == "From_Vistemar.partial.txt");
-    EXPECT_EQ(Slurp(dir / k1.file), ExpectedFile(0, 50));
-    EXPECT_EQ(Slurp(dir / k2.file), ExpectedFile(0, 80));
-    EXPECT_EQ(Slurp(dir / "From_Vistemar.txt"), old);
-    EXPECT_TRUE(TempFiles(dir).empty());
+    ExpectEachStoppedReadKeptItsOwn(dir, Plain(r1.out), Plain(r2.out), old);
 }
 
 // A disk that fills (a limit on file size the Windows runtime meets as a

@@ -214,6 +214,30 @@ wait_gone() {
     done
 }
 
+# Waits up to WAIT seconds for the menu that a click of the program's has
+# opened ($1 names it): its untitled window other than MAIN, left in MENU.
+wait_menu() {
+    local end=$((SECONDS + WAIT)) w
+    MENU=""
+    while [ -z "$MENU" ]; do
+        [ $SECONDS -lt $end ] || fail "$1 did not open"
+        for w in $(window_ids); do
+            [ "$w" != "$MAIN" ] && [ -z "$(xdo getwindowname "$w" 2>/dev/null)" ] && MENU=$w
+        done
+        [ -n "$MENU" ] || sleep 0.1
+    done
+}
+
+# Chooses the lower entry of the two-entry menu MENU (РУЧН under АВТО in
+# the port mode menu; $1 names the menu) and waits until it is gone.
+choose_lower_entry() {
+    # shellcheck disable=SC2034  # all set by the eval of the geometry
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdo getwindowgeometry --shell "$MENU")"
+    xdo mousemove --window "$MENU" $((WIDTH / 2)) $((HEIGHT * 3 / 4)) click 1 || fail "click in $1 failed"
+    wait_gone "$MENU" "$1"
+}
+
 # Waits up to WAIT seconds for process $1, the program named $2, to end
 # after $3, and fails unless it ended with status $4.
 wait_exit() {
