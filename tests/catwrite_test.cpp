@@ -125,37 +125,6 @@ TEST(Readers, NamesThatSplitALineAreWrittenSoThatTheyReadBack) {
 
 // --- A file that takes the place of another ---------------------------------
 
-// A fresh folder, removed with its files afterwards.
-struct Folder {
-    std::string path;
-    Folder() {
-        char tmpl[] = "/tmp/vist_outXXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~Folder() { std::system(("rm -rf " + path).c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    // The names of its entries, sorted.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        DIR* d = opendir(path.c_str());
-        for (dirent* e = d ? readdir(d) : nullptr; e; e = readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-        if (d) closedir(d);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
-
-std::string Contents(const std::string& path) {
-    std::string s;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-        std::fclose(f);
-    }
-    return s;
-}
-
 // What a run leaves, however it ends: the records it wrote last (after a
 // restart, only those) in one file, the file it names as holding them,
 // and no other file of its own.  The partial name taken by a folder keeps
@@ -181,7 +150,7 @@ TEST(OutputFile, TheRecordsAreInTheOneFileNamed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Folder dir;
+        WorkDir dir;
         if (c.partial_folder) {
             ASSERT_EQ(mkdir((dir / "cat.partial.txt").c_str(), 0755), 0);
         }
@@ -197,7 +166,7 @@ TEST(OutputFile, TheRecordsAreInTheOneFileNamed) {
         const std::string holder = std::string(c.holder) == "own"
                                        ? dir / ("cat.partial." + std::to_string(getpid()) + ".txt")
                                        : dir / c.holder;
-        EXPECT_EQ(Contents(holder), FileOf(wanted));
+        EXPECT_EQ(Slurp(holder), FileOf(wanted));
         EXPECT_EQ(out.records, wanted.size());
         if (c.end == OutputEnd::Kept) {
             EXPECT_EQ(out.kept, holder);   // the file the report names
@@ -205,7 +174,7 @@ TEST(OutputFile, TheRecordsAreInTheOneFileNamed) {
         std::vector<std::string> left = {holder.substr(dir.path.size() + 1)};
         if (c.partial_folder) left.push_back("cat.partial.txt");
         std::sort(left.begin(), left.end());
-        EXPECT_EQ(dir.Names(), left);
+        EXPECT_EQ(FilesIn(dir), left);
     }
 }
 

@@ -71,16 +71,6 @@ inline std::string TenLinesJoined(size_t joined, const std::string& joint) {
     return file;
 }
 
-// The names of the files in `dir`, sorted.
-inline std::vector<std::string> FilesIn(const WorkDir& dir) {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.path.c_str());
-    for (dirent* e = d ? readdir(d) : nullptr; e; e = readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    if (d) closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Where a read that stopped says it kept what arrived: the file's name and
 // the count of records, from "Принятые записи (N) сохранены в файле

@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,6 +46,17 @@ struct WorkDir {
     ~WorkDir() { std::system(("rm -rf " + path).c_str()); }
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
+
+// The names of the files in `dir`, sorted.
+inline std::vector<std::string> FilesIn(const WorkDir& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.path.c_str());
+    for (dirent* e = d ? readdir(d) : nullptr; e; e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    if (d) closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // The files in `dir` whose names end in ".tmp": a run's own file left behind.
 inline std::vector<std::string> TempFiles(const WorkDir& dir) {
